@@ -1,0 +1,85 @@
+// The run driver: InitLanguage, StartScan, ScanDone and RunLanguage.
+#include "tokenizer/language.h"
+
+#include <stdexcept>
+
+thread_local CompileScriptData* ActiveScan = nullptr;
+
+void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
+                  std::string_view Extension, std::int32_t UserData) {
+  Language.Name = Name;
+  Language.Delimiters = Delimiters;
+  Language.UserData = UserData;
+  Language.Extension = Extension;
+  Language.OnBegin = nullptr;
+  Language.OnEnd = nullptr;
+  Language.NextWord = nullptr;
+}
+
+void StartScan(const ULSLanguage& Language, std::string_view Text) {
+  CompileScriptData* run = ActiveScan;
+  if (run == nullptr) return;
+  FindScriptCompile& cursor = run->Cursor;
+  cursor.CarryAfterDelimiter = false;
+  cursor.CarryLineStart = false;
+  cursor.CarrySpaceBefore = false;
+  cursor.Position = 0;
+  run->LineEnds = 0;
+  run->Message.clear();
+  run->Flag = 0;
+  run->Line = 1;
+  cursor.Text = Text;
+  cursor.TextLength = Text.size();
+  run->Language = &Language;
+  cursor.LookFrom = static_cast<std::size_t>(-1);
+  auto& cls = run->ByteClass;
+  cls.fill(0);
+  for (int c = 0; c <= 32; ++c) cls[c] = kByteSpace;
+  cls['\r'] |= kByteBreak;
+  cls['\n'] |= kByteBreak;
+  for (unsigned char c : std::string_view("+-.0123456789Ee")) cls[c] |= kByteNumber;
+  for (unsigned char c : Language.Delimiters) cls[c] |= kByteDelimiter;
+}
+
+bool ScanDone() {
+  const CompileScriptData* run = ActiveScan;
+  return run == nullptr || run->Cursor.Position > run->Cursor.TextLength;
+}
+
+std::string_view ScanText() { return ActiveScan ? ActiveScan->Cursor.Text : std::string_view(); }
+
+namespace {
+
+// Makes a run state the active one for its lifetime and puts the previous one
+// back on the way out, also when a hook throws.
+class ActiveRun {
+ public:
+  ActiveRun() : saved_(ActiveScan) { ActiveScan = &state_; }
+  ~ActiveRun() { ActiveScan = saved_; }
+  ActiveRun(const ActiveRun&) = delete;
+  ActiveRun& operator=(const ActiveRun&) = delete;
+  CompileScriptData& state() { return state_; }
+
+ private:
+  CompileScriptData state_;
+  CompileScriptData* saved_;
+};
+
+}  // namespace
+
+void RunLanguage(const ULSLanguage& Language, std::string_view Text) {
+  if (Language.NextWord == nullptr) throw std::runtime_error("Function NextWord it is NULL");
+  ActiveRun run;
+  CompileScriptData& state = run.state();
+  StartScan(Language, Text);
+  if (Language.OnBegin) Language.OnBegin(Language.UserData);
+  // The hook's closer is copied at once: it need only live until the hook returns.
+  std::string closer;
+  WordInfo info;
+  while (!ScanDone()) {
+    std::string_view word = ScanNextWord(Language, closer, info);
+    closer.assign(Language.NextWord(word, info, Language.UserData));
+    if (state.Message.empty() && info.LineEnd) ++state.LineEnds;
+  }
+  if (Language.OnEnd) Language.OnEnd(Language.UserData);
+}

@@ -1,0 +1,101 @@
+// The tokenizer engine: a language descriptor, the state of one run, and the
+// run driver. A run cuts a byte string into words and hands each one, with
+// its layout flags, to the descriptor's NextWord hook.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Layout facts about one word, as the scanner saw them.
+struct WordInfo {
+  bool LineStart = false;       // first word of the run, or the last normal-mode word had LineEnd
+  bool LineEnd = false;         // white space after the word holds a line break or reaches the end
+  bool SpaceBefore = false;     // white space before the word (or carried from the last word)
+  bool IsNumber = false;        // a digit was taken while the word was a number candidate
+  bool IsDelimiter = false;     // the word is a single delimiter byte
+  bool AfterDelimiter = false;  // the last normal-mode word was a delimiter word
+  bool BreakBefore = false;     // the white space skipped right before this word holds CR or LF
+  std::uint16_t Indent = 0;     // white-space bytes before the word since the last line break
+};
+
+using LanguageHook = void (*)(std::int32_t UserData);
+// Returns the closer for the next scan step: empty for a normal step, or the
+// text up to which the next word is taken whole. The view must stay valid
+// until the hook is called again.
+using NextWordHook = std::string_view (*)(std::string_view Word, WordInfo Info,
+                                          std::int32_t UserData);
+
+struct ULSLanguage {
+  std::string Name;
+  std::string Delimiters;
+  std::string Extension;
+  std::int32_t UserData = 0;
+  LanguageHook OnBegin = nullptr;
+  LanguageHook OnEnd = nullptr;
+  NextWordHook NextWord = nullptr;
+};
+
+// The scan cursor of one run.
+struct FindScriptCompile {
+  std::string_view Text;
+  // 0 before the first word; then the 1-based position of the next byte to
+  // scan; TextLength + 1 once the text is consumed.
+  std::size_t Position = 0;
+  std::size_t TextLength = 0;
+  bool CarryAfterDelimiter = false;
+  bool CarryLineStart = false;
+  bool CarrySpaceBefore = false;
+  // What the look-ahead after the last normal-mode word found, kept so that
+  // the next normal-mode step need not walk the same white space again:
+  // the white space text[LookFrom, LookTo) (0-based), whether it held a line
+  // break, and the indent after its last line break.
+  std::size_t LookFrom = static_cast<std::size_t>(-1);
+  std::size_t LookTo = 0;
+  bool LookBreak = false;
+  std::uint16_t LookIndent = 0;
+};
+
+// Classes of a byte for the scanner, as bits of CompileScriptData::ByteClass.
+enum : std::uint8_t {
+  kByteSpace = 1,      // 0..32
+  kByteBreak = 2,      // CR, LF
+  kByteDelimiter = 4,  // in the language's Delimiters
+  kByteNumber = 8,     // "+", "-", ".", digits, "E", "e"
+};
+
+// The state of one run; RunLanguage owns it for the length of the call.
+struct CompileScriptData {
+  std::string Message;
+  std::int32_t Line = 1;
+  std::int32_t LineEnds = 0;
+  std::uint8_t Flag = 0;
+  const ULSLanguage* Language = nullptr;
+  FindScriptCompile Cursor;
+  // The class bits of every byte value, delimiters of Language included,
+  // built by StartScan so that the scanner asks one load per byte instead of
+  // searching the delimiter string.
+  std::array<std::uint8_t, 256> ByteClass{};
+};
+
+// The run in progress on this thread, innermost first; null when none is.
+extern thread_local CompileScriptData* ActiveScan;
+
+void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
+                  std::string_view Extension, std::int32_t UserData);
+
+// Runs Language over Text. Throws std::runtime_error("Function NextWord it is
+// NULL") when the descriptor has no NextWord; exceptions from hooks pass
+// through with ActiveScan restored.
+void RunLanguage(const ULSLanguage& Language, std::string_view Text);
+
+void StartScan(const ULSLanguage& Language, std::string_view Text);
+bool ScanDone();
+std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Closer,
+                              WordInfo& Info);
+
+// The text of the run in progress (empty when none is). Words handed to hooks
+// are views into it, so a hook can tell where a word stands.
+std::string_view ScanText();
