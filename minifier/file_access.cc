@@ -1,0 +1,210 @@
+#include "minifier/file_access.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace file_access {
+
+long long FailWriteAfter = -1;
+
+namespace {
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Reason(int err) { return std::strerror(err); }
+
+#ifdef _WIN32
+int OpenRead(const std::string& path) {
+  return _wopen(PathOf(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+int OpenNew(const std::filesystem::path& p) {
+  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+using StatBuf = struct _stat64;
+int StatFd(int fd, StatBuf& st) { return _fstat64(fd, &st); }
+long long ReadFd(int fd, char* buf, std::size_t n) {
+  return _read(fd, buf, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
+}
+long long WriteFd(int fd, const char* buf, std::size_t n) {
+  return _write(fd, buf, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
+}
+int CloseFd(int fd) { return _close(fd); }
+bool IsRegular(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
+bool IsDirectory(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::string& error) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  error = std::system_category().message(static_cast<int>(GetLastError()));
+  return false;
+}
+#else
+int OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+int OpenNew(const std::filesystem::path& p) {
+  return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+using StatBuf = struct stat;
+int StatFd(int fd, StatBuf& st) { return ::fstat(fd, &st); }
+long long ReadFd(int fd, char* buf, std::size_t n) { return ::read(fd, buf, n); }
+long long WriteFd(int fd, const char* buf, std::size_t n) { return ::write(fd, buf, n); }
+int CloseFd(int fd) { return ::close(fd); }
+bool IsRegular(const StatBuf& st) { return S_ISREG(st.st_mode); }
+bool IsDirectory(const StatBuf& st) { return S_ISDIR(st.st_mode); }
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::string& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = Reason(errno);
+  return false;
+}
+#endif
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) CloseFd(fd);
+  }
+};
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+  Fd f{OpenRead(path)};
+  if (f.fd < 0) {
+    error = Reason(errno);
+    return false;
+  }
+  StatBuf st{};
+  if (StatFd(f.fd, st) != 0) {
+    error = Reason(errno);
+    return false;
+  }
+  if (IsDirectory(st)) {
+    error = Reason(EISDIR);
+    return false;
+  }
+  if (!IsRegular(st)) {
+    error = "not a regular file";
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  text.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const long long n = ReadFd(f.fd, text.data() + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = Reason(errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < size) {
+    error = "file shrank while being read";
+    return false;
+  }
+  char extra;
+  long long more;
+  while ((more = ReadFd(f.fd, &extra, 1)) < 0 && errno == EINTR) {
+  }
+  if (more > 0) {
+    error = "file grew while being read";
+    return false;
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::filesystem::path target = PathOf(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) {
+    error = Reason(EISDIR);
+    return false;
+  }
+  // The temporary file sits beside the target so that the rename stays on
+  // one file system; its name starts with a dot and ends with ".tmp".
+  std::filesystem::path dir = target.parent_path();
+  std::random_device rd;
+  std::filesystem::path temp;
+  Fd f;
+  for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
+    temp = dir / std::filesystem::path(u8".trimwell-" + target.filename().u8string() +
+                                       std::u8string(suffix, suffix + std::strlen(suffix)));
+    f.fd = OpenNew(temp);
+    if (f.fd < 0 && errno != EEXIST) break;
+  }
+  if (f.fd < 0) {
+    error = Reason(errno);
+    return false;
+  }
+  const auto fail = [&](std::string why) {
+    CloseFd(f.fd);
+    f.fd = -1;
+    std::filesystem::remove(temp, ec);
+    error = std::move(why);
+    return false;
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    if (FailWriteAfter >= 0) {
+      const auto limit = static_cast<std::size_t>(FailWriteAfter);
+      if (done >= limit) return fail(Reason(ENOSPC));
+      if (chunk > limit - done) chunk = limit - done;
+    }
+    const long long n = WriteFd(f.fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(Reason(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+#ifndef _WIN32
+  // A replaced target keeps its permission bits.
+  struct stat old{};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(f.fd, old.st_mode & 07777);
+#endif
+  const int fd = f.fd;
+  f.fd = -1;
+  if (CloseFd(fd) != 0) {
+    const int err = errno;
+    std::filesystem::remove(temp, ec);
+    error = Reason(err);
+    return false;
+  }
+  if (!ReplaceFile(temp, target, error)) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::string FileIdentity(const std::string& path) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(PathOf(path), ec);
+  if (ec) return {};
+  const std::u8string s = canonical.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace file_access

@@ -1,0 +1,27 @@
+// Reading and writing whole files. Paths are UTF-8; on Windows they go to the
+// system's wide-character functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace file_access {
+
+// Reads a regular file whole. On failure returns false and sets `error` to
+// the system's reason ("No such file or directory").
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
+
+// Replaces the file at `path` with `bytes` atomically: the bytes go to a
+// temporary file in the same folder, which is then renamed over the target.
+// On failure the old target is untouched, no temporary file is left, and
+// `error` holds the reason.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// A stable identity for an existing file (its canonical path), or empty.
+std::string FileIdentity(const std::string& path);
+
+// Test seam: when set, WriteWholeFile fails after writing this many bytes of
+// the temporary file, as a full disk would. Negative means off.
+extern long long FailWriteAfter;
+
+}  // namespace file_access

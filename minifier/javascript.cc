@@ -1,0 +1,155 @@
+// Registration, the frame stack, and file processing.
+#include "minifier/javascript.h"
+
+#include "minifier/file_access.h"
+#include "minifier/word_rules.h"
+
+ULSLanguage JavaScriptLanguage;
+thread_local recData* CurrentState = nullptr;
+thread_local std::string ResultText;
+thread_local std::vector<Diagnostic> Diagnostics;
+
+namespace {
+
+// The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
+// backtick, so that every backtick is a word of its own and opens a template.
+constexpr std::string_view kDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+
+// The name and identity that the next JsBegin gives its frame.
+thread_local std::string nextFileName;
+thread_local std::string nextFileKey;
+
+// Releases the frames above `keep`, innermost first.
+void DropFramesAbove(recData* keep) {
+  while (CurrentState != nullptr && CurrentState != keep) {
+    recData* parent = CurrentState->Parent;
+    delete CurrentState;
+    CurrentState = parent;
+  }
+}
+
+}  // namespace
+
+std::string Diagnostic::Format() const {
+  std::string s = file.empty() ? std::string("<text>") : file;
+  s += ':' + std::to_string(line) + ':' + std::to_string(column) + ": ";
+  s += severity == Error ? "error: " : "warning: ";
+  s += message;
+  return s;
+}
+
+bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics)
+    if (d.severity == Diagnostic::Error) return true;
+  return false;
+}
+
+void RegisterJavaScript() {
+  InitLanguage(JavaScriptLanguage, "JavaScript", kDelimiters, ".js", 0);
+  JavaScriptLanguage.OnBegin = JsBegin;
+  JavaScriptLanguage.NextWord = JsNextWord;
+  JavaScriptLanguage.OnEnd = JsEnd;
+  CurrentState = nullptr;
+}
+
+void JsBegin(std::int32_t) {
+  auto* frame = new recData;
+  frame->Parent = CurrentState;
+  frame->Text = ScanText();
+  frame->FileName = std::move(nextFileName);
+  frame->FileKey = std::move(nextFileKey);
+  nextFileName.clear();
+  nextFileKey.clear();
+  if (frame->Parent == nullptr) {
+    ResultText.clear();
+    Diagnostics.clear();
+  } else {
+    frame->Depth = frame->Parent->Depth + 1;
+  }
+  // The output is never much longer than the text: one allocation up front.
+  frame->Output.reserve(frame->Text.size() + 16);
+  CurrentState = frame;
+}
+
+void JsEnd(std::int32_t) {
+  recData* frame = CurrentState;
+  FinishFrame(*frame);
+  if (frame->Parent == nullptr) {
+    ResultText = std::move(frame->Output);
+  } else {
+    frame->Parent->Output += frame->Output;
+  }
+  CurrentState = frame->Parent;
+  delete frame;
+}
+
+void RunJavaScript(std::string_view text, std::string_view fileName) {
+  recData* outer = CurrentState;
+  nextFileName = fileName;
+  try {
+    RunLanguage(JavaScriptLanguage, text);
+  } catch (...) {
+    DropFramesAbove(outer);
+    nextFileName.clear();
+    nextFileKey.clear();
+    throw;
+  }
+}
+
+namespace {
+
+// "a.js -> b.js -> a.js": the files of the runs in progress, outermost first,
+// then `name`.
+std::string IncludeChain(const recData* top, const std::string& name) {
+  std::vector<const recData*> frames;
+  for (const recData* f = top; f != nullptr; f = f->Parent) frames.push_back(f);
+  std::string chain;
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    chain += (*it)->FileName.empty() ? std::string("<text>") : (*it)->FileName;
+    chain += " -> ";
+  }
+  return chain + name;
+}
+
+// The include case: the file's minified text goes into the including frame.
+void IncludeFile(const std::string& source) {
+  recData& including = *CurrentState;
+  if (including.Depth >= kMaxIncludeDepth) {
+    throw MinifyError("includes nested deeper than " + std::to_string(kMaxIncludeDepth) +
+                      " files: " + IncludeChain(&including, source));
+  }
+  std::string text, error;
+  if (!file_access::ReadWholeFile(source, text, error)) {
+    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including),
+                  "cannot read include \"" + source + "\": " + error);
+    return;
+  }
+  std::string key = file_access::FileIdentity(source);
+  for (const recData* f = &including; f != nullptr; f = f->Parent) {
+    if (!key.empty() && f->FileKey == key) {
+      throw MinifyError("include cycle: " + IncludeChain(&including, source));
+    }
+  }
+  nextFileKey = std::move(key);
+  RunJavaScript(text, source);
+}
+
+}  // namespace
+
+bool ProcessFile(const std::string& source, const std::string& target) {
+  if (CurrentState != nullptr) {
+    IncludeFile(source);
+    return false;
+  }
+  std::string text, error;
+  if (!file_access::ReadWholeFile(source, text, error)) {
+    throw MinifyError("cannot read \"" + source + "\": " + error);
+  }
+  nextFileKey = file_access::FileIdentity(source);
+  RunJavaScript(text, source);
+  if (HasErrors(Diagnostics)) return false;
+  if (!file_access::WriteWholeFile(target, ResultText, error)) {
+    throw MinifyError("cannot write \"" + target + "\": " + error);
+  }
+  return true;
+}

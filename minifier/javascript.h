@@ -1,0 +1,112 @@
+// The JavaScript minifier: its language descriptor, the stack of state frames
+// (one per run in progress, so that included files nest), the result of the
+// outermost run, and the processing of one file into another.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minifier/template_scan.h"
+#include "tokenizer/language.h"
+
+// What the input had between the last token written and the next one.
+enum class Gap : std::uint8_t { None, Space, Break };
+
+// The kind of the last token written, for the choices that depend on what
+// came before: regular expression or division, and where a line break must stay.
+enum class TokenKind : std::uint8_t {
+  Start,         // nothing yet, or a line of its own (hashbang, include)
+  Word,          // identifier or keyword after which "/" divides
+  Keyword,       // return, typeof, in, ...: after them "/" opens a regular expression
+  Number,
+  Literal,       // closed string or template literal
+  Regex,         // closed regular-expression literal
+  CloseParen,
+  CloseBracket,
+  CloseBrace,
+  IncDec,        // "++" or "--"
+  Plus,          // a single "+"
+  Minus,         // a single "-"
+  Dot,           // "."
+  Division,      // a "/" taken as division
+  Other,         // any other delimiter
+};
+
+// Which literal a frame is inside, when InLiteral is set.
+enum class LiteralKind : std::uint8_t { None, String, Template, Regex, Hashbang };
+
+// One frame of the minifier's state: the state of one run.
+struct recData {
+  std::string Pending;      // delimiters held back before they are written
+  std::string Closer;       // what ends the literal or comment in progress
+  bool InLiteral = false;
+  bool InComment = false;
+  bool IncludeNext = false;  // the next word names a file to include
+  std::string Output;        // the minified text of this run so far
+  recData* Parent = nullptr;
+
+  // Beyond the word rules' own fields: where the run is and what came before.
+  std::string_view Text;     // the run's text; words are views into it
+  std::string FileName;      // as given; empty for text from the editor
+  std::string FileKey;       // identity of the file, for include cycles
+  int Depth = 1;             // 1 for an outermost run
+  Gap gap = Gap::None;
+  TokenKind last = TokenKind::Start;
+  bool lastRestricted = false;  // last token is return/break/continue/throw/yield
+  bool expectCloserWord = false;  // the last result was a closer
+  bool blockCommentOpening = false;  // a "/" followed by "*" was seen
+  bool commentHasBreak = false;
+  LiteralKind literal = LiteralKind::None;
+  std::size_t literalStart = 0;  // offset of the opening byte, for diagnostics
+  bool regexInClass = false;
+  TemplateScanner templ;
+  std::size_t includeOffset = 0;  // where the include's file name stands
+};
+
+struct Diagnostic {
+  enum Severity { Warning, Error } severity;
+  std::string file;
+  int line = 0;
+  int column = 0;
+  std::string message;
+  // "app.js:10:5: warning: unterminated string literal"
+  std::string Format() const;
+};
+
+// The failures that end a file's minification: an include cycle, includes
+// nested too deep, a source or target that cannot be read or written.
+class MinifyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+extern ULSLanguage JavaScriptLanguage;
+extern thread_local recData* CurrentState;
+extern thread_local std::string ResultText;
+// What the most recent outermost run found wrong, in text order of discovery.
+extern thread_local std::vector<Diagnostic> Diagnostics;
+
+inline constexpr int kMaxIncludeDepth = 256;
+
+void RegisterJavaScript();
+void JsBegin(std::int32_t UserData);
+void JsEnd(std::int32_t UserData);
+std::string_view JsNextWord(std::string_view Word, WordInfo Info, std::int32_t UserData);
+
+// Minifies `text` into ResultText (or, inside a run, into the enclosing
+// frame's Output). `fileName` names the text in diagnostics. If an exception
+// passes through, the frames of the runs it ended are released, so the stack
+// is as it was before the call.
+void RunJavaScript(std::string_view text, std::string_view fileName = {});
+
+// Minifies the file `source`. Outside any run, writes the result to `target`
+// and returns true; returns false without writing when the run found an error
+// (see Diagnostics). Throws MinifyError when the source cannot be read or the
+// target cannot be written. Inside a run (an include), the result lands in the
+// including frame's Output, and an unreadable file becomes a diagnostic.
+bool ProcessFile(const std::string& source, const std::string& target);
+
+bool HasErrors(const std::vector<Diagnostic>& diagnostics);

@@ -1,0 +1,473 @@
+// The word rules: what each word contributes to the output. Every byte that
+// goes out passes through Write or Hold, which decide the one separator the
+// junction needs (see Separator).
+#include "minifier/word_rules.h"
+
+#include <array>
+#include <cstring>
+
+#include "minifier/keywords.h"
+
+namespace {
+
+constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
+constexpr std::string_view kDelimiterBytes = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+
+constexpr std::array<bool, 256> MakeDelimiterTable() {
+  std::array<bool, 256> t{};
+  for (char c : kDelimiterBytes) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
+
+// A word byte is neither white space nor a delimiter: letters, digits, "$",
+// "_", "#", "@" and every byte of a UTF-8 sequence.
+inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
+
+inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
+
+// A line break for the junction rules: CR, LF, U+2028 or U+2029.
+bool HasLineBreak(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n' || c == '\r') return true;
+    if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+      return true;
+  }
+  return false;
+}
+
+// Does the text end with an odd number of backslashes, escaping what follows?
+bool EndsEscaped(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[s.size() - 1 - n] == '\\') ++n;
+  return n % 2 == 1;
+}
+
+std::size_t OffsetOf(const recData& f, std::string_view w) {
+  return static_cast<std::size_t>(w.data() - f.Text.data());
+}
+
+// Did the closer-mode word `w` run to the end of the text (closer not found)?
+bool ReachesEnd(const recData& f, std::string_view w) {
+  return w.data() + w.size() == f.Text.data() + f.Text.size();
+}
+
+// The start of the next token, as the junction rules see it.
+struct Next {
+  unsigned char c0 = 0;  // its first byte; 0 when there is none
+  unsigned char c1 = 0;  // the byte after that in the text; 0 at the end
+  bool number = false;   // a number word, possibly starting with "." (".5")
+};
+
+Next NextOf(const recData& f, std::string_view w, bool isNumber) {
+  Next n;
+  if (w.empty()) return n;
+  n.c0 = static_cast<unsigned char>(w[0]);
+  const char* after = w.data() + 1;
+  if (after < f.Text.data() + f.Text.size()) n.c1 = static_cast<unsigned char>(*after);
+  n.number = isNumber;
+  return n;
+}
+
+// Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
+bool StartsWord(const Next& n) {
+  return n.c0 != 0 && (IsWordByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
+}
+
+// A statement can end after these: «a», «1», «"s"», «/re/», «)», «]», «}», «++».
+bool EndsStatement(TokenKind k) {
+  switch (k) {
+    case TokenKind::Word: case TokenKind::Keyword: case TokenKind::Number:
+    case TokenKind::Literal: case TokenKind::Regex: case TokenKind::CloseParen:
+    case TokenKind::CloseBracket: case TokenKind::CloseBrace: case TokenKind::IncDec:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A statement can begin with these, and none of them can continue the one
+// before: a word, a quote, a backtick, «{», «!», «~», «++», «--».
+bool StartsStatement(const Next& n) {
+  if (StartsWord(n)) return true;
+  switch (n.c0) {
+    case '"': case '\'': case '`': case '{': case '!': case '~':
+      return true;
+    case '+': case '-':
+      return n.c1 == n.c0;
+    default:
+      return false;
+  }
+}
+
+// The byte the output ends with, counting what Pending holds.
+unsigned char Tail(const recData& f) {
+  if (!f.Pending.empty()) return static_cast<unsigned char>(f.Pending.back());
+  if (!f.Output.empty()) return static_cast<unsigned char>(f.Output.back());
+  return 0;
+}
+
+// Does the output end with a decimal integer such as «1» or «1_000», which
+// would take a "." that follows into itself («1 .x» must keep its space)?
+bool EndsWithInteger(const recData& f) {
+  if (!f.Pending.empty()) return false;
+  const std::string& out = f.Output;
+  std::size_t i = out.size();
+  while (i > 0 && IsWordByte(static_cast<unsigned char>(out[i - 1]))) --i;
+  if (i == out.size() || out[i] < '0' || out[i] > '9') return false;
+  if (i > 0 && out[i - 1] == '.') return false;  // the fraction of «1.5»
+  for (std::size_t j = i; j < out.size(); ++j)
+    if ((out[j] < '0' || out[j] > '9') && out[j] != '_') return false;
+  return true;
+}
+
+// Would the output's end and the next token run together into another token?
+//   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
+//   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
+//   «a< !--b» an HTML comment opener in scripts
+bool Fuses(const recData& f, unsigned char tail, const Next& n) {
+  if (IsWordByte(tail) && StartsWord(n)) return true;
+  if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
+  if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
+  if (tail == '<' && n.c0 == '!') return true;
+  if (n.c0 == '.' && !n.number && EndsWithInteger(f)) return true;
+  if (f.last == TokenKind::Regex && StartsWord(n)) return true;
+  return false;
+}
+
+// The separator between the output so far and the next token, from what the
+// input had between them:
+//   nothing                    -> nothing («0x1F» cut as «0» «x1F» joins again)
+//   a line break, where a statement may end and another begin -> LF
+//                              («a\nb», «a\n++b», «return\nx»)
+//   white space that keeps two tokens apart -> one space («a b», «a+ +b»)
+//   otherwise the space of the plain rule (`plainSpace`) or nothing.
+char Separator(const recData& f, const Next& n, bool plainSpace) {
+  if (f.gap == Gap::None) return 0;
+  if (f.gap == Gap::Break) {
+    if (f.lastRestricted) return '\n';
+    if (EndsStatement(f.last) && StartsStatement(n)) return '\n';
+  }
+  const unsigned char tail = Tail(f);
+  if (tail != 0 && Fuses(f, tail, n)) return ' ';
+  return plainSpace ? ' ' : 0;
+}
+
+void Flush(recData& f) {
+  if (f.Pending.empty()) return;
+  f.Output += f.Pending;
+  f.Pending.clear();
+}
+
+// Appends a token to Output, with its separator.
+void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = false) {
+  if (const char sep = Separator(f, n, plainSpace)) f.Output += sep;
+  f.Output += token;
+  f.gap = Gap::None;
+  f.lastRestricted = false;
+}
+
+// Holds a delimiter back in Pending, with its separator.
+void Hold(recData& f, std::string_view delimiter, const Next& n) {
+  if (const char sep = Separator(f, n, false)) f.Pending += sep;
+  f.Pending += delimiter;
+  f.gap = Gap::None;
+  f.lastRestricted = false;
+}
+
+// After a division operand "/" divides; elsewhere it opens a regular expression.
+bool RegexAllowed(const recData& f) {
+  switch (f.last) {
+    case TokenKind::Word: case TokenKind::Number: case TokenKind::Literal: case TokenKind::Regex:
+    case TokenKind::CloseParen: case TokenKind::CloseBracket: case TokenKind::IncDec:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The kind of a punctuator token; `adjacent` when nothing stood between it
+// and the token before («+» «+» makes «++»).
+TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
+  switch (c) {
+    case ')': return TokenKind::CloseParen;
+    case ']': return TokenKind::CloseBracket;
+    case '}': return TokenKind::CloseBrace;
+    case '.': return TokenKind::Dot;
+    case '+':
+      return adjacent && f.last == TokenKind::Plus ? TokenKind::IncDec : TokenKind::Plus;
+    case '-':
+      return adjacent && f.last == TokenKind::Minus ? TokenKind::IncDec : TokenKind::Minus;
+    default: return TokenKind::Other;
+  }
+}
+
+// Records what a word written by the last rule was.
+void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
+  const unsigned char c = static_cast<unsigned char>(w[0]);
+  if (isNumber || (c >= '0' && c <= '9')) {
+    f.last = TokenKind::Number;
+  } else if (IsWordByte(c) || c == '\\') {
+    const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
+    f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
+    f.lastRestricted = !property && IsRestrictedKeyword(w);
+  } else {
+    f.last = PunctuatorKind(f, c, adjacent);
+  }
+}
+
+void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
+  f.InLiteral = true;
+  f.literal = kind;
+  f.Closer.assign(closer);
+  f.literalStart = offset;
+  f.expectCloserWord = true;
+}
+
+std::string_view Close(recData& f, TokenKind kind) {
+  f.InLiteral = false;
+  f.literal = LiteralKind::None;
+  f.Closer.clear();
+  f.last = kind;
+  return {};
+}
+
+std::string_view Continue(recData& f) {
+  f.expectCloserWord = true;
+  return f.Closer;
+}
+
+const char* LiteralName(LiteralKind k) {
+  switch (k) {
+    case LiteralKind::String: return "unterminated string literal";
+    case LiteralKind::Template: return "unterminated template literal";
+    case LiteralKind::Regex: return "unterminated regular expression";
+    default: return "unterminated literal";
+  }
+}
+
+// A piece of a literal: the text up to the next closing byte. Strings go on
+// past an escaped quote, regular expressions past an escaped "/" or one in a
+// character class, templates past a backtick inside a substitution.
+std::string_view LiteralPiece(recData& f, std::string_view w) {
+  const bool atEnd = ReachesEnd(f, w);
+  f.Output += w;
+  if (f.literal == LiteralKind::Hashbang) {
+    if (!atEnd) f.Output += f.Closer.back();
+    f.gap = Gap::None;
+    return Close(f, TokenKind::Start);
+  }
+  if (!atEnd) {
+    f.Output += f.Closer;
+  } else {
+    // An open literal gets its closing byte; the text ends here.
+    f.Output += f.Closer;
+    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
+    return Close(f, f.literal == LiteralKind::Regex ? TokenKind::Regex : TokenKind::Literal);
+  }
+  switch (f.literal) {
+    case LiteralKind::String:
+      if (EndsEscaped(w)) return Continue(f);
+      return Close(f, TokenKind::Literal);
+    case LiteralKind::Template:
+      if (!f.templ.ReadPiece(w)) return Continue(f);
+      return Close(f, TokenKind::Literal);
+    case LiteralKind::Regex: {
+      bool escaped = false;
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == '\\') {
+          if (++i == w.size()) escaped = true;
+        } else if (w[i] == '[') {
+          f.regexInClass = true;
+        } else if (w[i] == ']') {
+          f.regexInClass = false;
+        }
+      }
+      if (escaped || f.regexInClass) return Continue(f);  // «/a\//», «/[/]/»
+      return Close(f, TokenKind::Regex);
+    }
+    default:
+      return Close(f, TokenKind::Literal);
+  }
+}
+
+// The include directive's file name: the file's minified text takes the
+// directive's place, then a CR.
+std::string_view Include(recData& f, std::string_view w) {
+  f.IncludeNext = false;
+  f.includeOffset = OffsetOf(f, w);
+  const std::size_t before = f.Output.size();
+  ProcessFile(std::string(w) + ".js", std::string());
+  if (before > 0 && f.Output.size() > before) {
+    // The directive stands on a line of its own: where the included text
+    // would run into what comes before, a CR keeps them apart.
+    Next head;
+    head.c0 = static_cast<unsigned char>(f.Output[before]);
+    head.c1 = before + 1 < f.Output.size() ? static_cast<unsigned char>(f.Output[before + 1]) : 0;
+    const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
+    if ((EndsStatement(f.last) && StartsStatement(head)) || Fuses(f, tail, head) ||
+        (IsWordByte(tail) && IsWordByte(head.c0)))
+      f.Output.insert(before, 1, '\r');
+  }
+  f.Output += '\r';
+  f.last = TokenKind::Start;
+  f.lastRestricted = false;
+  f.gap = Gap::None;
+  return {};
+}
+
+// A first line that starts with "#" («#!/usr/bin/env node») stays whole,
+// line break included.
+std::string_view StartHashbang(recData& f, std::string_view w) {
+  f.Output += w;
+  const std::string_view text = f.Text;
+  std::size_t k = w.size();
+  while (k < text.size() && text[k] != '\n' && text[k] != '\r') ++k;
+  std::string_view closer = "\n";
+  if (k < text.size()) {
+    closer = text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? "\r\n"
+                                                                             : text.substr(k, 1);
+  }
+  Open(f, LiteralKind::Hashbang, closer, 0);
+  return f.Closer;
+}
+
+}  // namespace
+
+void AddDiagnostic(const recData& frame, Diagnostic::Severity severity, std::size_t offset,
+                   std::string message) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  const std::string_view text = frame.Text;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  Diagnostics.push_back(Diagnostic{severity, frame.FileName, line,
+                                   static_cast<int>(offset - lineStart) + 1, std::move(message)});
+}
+
+std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
+
+void FinishFrame(recData& f) {
+  Flush(f);
+  if (f.InLiteral && f.literal != LiteralKind::Hashbang)
+    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
+  if (f.InComment && f.Closer == "*/")
+    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
+}
+
+std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
+  recData& f = *CurrentState;
+  const bool closerWord = f.expectCloserWord;
+  f.expectCloserWord = false;
+
+  // What stood between the last word and this one: white space right before
+  // a normal-mode word, with or without a line break.
+  if (!closerWord && w.data() != f.Text.data() && static_cast<unsigned char>(w.data()[-1]) <= 32)
+    f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
+
+  // 1. Line-start flush.
+  if (info.LineStart) Flush(f);
+
+  // 2. The word after the include directive names the file.
+  if (f.IncludeNext) return Include(f, w);
+
+  // 3. Comments. A block comment's body comes as one closer-mode word; a line
+  // comment's words are dropped up to its line break, and a word on the next
+  // line is code again.
+  if (f.InComment) {
+    if (closerWord) {
+      f.InComment = false;
+      f.Closer.clear();
+      f.gap = Wider(f.gap, HasLineBreak(w) ? Gap::Break : Gap::Space);
+      if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
+      return {};
+    }
+    if (!info.BreakBefore) {
+      if (info.LineEnd) {
+        f.InComment = false;
+        f.gap = Gap::Break;
+      }
+      return {};
+    }
+    f.InComment = false;
+    f.gap = Gap::Break;
+  }
+
+  // 4. A piece of a literal.
+  if (f.InLiteral) return LiteralPiece(f, w);
+
+  // The "*" of a "/*": the comment's body follows, up to the next "*/".
+  if (f.blockCommentOpening) {
+    f.blockCommentOpening = false;
+    f.InComment = true;
+    f.Closer = "*/";
+    f.expectCloserWord = true;
+    return f.Closer;
+  }
+
+  const std::size_t offset = OffsetOf(f, w);
+  if (offset == 0 && !w.empty() && w[0] == '#') return StartHashbang(f, w);
+
+  const Next next = NextOf(f, w, info.IsNumber);
+  const bool adjacent = f.gap == Gap::None;
+
+  if (info.IsDelimiter && w.size() == 1) {
+    const char c = w[0];
+    // 5. A quote or backtick opens a literal.
+    if (c == '"' || c == '\'' || c == '`') {
+      Flush(f);
+      Write(f, w, next);
+      Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
+      if (c == '`') f.templ.Open();
+      return f.Closer;
+    }
+    // 6. A slash: a comment when "/" or "*" follows it at once; otherwise a
+    // regular expression where an operand is expected, else a division.
+    if (c == '/') {
+      const unsigned char after = next.c1;
+      if (after == '/' || after == '*') {
+        f.gap = Wider(f.gap, Gap::Space);
+        f.literalStart = offset;
+        if (after == '/') {
+          f.InComment = true;
+          f.Closer.clear();
+        } else {
+          f.blockCommentOpening = true;
+        }
+        return {};
+      }
+      if (RegexAllowed(f)) {
+        Flush(f);
+        Write(f, w, next);
+        f.regexInClass = false;
+        Open(f, LiteralKind::Regex, "/", offset);
+        return f.Closer;
+      }
+      Hold(f, w, next);
+      f.last = TokenKind::Division;
+      return {};
+    }
+    // 7. Other delimiters wait in Pending.
+    Hold(f, w, next);
+    f.last = PunctuatorKind(f, static_cast<unsigned char>(c), adjacent);
+    return {};
+  }
+
+  // 8. Other words.
+  Flush(f);
+  if (w == kIncludeDirective) {
+    f.IncludeNext = true;
+    return {};
+  }
+  const bool plainSpace = info.SpaceBefore && !f.Output.empty() && f.Output.back() != '\r' &&
+                          f.Output.back() != '\n' && !info.AfterDelimiter;
+  Write(f, w, next, plainSpace);
+  if (!w.empty()) NoteWord(f, w, info.IsNumber, adjacent);
+  return {};
+}

@@ -1,0 +1,18 @@
+// What the frame code needs from the word rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "minifier/javascript.h"
+
+// Ends a frame's run: writes what Pending holds and reports a literal or
+// comment still open.
+void FinishFrame(recData& frame);
+
+// Adds a diagnostic at byte `offset` of the frame's text.
+void AddDiagnostic(const recData& frame, Diagnostic::Severity severity, std::size_t offset,
+                   std::string message);
+
+// Where the word naming the file being included stands in the frame's text.
+std::size_t IncludeOffset(const recData& frame);

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "minifier/test_util.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Row {
+  std::string input;
+  std::string output;
+};
+
+void ExpectMinified(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
+  }
+}
+
+// The reference examples, with the rows that changed so that the output stays
+// the same program (a trailing space after a last word, and «a; b» after a
+// line comment, stay as they were).
+TEST(WordRules, ReferenceExamples) {
+  ExpectMinified({
+      {"var a = 1;\nvar b = a + 2;\n", "var a=1;var b=a+2;"},
+      {"var x\nvar y", "var x\nvar y"},
+      {"a\r\n  b", "a\nb"},
+      {"x = 1\n", "x=1 "},
+      {"x = 1;\n", "x=1;"},
+      {"if (a) {\n\tb();\n}\n", "if(a){b();}"},
+      {"s = \"a  b\" + 'c';", "s=\"a  b\"+'c';"},
+      {"s = \"a\\\"b\";", "s=\"a\\\"b\";"},
+      {"s = \"a\\\\\";\nt = 1;\n", "s=\"a\\\\\";t=1;"},
+      {"s = \"\" + '';", "s=\"\"+'';"},
+      {"s = \"abc", "s=\"abc\""},
+      {"s = \"", "s=\""},
+      {"s = \"a\0b\";"s, "s=\"a\0b\";"s},
+      {"x = \"a\" in o;", "x=\"a\"in o;"},
+      {"q = ` a `;", "q=` a `;"},
+      {"q = `a  b`;", "q=`a  b`;"},
+      {"x = /ab+c/g.test(s);", "x=/ab+c/g.test(s);"},
+      {"x = / a b /;", "x=/ a b /;"},
+      {"x = /re", "x=/re/"},
+      {"a = b / c;", "a=b/c;"},
+      {"f(a) / 2", "f(a)/2"},
+      {"x = \"a\" / 2;", "x=\"a\"/2;"},
+      {"x = a[0] / 2;", "x=a[0]/2;"},
+      {"a = b\n/re/.test(s)", "a=b/re/.test(s)"},
+      {"return /re/.test(s);", "return/re/.test(s);"},
+      {"a // comment\nb", "a\nb"},
+      {"a; // c\nb", "a; b"},
+      {"a / // c\nb", "a/ b"},
+      {"a // c;\nb", "a\nb"},
+      {"x = /* c */ 1;", "x=1;"},
+      {"a;/* x/y */ b", "a;b"},
+      {"x; /**/ y", "x;y"},
+      {"x = /*/ y */ 1;", "x=1;"},
+      {"a /* c */ b", "a b"},
+      {"return /* c */ x;", "return x;"},
+      {"a;//\nb;\nc;", "a;b;c;"},
+      {"r = /a\\//.test(s);\nx = 1;", "r=/a\\//.test(s);x=1;"},
+      {"a + +b", "a+ +b"},
+      {"", ""},
+      {"// c", ""},
+      {"/* c */", ""},
+      {"/* c", ""},
+  });
+}
+
+// Where the input had a line break, an LF stays when a statement may end
+// before it and another begin after it.
+TEST(WordRules, LineBreaksThatEndStatements) {
+  ExpectMinified({
+      {"a\n++b", "a\n++b"},
+      {"a\n--b", "a\n--b"},
+      {"a++\nb", "a++\nb"},
+      {"a\n+b", "a+b"},
+      {"return\n(x)", "return\n(x)"},
+      {"throw\nx", "throw\nx"},
+      {"x\n\"s\"", "x\n\"s\""},
+      {"x\n`s`", "x\n`s`"},
+      {"a\n!b", "a\n!b"},
+      {"a\n~b", "a\n~b"},
+      {"a\n(b)", "a(b)"},
+      {"a\n[0]", "a[0]"},
+      {"a\n.b", "a.b"},
+      {"a\n.5", "a\n.5"},
+      {"}\nx", "}\nx"},
+      {")\n{", ")\n{"},
+      {"x = 1\ny = 2", "x=1\ny=2"},
+      {"a /*\n*/ b", "a\nb"},
+      {"return /*\n*/ x", "return\nx"},
+      {"a; /*\n*/ b", "a;b"},
+      {"a\r\rb", "a\nb"},
+  });
+}
+
+// Where the two sides would run together, one space stays.
+TEST(WordRules, TokensThatWouldFuse) {
+  ExpectMinified({
+      {"a + ++b", "a+ ++b"},
+      {"a - -b", "a- -b"},
+      {"a - --b", "a- --b"},
+      {"a+ +b", "a+ +b"},
+      {"a++ + b", "a++ +b"},
+      {"a / /re/.source", "a/ /re/.source"},
+      {"1 .toString()", "1 .toString()"},
+      {"1\n.toString()", "1 .toString()"},
+      {"1_000 .x", "1_000 .x"},
+      {"1.5 .x", "1.5.x"},
+      {"0x1F .x", "0x1F.x"},
+      {"x = 0x1F;", "x=0x1F;"},
+      {"y = 12e+3;", "y=12e+3;"},
+      {"var \\u0061 = 1", "var \\u0061=1"},
+      {"/re/ instanceof RegExp", "/re/ instanceof RegExp"},
+      {"/re/g in x", "/re/g in x"},
+      {"a < !--b", "a< !--b"},
+      {"typeof x", "typeof x"},
+      {"a  =  b", "a=b"},
+  });
+}
+
+// Whether "/" opens a regular expression or divides depends on the token before it.
+TEST(WordRules, RegularExpressionOrDivision) {
+  ExpectMinified({
+      {"return /a b/g", "return/a b/g"},
+      {"typeof /a b/", "typeof/a b/"},
+      {"x = y ? / a / : / b /", "x=y?/ a /:/ b /"},
+      {"f(/ a /, / b /)", "f(/ a /,/ b /)"},
+      {"a.in / b / c", "a.in/b/c"},
+      {"a++ / b", "a++/b"},
+      {"a) / b", "a)/b"},
+      {"} / a b /", "}/ a b /"},
+      {"x = /[/]+/.test(s)", "x=/[/]+/.test(s)"},
+      {"x = /[\\]/ ]/", "x=/[\\]/ ]/"},
+      {"x = /a\\/ b/", "x=/a\\/ b/"},
+      {"x = /a\\\\/ / 2", "x=/a\\\\/ /2"},
+      {"a / /re/", "a/ /re/"},
+      {"a / // c\nb", "a/ b"},
+      {"a //c\nb", "a\nb"},
+      {"a /*c*/ / b", "a/b"},
+  });
+}
+
+// Template literals are copied whole, substitutions included.
+TEST(WordRules, TemplateLiterals) {
+  ExpectMinified({
+      {"q = `a${b ? `c` : \"}\"}d`;", "q=`a${b ? `c` : \"}\"}d`;"},
+      {"html`<b>x</b>`", "html`<b>x</b>`"},
+      {"x = `a\\`b`  ;", "x=`a\\`b`;"},
+      {"x = `${ {a: `}`}.a }`", "x=`${ {a: `}`}.a }`"},
+      {"x = `${ '`' } ${ /`/.source } ${ a / 2 }`", "x=`${ '`' } ${ /`/.source } ${ a / 2 }`"},
+      {"x = `${ // `\n 1 }`", "x=`${ // `\n 1 }`"},
+      {"x = `${ /* ` */ 1 }`", "x=`${ /* ` */ 1 }`"},
+      {"x = `a$`", "x=`a$`"},
+      {"x = `\n  `  + 1", "x=`\n  `+1"},
+      {"x = `a", "x=`a`"},
+  });
+}
+
+TEST(WordRules, LiteralsKeepEveryByte) {
+  ExpectMinified({
+      {"s = 'a\\\\'; t = 1", "s='a\\\\';t=1"},
+      {"s = 'a\\'b'", "s='a\\'b'"},
+      {"s = \"a\\\nb\"", "s=\"a\\\nb\""},
+      {"s = '\0 \x80\xff'"s, "s='\0 \x80\xff'"s},
+      {"a = 'x' /* c */ + \"y\"", "a='x'+\"y\""},
+  });
+}
+
+TEST(WordRules, HashbangLineStaysWhole) {
+  ExpectMinified({
+      {"#!/usr/bin/env node\nx = 1;", "#!/usr/bin/env node\nx=1;"},
+      {"#!/usr/bin/env  node -x\r\nx = 1;", "#!/usr/bin/env  node -x\r\nx=1;"},
+      {"#!/bin/node", "#!/bin/node"},
+      {"x = 1 # 2", "x=1 # 2"},
+  });
+}
+
+TEST(WordRules, UnterminatedLiteralsAreReported) {
+  struct Case {
+    std::string input;
+    std::string diagnostic;
+  };
+  const Case cases[] = {
+      {"x = 1;\ns = \"abc", "<text>:2:5: warning: unterminated string literal"},
+      {"s = '", "<text>:1:5: warning: unterminated string literal"},
+      {"a;\r\n  t = `x${", "<text>:2:7: warning: unterminated template literal"},
+      {"x = /re", "<text>:1:5: warning: unterminated regular expression"},
+      {"a;\n\n/* c", "<text>:3:1: warning: unterminated comment"},
+      {"a /*", "<text>:1:3: warning: unterminated comment"},
+  };
+  for (const Case& c : cases) {
+    Minify(c.input);
+    ASSERT_EQ(Diagnostics.size(), 1u) << Visible(c.input);
+    EXPECT_EQ(Diagnostics[0].Format(), c.diagnostic) << Visible(c.input);
+  }
+  Minify("x = 'a' + `b` + /c/ /* d */");
+  EXPECT_TRUE(Diagnostics.empty());
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Minifies every corpus file with the given minifier command and checks that
+// the output is the same program: acorn's syntax trees of input and output
+// must be equal, positions aside, literal spellings (raw) included.
+//
+// usage: node compare.mjs MINIFIER [FILE...]
+//   MINIFIER reads JavaScript on stdin and writes the minified text to stdout.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import * as acorn from 'acorn';
+import { corpusFiles } from './files.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [minifier, ...given] = process.argv.slice(2);
+if (!minifier) {
+  console.error('usage: node compare.mjs MINIFIER [FILE...]');
+  process.exit(2);
+}
+const files = given.length ? given : corpusFiles(path.join(here, 'node_modules'));
+
+// Parses as a script, or as a module when that fails; null when neither parses.
+function parse(text, sourceType) {
+  const options = { ecmaVersion: 'latest', allowHashBang: true, allowReturnOutsideFunction: false };
+  const types = sourceType ? [sourceType] : ['script', 'module'];
+  let error;
+  for (const type of types) {
+    try {
+      return { ast: acorn.parse(text, { ...options, sourceType: type }), type };
+    } catch (e) {
+      error = e;
+    }
+  }
+  return { error };
+}
+
+// The first place where two trees differ, as a path, or null.
+function firstDifference(a, b, at = '') {
+  if (typeof a === 'bigint' || typeof b === 'bigint') return a === b ? null : at;
+  if (a instanceof RegExp || b instanceof RegExp) return String(a) === String(b) ? null : at;
+  if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') {
+    return a === b ? null : at;
+  }
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const key of keys) {
+    if (key === 'start' || key === 'end') continue;
+    const d = firstDifference(a[key], b[key], `${at}.${key}`);
+    if (d !== null) return d;
+  }
+  return null;
+}
+
+function nodeAt(tree, where) {
+  let node = tree;
+  let located = tree;
+  for (const key of where.split('.').slice(1)) {
+    if (node == null) break;
+    node = node[key];
+    if (node && typeof node.start === 'number') located = node;
+  }
+  return located;
+}
+
+let equal = 0;
+let inBytes = 0;
+let outBytes = 0;
+const failures = [];
+for (const file of files) {
+  const input = fs.readFileSync(file, 'utf8');
+  const run = spawnSync(minifier, { input: fs.readFileSync(file), maxBuffer: 1 << 30 });
+  const name = path.relative(path.join(here, 'node_modules'), file);
+  if (run.status !== 0) {
+    failures.push(`${name}: minifier exited ${run.status}: ${run.stderr}`);
+    continue;
+  }
+  const output = run.stdout.toString('utf8');
+  inBytes += Buffer.byteLength(input);
+  outBytes += run.stdout.length;
+  const before = parse(input);
+  if (!before.ast) {
+    failures.push(`${name}: input does not parse: ${before.error.message}`);
+    continue;
+  }
+  const after = parse(output, before.type);
+  if (!after.ast) {
+    const pos = after.error.pos ?? 0;
+    failures.push(`${name}: output does not parse: ${after.error.message}\n    near «${output.slice(Math.max(0, pos - 80), pos + 40)}»`);
+    continue;
+  }
+  const where = firstDifference(before.ast, after.ast);
+  if (where !== null) {
+    const node = nodeAt(before.ast, where);
+    const outNode = nodeAt(after.ast, where);
+    failures.push(`${name}: trees differ at ${where}\n    input  «${input.slice(node.start, Math.min(node.end, node.start + 120))}»\n    output «${output.slice(outNode.start, Math.min(outNode.end, outNode.start + 120))}»`);
+    continue;
+  }
+  ++equal;
+}
+
+for (const f of failures) console.log(`FAIL ${f}`);
+const ratio = inBytes ? (outBytes / inBytes).toFixed(3) : '-';
+console.log(`corpus: ${equal} of ${files.length} files are the same program; ` +
+            `${(inBytes / 1e6).toFixed(2)} MB in, ${(outBytes / 1e6).toFixed(2)} MB out, ratio ${ratio}`);
+console.log(`${equal} passed, ${files.length - equal} failed`);
+process.exit(failures.length ? 1 : 0);
