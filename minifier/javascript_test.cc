@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "minifier/file_access.h"
+#include "minifier/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh temporary folder, where includes are looked up.
+class InFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("trimwell-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    RegisterJavaScript();
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+  static std::string Get(const std::string& name) {
+    std::string text, error;
+    EXPECT_TRUE(file_access::ReadWholeFile(name, text, error)) << name << ": " << error;
+    return text;
+  }
+  fs::path saved_, dir_;
+};
+
+TEST_F(InFolder, IncludeDirectiveTable) {
+  Put("lib.js", "function f(x) {\n  return x * 2; // double\n}\n");
+  const struct {
+    std::string input, output;
+  } rows[] = {
+      {"a;\n$_INCLUDE_FILE_$ lib\nb();\n", "a;function f(x){return x*2;}\rb();"},
+      {"$_INCLUDE_FILE_$ nosuch\nx", "\rx"},
+      {"$_INCLUDE_FILE_$ \"x\";", "\rx\";\""},
+      {"a $_INCLUDE_FILE_$", "a"},
+      {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util/"},
+      {"$_INCLUDE_FILE_$ lib $_INCLUDE_FILE_$ lib", "function f(x){return x*2;}\rfunction f(x){return x*2;}\r"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << Visible(row.input);
+  }
+}
+
+TEST_F(InFolder, IncludedTextIsKeptApartFromWhatCameBefore) {
+  Put("b.js", "b = 1");
+  Put("inc.js", "++i");
+  EXPECT_EQ(Visible(Minify("var a\n$_INCLUDE_FILE_$ b\n")), Visible("var a\rb=1\r"));
+  EXPECT_EQ(Visible(Minify("x = a\n$_INCLUDE_FILE_$ inc\n")), Visible("x=a\r++i\r"));
+  EXPECT_EQ(Visible(Minify("x = (a);\n$_INCLUDE_FILE_$ b\n")), Visible("x=(a);b=1\r"));
+}
+
+TEST_F(InFolder, NestedIncludesLandInOrder) {
+  Put("inner.js", "inner()");
+  Put("middle.js", "m1();\n$_INCLUDE_FILE_$ inner\nm2();");
+  EXPECT_EQ(Visible(Minify("o1();\n$_INCLUDE_FILE_$ middle\no2();")),
+            Visible("o1();m1();inner()\rm2();\ro2();"));
+  EXPECT_EQ(CurrentState, nullptr);
+}
+
+TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
+  Minify("a;\n\n  $_INCLUDE_FILE_$ lib\n");
+  ASSERT_EQ(Diagnostics.size(), 1u);
+  EXPECT_EQ(Diagnostics[0].Format(),
+            "<text>:3:20: error: cannot read include \"lib.js\": No such file or directory");
+  Put("bad.js", "s = 'open");
+  Minify("$_INCLUDE_FILE_$ bad");
+  ASSERT_EQ(Diagnostics.size(), 1u);
+  EXPECT_EQ(Diagnostics[0].Format(), "bad.js:1:5: warning: unterminated string literal");
+}
+
+TEST_F(InFolder, IncludeCycleIsAnErrorNamingTheChain) {
+  Put("a.js", "a();\n$_INCLUDE_FILE_$ b\n");
+  Put("b.js", "b();\n$_INCLUDE_FILE_$ a\n");
+  Put("self.js", "$_INCLUDE_FILE_$ self");
+  try {
+    ProcessFile("a.js", "a.min.js");
+    FAIL() << "no exception";
+  } catch (const MinifyError& e) {
+    EXPECT_STREQ(e.what(), "include cycle: a.js -> b.js -> a.js");
+  }
+  EXPECT_EQ(CurrentState, nullptr);
+  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_FALSE(fs::exists("a.min.js"));
+  EXPECT_THROW(ProcessFile("self.js", "self.min.js"), MinifyError);
+  // The next run starts clean.
+  EXPECT_EQ(Minify("x = 1;"), "x=1;");
+}
+
+TEST_F(InFolder, DeepIncludesStopAtTheBound) {
+  // f0 includes f1, which includes f2, ...: 300 distinct files.
+  for (int i = 0; i < 300; ++i) Put("f" + std::to_string(i) + ".js", "$_INCLUDE_FILE_$ f" + std::to_string(i + 1));
+  try {
+    Minify("$_INCLUDE_FILE_$ f0");
+    FAIL() << "no exception";
+  } catch (const MinifyError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("includes nested deeper than 256 files: <text> -> f0.js -> ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(CurrentState, nullptr);
+  EXPECT_EQ(ActiveScan, nullptr);
+  // 250 levels are fine.
+  Put("f250.js", "end()");
+  EXPECT_EQ(Minify("$_INCLUDE_FILE_$ f0").substr(0, 5), "end()");
+}
+
+TEST_F(InFolder, ProcessFileWritesTheResultOutsideARun) {
+  Put("app.js", "var a = 1;\n");
+  Put("app.min.js", "old");
+  EXPECT_TRUE(ProcessFile("app.js", "app.min.js"));
+  EXPECT_EQ(Get("app.min.js"), "var a=1;");
+  Put("empty.js", "");
+  EXPECT_TRUE(ProcessFile("empty.js", "empty.min.js"));
+  EXPECT_EQ(Get("empty.min.js"), "");
+}
+
+TEST_F(InFolder, ProcessFileFailuresLeaveTheTargetAlone) {
+  Put("app.min.js", "old");
+  try {
+    ProcessFile("app.js", "app.min.js");
+    FAIL() << "no exception";
+  } catch (const MinifyError& e) {
+    EXPECT_STREQ(e.what(), "cannot read \"app.js\": No such file or directory");
+  }
+  EXPECT_EQ(Get("app.min.js"), "old");
+  // An include that cannot be read is an error: the target is not written.
+  Put("app.js", "$_INCLUDE_FILE_$ nosuch\n");
+  EXPECT_FALSE(ProcessFile("app.js", "app.min.js"));
+  EXPECT_EQ(Get("app.min.js"), "old");
+  // A target that cannot be written.
+  Put("ok.js", "x");
+  EXPECT_THROW(ProcessFile("ok.js", "no/such/folder/ok.min.js"), MinifyError);
+}
+
+// A nested ProcessFile (an include) writes no file and leaves ResultText to
+// the outermost run.
+TEST_F(InFolder, NestedRunWritesNothingAndKeepsResultText) {
+  static bool called;
+  called = false;
+  Put("lib.js", "inner");
+  RegisterJavaScript();
+  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+    if (w == "go" && !called) {
+      called = true;
+      ResultText = "kept";
+      ProcessFile("lib.js", "lib.min.js");
+      EXPECT_EQ(ResultText, "kept");
+      return std::string_view();
+    }
+    return JsNextWord(w, info, u);
+  };
+  RunJavaScript("a go b");
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(fs::exists("lib.min.js"));
+  EXPECT_EQ(ResultText, "ainner b");  // the hook wrote no separator
+  RegisterJavaScript();
+}
+
+// An exception that passes through nested runs leaves no frame behind.
+TEST_F(InFolder, ExceptionInsideNestedRunsLeavesNothingBehind) {
+  Put("lib.js", "x boom y");
+  RegisterJavaScript();
+  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+    if (w == "boom") throw std::bad_alloc();
+    return JsNextWord(w, info, u);
+  };
+  EXPECT_THROW(RunJavaScript("a;\n$_INCLUDE_FILE_$ lib\nb"), std::bad_alloc);
+  EXPECT_EQ(CurrentState, nullptr);
+  EXPECT_EQ(ActiveScan, nullptr);
+  RegisterJavaScript();
+  EXPECT_EQ(Minify("a b"), "a b");
+}
+
+TEST_F(InFolder, PendingIsWrittenAtTheEnd) {
+  EXPECT_EQ(Minify("a = b +"), "a=b+");
+  EXPECT_EQ(Minify("))"), "))");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The whole minifier (engine and word rules, in-process, one core) over the
+// corpus files, per file and over all of them.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench/bench_text.h"
+#include "minifier/javascript.h"
+
+namespace {
+
+struct CorpusFile {
+  std::string name;
+  std::string text;
+};
+
+const std::vector<CorpusFile>& Corpus() {
+  static const std::vector<CorpusFile> files = [] {
+    std::vector<CorpusFile> v;
+    for (const char* f : {"angular/angular.js", "esprima/dist/esprima.js", "leaflet/dist/leaflet-src.js",
+                          "jszip/dist/jszip.js", "ramda/dist/ramda.js", "knockout/build/output/knockout-latest.debug.js",
+                          "luxon/build/cjs-browser/luxon.js", "axios/dist/axios.js", "async/dist/async.js",
+                          "immutable/dist/immutable.js", "mobx/dist/mobx.cjs.development.js",
+                          "bluebird/js/browser/bluebird.js", "highlight.js/lib/core.js", "marked/lib/marked.umd.js",
+                          "prismjs/prism.js"}) {
+      v.push_back({f, bench::ReadOrDie(bench::CorpusDir() + "/" + f)});
+    }
+    return v;
+  }();
+  return files;
+}
+
+void MinifyOne(benchmark::State& state, const std::string* text) {
+  RegisterJavaScript();
+  for (auto _ : state) {
+    RunJavaScript(*text);
+    benchmark::DoNotOptimize(ResultText.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_MinifyCorpus(benchmark::State& state) {
+  RegisterJavaScript();
+  std::size_t bytes = 0;
+  for (const auto& f : Corpus()) bytes += f.text.size();
+  for (auto _ : state) {
+    for (const auto& f : Corpus()) {
+      RunJavaScript(f.text);
+      benchmark::DoNotOptimize(ResultText.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+const int registered = [] {
+  for (const auto& f : Corpus())
+    benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
+  return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
