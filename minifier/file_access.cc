@@ -88,7 +88,10 @@ struct Fd {
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
   Fd f{OpenRead(path)};
   if (f.fd < 0) {
-    error = Reason(errno);
+    const int err = errno;
+    std::error_code ec;
+    // Windows refuses to open a folder with "Permission denied"; say what it is.
+    error = Reason(err == EACCES && std::filesystem::is_directory(PathOf(path), ec) ? EISDIR : err);
     return false;
   }
   StatBuf st{};

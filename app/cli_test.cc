@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/cli.h"
+#include "app/exit_codes.h"
+#include "app/minify_file.h"
+#include "minifier/file_access.h"
+#include "minifier/javascript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path U8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
+  const struct {
+    const char* path;
+    const char* target;
+  } rows[] = {
+      {"C:\\web\\app.js", "C:\\web\\app.min.js"},
+      {"app.js", "app.min.js"},
+      {"C:\\web\\lib.ui.core.js", "C:\\web\\lib.min.ui.core.js"},
+      {"C:\\web\\app.min.js", "C:\\web\\app.min.min.js"},
+      {"C:\\web\\README", "C:\\web\\README.min"},
+      {"style.css", "style.min.css"},
+      {"-h", "-h.min"},
+      {"web.v2/app.js", "web.v2/app.min.js"},
+      {"./app.js", "./app.min.js"},
+      {"../app.js", "../app.min.js"},
+      {"//files.example.com/share/app.js", "//files.example.com/share/app.min.js"},
+      {".eslintrc.js", ".eslintrc.min.js"},
+      {"conf/..hidden", "conf/..hidden.min"},
+      {"dir.d/README", "dir.d/README.min"},
+#ifdef _WIN32
+      {"C:\\web.v2\\app.js", "C:\\web.v2\\app.min.js"},
+      {"..\\app.js", "..\\app.min.js"},
+      {"\\\\files.example.com\\share\\app.js", "\\\\files.example.com\\share\\app.min.js"},
+#endif
+  };
+  for (const auto& row : rows) EXPECT_EQ(OutputPathFor(row.path), row.target) << row.path;
+}
+
+// Each test runs in a fresh temporary folder.
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           (std::string("trimwell-cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    RegisterJavaScript();
+  }
+  void TearDown() override {
+    file_access::FailWriteAfter = -1;
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const std::string& name, const std::string& text) {
+    std::ofstream(U8(name), std::ios::binary) << text;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(U8(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int Run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    out_.str("");
+    err_.str("");
+    return RunCommandLine(args, in, out_, err_);
+  }
+  // Files in the folder whose names show they are temporary.
+  static int TemporaryFiles() {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(fs::current_path()))
+      n += e.path().filename().string().find(".tmp") != std::string::npos;
+    return n;
+  }
+  std::ostringstream out_, err_;
+  fs::path saved_, dir_;
+};
+
+TEST_F(CommandLine, MinifiesEveryFileInOrderAndSaysNothing) {
+  Put("a.js", "var a = 1;\n");
+  Put("b.js", "// b\nvar b = 2;\n");
+  Put("README", "x = 1;");
+  EXPECT_EQ(Run({"a.js", "b.js", "README", "a.js"}), kExitOk);
+  EXPECT_EQ(Get("a.min.js"), "var a=1;");
+  EXPECT_EQ(Get("b.min.js"), "var b=2;");
+  EXPECT_EQ(Get("README.min"), "x=1;");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(CommandLine, MissingSourceFailsWithoutTouchingItsTarget) {
+  Put("a.js", "a = 1;");
+  Put("gone.min.js", "old");
+  Put("c.js", "c = 1;");
+  EXPECT_EQ(Run({"a.js", "gone.js", "c.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"gone.js\": No such file or directory\n");
+  EXPECT_EQ(Get("gone.min.js"), "old");
+  EXPECT_EQ(Get("a.min.js"), "a=1;");
+  EXPECT_EQ(Get("c.min.js"), "c=1;");
+  EXPECT_FALSE(fs::exists("-h.min"));
+  EXPECT_EQ(Run({"-h"}), kExitFileFailed);  // a path like any other
+  EXPECT_FALSE(fs::exists("-h.min"));
+}
+
+TEST_F(CommandLine, SourceThatIsAFolderFails) {
+  fs::create_directory("dir.js");
+  EXPECT_EQ(Run({"dir.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"dir.js\": Is a directory\n");
+  EXPECT_FALSE(fs::exists("dir.min.js"));
+}
+
+TEST_F(CommandLine, TargetThatCannotBeWrittenFailsAndTheRestGoOn) {
+  Put("app.js", "x = 1;");
+  fs::create_directory("app.min.js");
+  Put("ok.js", "y = 2;");
+  EXPECT_EQ(Run({"app.js", "ok.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"app.min.js\": Is a directory\n");
+  EXPECT_EQ(Get("ok.min.js"), "y=2;");
+}
+
+TEST_F(CommandLine, FailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
+  Put("big.js", std::string(100000, 'x') + ";");
+  Put("big.min.js", "old target");
+  file_access::FailWriteAfter = 4096;  // the disk fills up after 4 KB
+  EXPECT_EQ(Run({"big.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big.min.js\": No space left on device\n");
+  EXPECT_EQ(Get("big.min.js"), "old target");
+  EXPECT_EQ(TemporaryFiles(), 0);
+  file_access::FailWriteAfter = -1;
+  EXPECT_EQ(Run({"big.js"}), kExitOk);
+  EXPECT_EQ(Get("big.min.js").size(), 100001u);
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+TEST_F(CommandLine, IncludeErrorsKeepTheTargetWarningsDoNot) {
+  Put("app.js", "a;\n$_INCLUDE_FILE_$ lib\n");
+  Put("app.min.js", "old");
+  EXPECT_EQ(Run({"app.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(),
+            "app.js:2:18: error: cannot read include \"lib.js\": No such file or directory\n"
+            "trimwell: error: \"app.min.js\" not written because of the errors above\n");
+  EXPECT_EQ(Get("app.min.js"), "old");
+
+  Put("loop.js", "$_INCLUDE_FILE_$ loop");
+  EXPECT_EQ(Run({"loop.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: include cycle: loop.js -> loop.js\n");
+
+  Put("open.js", "x = 1;\ns = 'abc");
+  EXPECT_EQ(Run({"open.js"}), kExitOk);
+  EXPECT_EQ(err_.str(), "open.js:2:5: warning: unterminated string literal\n");
+  EXPECT_EQ(Get("open.min.js"), "x=1;s='abc'");
+}
+
+TEST_F(CommandLine, DashMinifiesStandardInput) {
+  Put("lib.js", "lib()");
+  EXPECT_EQ(Run({"-"}, "var  a = 1;\n$_INCLUDE_FILE_$ lib\n"), kExitOk);
+  EXPECT_EQ(out_.str(), "var a=1;lib()\r");
+  EXPECT_EQ(Run({"-"}, "$_INCLUDE_FILE_$ nosuch\n"), kExitFileFailed);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("<stdin>:1:18: error: cannot read include \"nosuch.js\""), std::string::npos)
+      << err_.str();
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  EXPECT_EQ(Run({"--help"}), kExitOk);
+  EXPECT_EQ(out_.str().rfind("usage: trimwell FILE...", 0), 0u);
+  EXPECT_EQ(Run({"--version"}), kExitOk);
+  EXPECT_EQ(out_.str().rfind("trimwell ", 0), 0u);
+}
+
+TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
+  Put("přehled.js", "a = 1;\r\nb = 2\r\n");
+  Put("данные.js", "x = 'y';");
+  Put("with space.js", "z  =  3");
+  EXPECT_EQ(Run({"přehled.js", "данные.js", "with space.js"}), kExitOk)
+      << err_.str();
+  EXPECT_EQ(Get("přehled.min.js"), "a=1;b=2 ");
+  EXPECT_EQ(Get("данные.min.js"), "x='y';");
+  EXPECT_EQ(Get("with space.min.js"), "z=3");
+#ifdef _WIN32
+  fs::create_directory("sub dir");
+  Put("sub dir\\w.js", "w = 1;");
+  EXPECT_EQ(Run({"sub dir\\w.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("sub dir\\w.min.js"), "w=1;");
+#endif
+}
+
+#ifndef _WIN32
+// A few runs of the real program.
+class Binary : public CommandLine {
+ protected:
+  static int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(Binary, RunsFilesAndStandardInput) {
+  Put("a.js", "a = 1;  // one\n");
+  Put("b.js", "b = 2;");
+  Put("b.min.js", "old");
+  EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " a.js missing.js > out.txt 2> err.txt"), 1);
+  EXPECT_EQ(Get("a.min.js"), "a=1; ");  // the comment's end leaves the plain rule's space
+  EXPECT_EQ(Get("out.txt"), "");
+  EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot read \"missing.js\": No such file or directory\n");
+  EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " a.js b.js a.js"), 0);
+  EXPECT_EQ(Get("b.min.js"), "b=2;");
+  EXPECT_EQ(Shell("printf 'x  =  1' | " + std::string(TRIMWELL_BINARY) + " - > out.txt"), 0);
+  EXPECT_EQ(Get("out.txt"), "x=1");
+  EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " --help > out.txt"), 0);
+  EXPECT_EQ(Get("out.txt").rfind("usage: trimwell", 0), 0u);
+}
+#endif
+
+}  // namespace

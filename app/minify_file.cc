@@ -1,0 +1,34 @@
+#include "app/minify_file.h"
+
+std::string OutputPathFor(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  while (name < path.size() && path[name] == '.') ++name;  // ".eslintrc.js"
+  const std::size_t dot = path.find('.', name);
+  std::string target = path;
+  if (dot == std::string::npos)
+    target += ".min";
+  else
+    target.insert(dot, ".min");
+  return target;
+}
+
+MinifyReport MinifyFile(const std::string& path) {
+  MinifyReport report;
+  report.source = path;
+  report.target = OutputPathFor(path);
+  try {
+    report.written = ProcessFile(report.source, report.target);
+    report.diagnostics = std::move(Diagnostics);
+    if (!report.written) report.error = "\"" + report.target + "\" not written because of the errors above";
+  } catch (const MinifyError& e) {
+    report.error = e.what();
+    report.diagnostics = std::move(Diagnostics);
+  }
+  Diagnostics.clear();
+  return report;
+}

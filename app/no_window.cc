@@ -1,0 +1,10 @@
+// The start without arguments in a build without the window: the usage text.
+#include <iostream>
+
+#include "app/cli.h"
+#include "app/exit_codes.h"
+
+int RunWindow(int, char**) {
+  std::cout << kUsage;
+  return kExitOk;
+}
