@@ -1,0 +1,261 @@
+// The window, offscreen.
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/lines.h"
+#include "minifier/javascript.h"
+
+namespace {
+
+// What RUN handed to the minifier, seen from inside the run.
+std::string handedOver;
+std::string_view RecordingNextWord(std::string_view w, WordInfo info, std::int32_t u) {
+  if (info.LineStart && ScanText().data() == w.data() - (w.data() - ScanText().data())) handedOver = ScanText();
+  return JsNextWord(w, info, u);
+}
+std::string_view ThrowingNextWord(std::string_view, WordInfo, std::int32_t) {
+  throw std::runtime_error("boom");
+}
+
+int endedWith = -1;
+void RecordEnd(int code) { endedWith = code; }
+
+// Clicks `button` of the message box that comes up next, after looking at it.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* title, QString* text,
+                   QMessageBox::Icon* icon, QMessageBox::StandardButtons* buttons) {
+  QTimer::singleShot(0, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box != nullptr);
+    *title = box->windowTitle();
+    *text = box->text();
+    *icon = box->icon();
+    *buttons = box->standardButtons();
+    box->button(button)->click();
+  });
+}
+
+QMimeData* FileDrop(const QStringList& files) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+  mime->setUrls(urls);
+  return mime;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  TForm1* form = nullptr;
+  QStringList minified;
+
+  void Activate() {
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+  }
+
+ private slots:
+  void init() {
+    RegisterJavaScript();
+    form = new TForm1;
+    minified.clear();
+    form->MinifyOne = [this](const std::string& path) {
+      minified << QString::fromStdString(path);
+      MinifyReport r;
+      r.source = path;
+      r.target = OutputPathFor(path);
+      r.written = true;
+      return r;
+    };
+    Activate();
+  }
+  void cleanup() {
+    delete form;
+    form = nullptr;
+    RegisterJavaScript();
+  }
+
+  void startsWithTheLayoutsContent() {
+    QCOMPARE(EditorText(form->Memo1), std::string());
+    QCOMPARE(EditorText(form->Memo2), std::string(kLineEnding));
+    QVERIFY(form->Memo2->isReadOnly());
+    QCOMPARE(form->Memo1->width(), 448);
+    QCOMPARE(form->Panel1->height(), 44);
+    QCOMPARE(form->Button1->text(), QStringLiteral("RUN"));
+    QCOMPARE(form->Button2->text(), QStringLiteral("Load To Save"));
+  }
+
+  void runKeysWorkOnlyInTheLeftEditor() {
+    for (Qt::Key key : {Qt::Key_F9, Qt::Key_F5}) {
+      SetEditorText(form->Memo1, "var  a = 1;");
+      SetEditorText(form->Memo2, "old");
+      form->Memo2->setFocus();
+      QTest::keyClick(form->Memo2, key);
+      QCOMPARE(EditorText(form->Memo2), "old" + std::string(kLineEnding));
+      form->Button2->setFocus();
+      QTest::keyClick(form->Button2, key);
+      QCOMPARE(EditorText(form->Memo2), "old" + std::string(kLineEnding));
+      form->Memo1->setFocus();
+      QTest::keyClick(form->Memo1, key);
+      QCOMPARE(EditorText(form->Memo2), "var a=1;" + std::string(kLineEnding));
+    }
+    QVERIFY(minified.isEmpty());
+  }
+
+  void runHandsOverEveryLineWithItsEnding() {
+    JavaScriptLanguage.NextWord = RecordingNextWord;
+    handedOver = "unset";
+    form->Button1->click();
+    QCOMPARE(handedOver, std::string());
+    QCOMPARE(EditorText(form->Memo2), std::string());  // no lines
+    form->Memo1->setText("abc");
+    form->Button1->click();
+    QCOMPARE(handedOver, "abc" + std::string(kLineEnding));
+    QVERIFY(form->StatusText->text().contains(QString::fromUtf8("4 \u2192 4 bytes")));
+  }
+
+  void settingTextCutsLinesAsTabled() {
+    const std::string n(kLineEnding);
+    const struct {
+      std::string text;
+      std::string lines;  // the editor's text as read back
+      int count;          // lines the editor shows
+    } rows[] = {
+        {"x\r\n", "x" + n, 1},
+        {"x\r\r", "x" + n + n, 2},
+        {"x\n\r", "x" + n, 1},
+        {"\r\n", n, 1},
+        {"x\r\ny", "x" + n + "y" + n, 2},
+        {"", "", 1},
+    };
+    for (const auto& row : rows) {
+      SetEditorText(form->Memo2, row.text);
+      QCOMPARE(EditorText(form->Memo2), row.lines);
+      QCOMPARE(form->Memo2->lines(), row.count);
+    }
+  }
+
+  void dropsMinifyEveryFileInOrder() {
+    SetEditorText(form->Memo1, "left");
+    SetEditorText(form->Memo2, "right");
+    const QStringList files = {"/tmp/a.js", "/tmp/b.js"};
+    for (QWidget* target : {static_cast<QWidget*>(form), form->Memo1->viewport(), form->Memo2->viewport()}) {
+      minified.clear();
+      std::unique_ptr<QMimeData> mime(FileDrop(files));
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+      QCOMPARE(minified, files);
+    }
+    QCOMPARE(EditorText(form->Memo1), "left" + std::string(kLineEnding));
+    QCOMPARE(EditorText(form->Memo2), "right" + std::string(kLineEnding));
+  }
+
+  void textDropsStayTheEditors() {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText("dropped");
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Memo1->viewport(), &drop);
+    QVERIFY(minified.isEmpty());
+  }
+
+  void dialogChoicesAreMinifiedInOrder() {
+    SetEditorText(form->Memo2, "right");
+    form->ChooseFiles = [] { return QStringList{"/tmp/3.js", "/tmp/1.js", "/tmp/2.js"}; };
+    form->Button2->click();
+    QCOMPARE(minified, (QStringList{"/tmp/3.js", "/tmp/1.js", "/tmp/2.js"}));
+    QCOMPARE(EditorText(form->Memo2), "right" + std::string(kLineEnding));
+    QVERIFY(form->StatusText->text().contains("3 of 3 files written"));
+    minified.clear();
+    form->ChooseFiles = [] { return QStringList(); };  // cancelled
+    form->Button2->click();
+    QVERIFY(minified.isEmpty());
+  }
+
+  void failedFilesAreListedInOneBox() {
+    form->MinifyOne = [](const std::string& path) {
+      MinifyReport r;
+      r.source = path;
+      r.error = "cannot read \"" + path + "\": No such file or directory";
+      return r;
+    };
+    form->ChooseFiles = [] { return QStringList{"x.js", "y.js"}; };
+    QString title, text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    AnswerNextBox(QMessageBox::Ok, &title, &text, &icon, &buttons);
+    form->Button2->click();
+    QVERIFY(text.contains("cannot read \"x.js\""));
+    QVERIFY(text.contains("cannot read \"y.js\""));
+    QVERIFY(form->StatusText->text().contains("0 of 2 files written"));
+  }
+
+  void errorBoxText() {
+    const QString prompts = "Press OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
+    QCOMPARE(ErrorBoxText("disk gone"), "disk gone.\r\n\r\n" + prompts);
+    QCOMPARE(ErrorBoxText("disk gone."), "disk gone.\r\n\r\n" + prompts);
+    QCOMPARE(ErrorBoxText(""), "\r\n\r\n" + prompts);
+    QCOMPARE(ErrorBoxText("caf\xe9"), QString::fromLocal8Bit("caf\xe9") + ".\r\n\r\n" + prompts);
+  }
+
+  void failedRunShowsTheBoxAndOkKeepsTheWindow() {
+    TApplication::EndProgram = RecordEnd;
+    endedWith = -1;
+    SetEditorText(form->Memo1, "a = 1;");
+    SetEditorText(form->Memo2, "before");
+    JavaScriptLanguage.NextWord = ThrowingNextWord;
+    QString title, text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    AnswerNextBox(QMessageBox::Ok, &title, &text, &icon, &buttons);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(text.left(8), QStringLiteral("boom.\r\n\r"));
+    QCOMPARE(title, QStringLiteral("form1_test"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(endedWith, -1);
+    QCOMPARE(EditorText(form->Memo2), "before" + std::string(kLineEnding));
+    QVERIFY(form->isVisible());
+    QCOMPARE(CurrentState, nullptr);
+
+    AnswerNextBox(QMessageBox::Cancel, &title, &text, &icon, &buttons);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(endedWith, 0);
+  }
+
+  void hugeResultsAreShownInPart() {
+    std::string big;
+    while (big.size() < 3u << 20) big += "var a = 1 ; ";
+    SetEditorText(form->Memo1, big);
+    form->Button1->click();
+    QVERIFY(form->FullResult().size() > 1u << 20);
+    const std::string shown = EditorText(form->Memo2);
+    QVERIFY(shown.size() < 400u * 1024);
+    QVERIFY(shown.find("bytes in all") != std::string::npos);
+    QCOMPARE(form->FullResult().substr(0, 12), std::string("var a=1;var "));
+  }
+};
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  Form1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form1_test.moc"

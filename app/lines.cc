@@ -1,0 +1,56 @@
+#include "app/lines.h"
+
+#include <cstdio>
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    const char other = c == '\r' ? '\n' : '\r';
+    i += (i + 1 < text.size() && text[i + 1] == other) ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string_view>& lines, std::string_view ending) {
+  std::size_t size = 0;
+  for (std::string_view l : lines) size += l.size() + ending.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view l : lines) {
+    text += l;
+    text += ending;
+  }
+  return text;
+}
+
+std::string WithThousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  std::string s;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
+}
+
+std::string SizeReport(std::size_t in, std::size_t out) {
+  std::string s = WithThousands(in) + " \u2192 " + WithThousands(out) + " bytes";
+  if (in > 0) {
+    const double change = (static_cast<double>(out) - static_cast<double>(in)) * 100.0 /
+                          static_cast<double>(in);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f%%", change < 0 ? -change : change);
+    s += std::string(" (") + (change < 0 ? "\u2212" : "+") + buf + ")";
+  }
+  return s;
+}

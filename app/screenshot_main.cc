@@ -1,0 +1,37 @@
+// trimwell-screenshot: shows the window with a JavaScript file in the left
+// editor, presses RUN and saves a picture of the window.
+// usage: trimwell-screenshot INPUT.js OUTPUT.png
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "app/application.h"
+#include "app/form1.h"
+#include "minifier/javascript.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: trimwell-screenshot INPUT.js OUTPUT.png\n");
+    return 2;
+  }
+  RegisterJavaScript();
+  TApplication app(argc, argv);
+  TForm1 form;
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SetEditorText(form.Memo1, text);
+  form.show();
+  int status = 1;
+  QTimer::singleShot(300, [&] {
+    form.Button1->click();
+    QTimer::singleShot(300, [&] {
+      status = form.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+      app.quit();
+    });
+  });
+  app.exec();
+  return status;
+}
