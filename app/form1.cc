@@ -291,6 +291,8 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   e->setCaretLineVisible(false);
   e->setWhitespaceVisibility(QsciScintilla::WsInvisible);
   e->setWrapMode(QsciScintilla::WrapNone);
+  // The horizontal range grows with the longest line.
+  e->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1L);
 
   // Redo also on Ctrl+Shift+Z and Alt+Shift+Backspace.
   e->SendScintilla(QsciScintillaBase::SCI_ASSIGNCMDKEY,
