@@ -1,10 +1,12 @@
 #include "app/cli.h"
 
+#include <csignal>
 #include <iostream>
 #include <iterator>
 
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
+#include "minifier/file_access.h"
 #include "minifier/javascript.h"
 
 const char kUsage[] =
@@ -26,6 +28,20 @@ const char kUsage[] =
     "run ended unexpectedly (memory exhausted, for instance).\n";
 
 namespace {
+
+// SIGINT and SIGTERM during a batch: the write in progress leaves no
+// temporary file behind (its target is untouched until the rename), then the
+// signal ends the program as it would have.
+extern "C" void EndOnSignal(int sig) {
+  file_access::RemoveTemporaryFiles();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void CatchEndingSignals() {
+  std::signal(SIGINT, EndOnSignal);
+  std::signal(SIGTERM, EndOnSignal);
+}
 
 void PrintDiagnostics(const std::vector<Diagnostic>& diagnostics, std::ostream& err) {
   for (const Diagnostic& d : diagnostics) err << d.Format() << '\n';
@@ -69,6 +85,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
       return kExitOk;
     }
   }
+  CatchEndingSignals();
   int status = kExitOk;
   for (const std::string& path : args) {
     try {

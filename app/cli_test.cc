@@ -5,6 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "app/cli.h"
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
@@ -59,6 +66,7 @@ class CommandLine : public ::testing::Test {
   }
   void TearDown() override {
     file_access::FailWriteAfter = -1;
+    file_access::AfterWriteChunk = nullptr;
     fs::current_path(saved_);
     fs::remove_all(dir_);
   }
@@ -198,6 +206,41 @@ TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
 }
 
 #ifndef _WIN32
+// SIGINT or SIGTERM while a target is being written: the old target stays and
+// no temporary file is left. The batch runs in a child process, which the
+// signal ends.
+TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
+  Put("big.js", std::string(1 << 20, 'x') + ";");
+  for (int sig : {SIGINT, SIGTERM}) {
+    Put("big.min.js", "old target");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static int signalToSend;
+      signalToSend = sig;
+      file_access::AfterWriteChunk = [] { raise(signalToSend); };
+      std::ostringstream out, err;
+      std::istringstream in;
+      RunCommandLine({"big.js"}, in, out, err);
+      _exit(99);  // not reached: the signal ends the child
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(Get("big.min.js"), "old target");
+    EXPECT_EQ(TemporaryFiles(), 0);
+  }
+}
+
+TEST_F(CommandLine, FifoAndDeviceSourcesFailWithoutHanging) {
+  ASSERT_EQ(mkfifo("pipe.js", 0600), 0);
+  EXPECT_EQ(Run({"pipe.js", "/dev/null"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(),
+            "trimwell: error: cannot read \"pipe.js\": not a regular file\n"
+            "trimwell: error: cannot read \"/dev/null\": not a regular file\n");
+}
+
 // A few runs of the real program.
 class Binary : public CommandLine {
  protected:

@@ -1,5 +1,6 @@
 #include "minifier/file_access.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 namespace file_access {
 
 long long FailWriteAfter = -1;
+void (*AfterWriteChunk)() = nullptr;
 
 namespace {
 
@@ -56,7 +58,13 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
   return false;
 }
 #else
-int OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// Opens without blocking, so that a FIFO with no writer cannot hang the
+// program; the file is then checked to be a regular one before it is read.
+int OpenRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 int OpenNew(const std::filesystem::path& p) {
   return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -74,6 +82,41 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
   return false;
 }
 #endif
+
+// The temporary files being written, so that a signal that ends the program
+// can remove them (see RemoveTemporaryFiles). Fixed slots: the signal handler
+// may neither allocate nor lock.
+constexpr int kTempSlots = 64;
+constexpr std::size_t kTempPathMax = 4096;
+char tempPaths[kTempSlots][kTempPathMax];
+std::atomic<bool> tempUsed[kTempSlots];
+
+// Claims a slot for `path` while it lives; a path too long for a slot, or
+// more writers than slots, go without (the file is then only removed on the
+// ordinary paths).
+class TempRegistration {
+ public:
+  explicit TempRegistration(const std::filesystem::path& path) {
+    const std::string native = path.string();
+    if (native.size() >= kTempPathMax) return;
+    for (int i = 0; i < kTempSlots; ++i) {
+      bool expected = false;
+      if (tempUsed[i].load() || !tempUsed[i].compare_exchange_strong(expected, true)) continue;
+      std::memcpy(tempPaths[i], native.c_str(), native.size() + 1);
+      slot_ = i;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      return;
+    }
+  }
+  ~TempRegistration() {
+    if (slot_ >= 0) tempUsed[slot_].store(false);
+  }
+  TempRegistration(const TempRegistration&) = delete;
+  TempRegistration& operator=(const TempRegistration&) = delete;
+
+ private:
+  int slot_ = -1;
+};
 
 // Closes a descriptor when it goes out of scope.
 struct Fd {
@@ -160,6 +203,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     error = Reason(errno);
     return false;
   }
+  const TempRegistration registered(temp);
   const auto fail = [&](std::string why) {
     CloseFd(f.fd);
     f.fd = -1;
@@ -175,12 +219,14 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
       if (done >= limit) return fail(Reason(ENOSPC));
       if (chunk > limit - done) chunk = limit - done;
     }
+    if (AfterWriteChunk && chunk > 65536) chunk = 65536;
     const long long n = WriteFd(f.fd, bytes.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(Reason(errno));
     }
     done += static_cast<std::size_t>(n);
+    if (AfterWriteChunk) AfterWriteChunk();
   }
 #ifndef _WIN32
   // A replaced target keeps its permission bits.
@@ -200,6 +246,18 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     return false;
   }
   return true;
+}
+
+void RemoveTemporaryFiles() {
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (tempUsed[i].load()) {
+#ifdef _WIN32
+      _unlink(tempPaths[i]);
+#else
+      ::unlink(tempPaths[i]);
+#endif
+    }
+  }
 }
 
 std::string FileIdentity(const std::string& path) {

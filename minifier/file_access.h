@@ -17,11 +17,18 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 // `error` holds the reason.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Removes the temporary files of writes in progress. Safe to call from a
+// signal handler: a program ended by SIGINT or SIGTERM leaves none behind.
+void RemoveTemporaryFiles();
+
 // A stable identity for an existing file (its canonical path), or empty.
 std::string FileIdentity(const std::string& path);
 
 // Test seam: when set, WriteWholeFile fails after writing this many bytes of
 // the temporary file, as a full disk would. Negative means off.
 extern long long FailWriteAfter;
+// Test seam: when set, called after each chunk of a temporary file is written
+// (chunks of at most 64 KB then), as if the program were interrupted there.
+extern void (*AfterWriteChunk)();
 
 }  // namespace file_access
