@@ -82,6 +82,31 @@ TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
   EXPECT_EQ(Diagnostics[0].Format(), "bad.js:1:5: warning: unterminated string literal");
 }
 
+// Include names cannot leave the current folder, nor open a device.
+TEST_F(InFolder, IncludeNamesStayInTheFolder) {
+  fs::create_directory("sub");
+  Put("sub/x.js", "secret");
+  Put("x.js", "here");
+  const struct {
+    std::string input, output;
+    std::string diagnostic;
+  } rows[] = {
+      {"$_INCLUDE_FILE_$ ../x", "\r./x/", "<text>:1:18: error: cannot read include \"..js\": No such file or directory"},
+      {"$_INCLUDE_FILE_$ /x", "\rx", "<text>:1:18: error: include name \"/\" would leave the current folder"},
+      {"$_INCLUDE_FILE_$ \\x", "\rx", "<text>:1:18: error: include name \"\\\" would leave the current folder"},
+      {"$_INCLUDE_FILE_$ sub/x", "\r/x/", "<text>:1:18: error: cannot read include \"sub.js\": No such file or directory"},
+#ifdef _WIN32
+      {"$_INCLUDE_FILE_$ con", "\r", "<text>:1:18: error: include name \"con\" is a reserved device name"},
+      {"$_INCLUDE_FILE_$ NUL", "\r", "<text>:1:18: error: include name \"NUL\" is a reserved device name"},
+      {"$_INCLUDE_FILE_$ com1", "\r", "<text>:1:18: error: include name \"com1\" is a reserved device name"},
+#endif
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << row.input;
+    EXPECT_EQ(Diagnostics.empty() ? std::string() : Diagnostics[0].Format(), row.diagnostic) << row.input;
+  }
+}
+
 TEST_F(InFolder, IncludeCycleIsAnErrorNamingTheChain) {
   Put("a.js", "a();\n$_INCLUDE_FILE_$ b\n");
   Put("b.js", "b();\n$_INCLUDE_FILE_$ a\n");

@@ -293,13 +293,36 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   }
 }
 
+// Why an include name may not be opened, or empty. Names come from the text
+// being minified; the scanner cuts them at "/", "\" and ".", so a name is one
+// word and stays in the current folder, except the lone delimiter words "/"
+// and "\", which would name the root folder. On Windows, device names such as
+// CON or NUL would open a device rather than a file.
+std::string RefusedIncludeName(std::string_view name) {
+  if (name == "/" || name == "\\") return "include name \"" + std::string(name) + "\" would leave the current folder";
+#ifdef _WIN32
+  if (name == ":") return "include name \":\" is not a file name";
+  std::string upper;
+  for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  const bool numbered = upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9' &&
+                        (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || numbered)
+    return "include name \"" + std::string(name) + "\" is a reserved device name";
+#endif
+  return {};
+}
+
 // The include directive's file name: the file's minified text takes the
 // directive's place, then a CR.
 std::string_view Include(recData& f, std::string_view w) {
   f.IncludeNext = false;
   f.includeOffset = OffsetOf(f, w);
   const std::size_t before = f.Output.size();
-  ProcessFile(std::string(w) + ".js", std::string());
+  if (std::string refused = RefusedIncludeName(w); !refused.empty()) {
+    AddDiagnostic(f, Diagnostic::Error, f.includeOffset, std::move(refused));
+  } else {
+    ProcessFile(std::string(w) + ".js", std::string());
+  }
   if (before > 0 && f.Output.size() > before) {
     // The directive stands on a line of its own: where the included text
     // would run into what comes before, a CR keeps them apart.
