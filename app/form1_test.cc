@@ -232,7 +232,7 @@ class Form1Test : public QObject {
     QCOMPARE(endedWith, -1);
     QCOMPARE(EditorText(form->Memo2), "before" + std::string(kLineEnding));
     QVERIFY(form->isVisible());
-    QCOMPARE(CurrentState, nullptr);
+    QVERIFY(CurrentState == nullptr);
 
     AnswerNextBox(QMessageBox::Cancel, &title, &text, &icon, &buttons);
     QTest::mouseClick(form->Button1, Qt::LeftButton);

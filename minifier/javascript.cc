@@ -5,7 +5,7 @@
 #include "minifier/word_rules.h"
 
 ULSLanguage JavaScriptLanguage;
-thread_local recData* CurrentState = nullptr;
+constinit thread_local recData* CurrentState = nullptr;
 thread_local std::string ResultText;
 thread_local std::vector<Diagnostic> Diagnostics;
 

@@ -84,7 +84,7 @@ class MinifyError : public std::runtime_error {
 };
 
 extern ULSLanguage JavaScriptLanguage;
-extern thread_local recData* CurrentState;
+extern constinit thread_local recData* CurrentState;
 extern thread_local std::string ResultText;
 // What the most recent outermost run found wrong, in text order of discovery.
 extern thread_local std::vector<Diagnostic> Diagnostics;

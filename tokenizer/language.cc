@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-thread_local CompileScriptData* ActiveScan = nullptr;
+constinit thread_local CompileScriptData* ActiveScan = nullptr;
 
 void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
                   std::string_view Extension, std::int32_t UserData) {

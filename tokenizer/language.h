@@ -81,7 +81,7 @@ struct CompileScriptData {
 };
 
 // The run in progress on this thread, innermost first; null when none is.
-extern thread_local CompileScriptData* ActiveScan;
+extern constinit thread_local CompileScriptData* ActiveScan;
 
 void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
                   std::string_view Extension, std::int32_t UserData);

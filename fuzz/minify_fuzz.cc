@@ -1,0 +1,43 @@
+// libFuzzer target: the whole minifier on arbitrary bytes, in an empty
+// temporary folder so that includes find nothing. Beyond "no crash" it checks
+// that a run leaves no state behind, that it is deterministic, and that the
+// output is at most 2 bytes longer than the input (an open literal or
+// comment gets one closing byte).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "minifier/javascript.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "minify_fuzz: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/trimwell-fuzz-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  Check(dir != nullptr, "cannot make a temporary folder");
+  std::filesystem::current_path(dir);
+  RegisterJavaScript();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  RunJavaScript(text, "fuzz.js");
+  Check(CurrentState == nullptr, "a frame was left on the stack");
+  Check(ActiveScan == nullptr, "a run was left active");
+  const std::string first = ResultText;
+  Check(first.size() <= size + 2, "the output is more than 2 bytes longer than the input");
+  RunJavaScript(text, "fuzz.js");
+  Check(ResultText == first, "the same input gave another output");
+  return 0;
+}
