@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <iostream>
-#include <iterator>
 
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
@@ -49,7 +48,16 @@ void PrintDiagnostics(const std::vector<Diagnostic>& diagnostics, std::ostream& 
 
 // "-": standard input to standard output. Nothing is written on error.
 bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Whole blocks at a time: a character iterator costs more than the minifying.
+  std::string text;
+  std::size_t got = 0;
+  for (;;) {
+    text.resize(got + (1 << 20));
+    const std::streamsize n = in.rdbuf()->sgetn(text.data() + got, 1 << 20);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
   try {
     RunJavaScript(text, "<stdin>");
   } catch (const MinifyError& e) {

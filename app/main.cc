@@ -39,6 +39,7 @@ static std::vector<std::string> Arguments(int argc, char** argv) {
 int RunWindow(int argc, char** argv);
 
 int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);  // "-" reads and writes megabytes through the streams
   RegisterJavaScript();
   const std::vector<std::string> args = Arguments(argc, argv);
   if (args.empty()) return RunWindow(argc, argv);

@@ -12,7 +12,11 @@ import * as acorn from 'acorn';
 import { corpusFiles } from './files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [minifier, ...given] = process.argv.slice(2);
+// --values: literal spelling (raw) may differ, only values must match.
+const args = process.argv.slice(2);
+const valuesOnly = args[0] === '--values';
+if (valuesOnly) args.shift();
+const [minifier, ...given] = args;
 if (!minifier) {
   console.error('usage: node compare.mjs MINIFIER [FILE...]');
   process.exit(2);
@@ -44,6 +48,7 @@ function firstDifference(a, b, at = '') {
   const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
   for (const key of keys) {
     if (key === 'start' || key === 'end') continue;
+    if (valuesOnly && (key === 'raw' || key === 'directive')) continue;
     const d = firstDifference(a[key], b[key], `${at}.${key}`);
     if (d !== null) return d;
   }
