@@ -73,12 +73,13 @@ void RunLanguage(const ULSLanguage& Language, std::string_view Text) {
   CompileScriptData& state = run.state();
   StartScan(Language, Text);
   if (Language.OnBegin) Language.OnBegin(Language.UserData);
-  // The hook's closer is copied at once: it need only live until the hook returns.
-  std::string closer;
+  // The hook's closer stays valid until the next step has used it (the hook
+  // protocol), so the driver keeps a view of it instead of a copy per word.
+  std::string_view closer;
   WordInfo info;
   while (!ScanDone()) {
     std::string_view word = ScanNextWord(Language, closer, info);
-    closer.assign(Language.NextWord(word, info, Language.UserData));
+    closer = Language.NextWord(word, info, Language.UserData);
     if (state.Message.empty() && info.LineEnd) ++state.LineEnds;
   }
   if (Language.OnEnd) Language.OnEnd(Language.UserData);

@@ -24,7 +24,7 @@ struct WordInfo {
 using LanguageHook = void (*)(std::int32_t UserData);
 // Returns the closer for the next scan step: empty for a normal step, or the
 // text up to which the next word is taken whole. The view must stay valid
-// until the hook is called again.
+// until the next word has been scanned, that is, until the hook is called again.
 using NextWordHook = std::string_view (*)(std::string_view Word, WordInfo Info,
                                           std::int32_t UserData);
 
