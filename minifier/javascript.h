@@ -58,7 +58,8 @@ struct recData {
   bool lastRestricted = false;  // last token is return/break/continue/throw/yield
   bool expectCloserWord = false;  // the last result was a closer
   bool blockCommentOpening = false;  // a "/" followed by "*" was seen
-  bool commentHasBreak = false;
+  bool afterLineComment = false;            // the last word was a line comment's text
+  bool lineCommentEndsWithDelimiter = false;  // ... and its last word a delimiter word
   LiteralKind literal = LiteralKind::None;
   std::size_t literalStart = 0;  // offset of the opening byte, for diagnostics
   bool regexInClass = false;

@@ -45,6 +45,35 @@ bool EndsEscaped(std::string_view s) {
   return n % 2 == 1;
 }
 
+// The line break that ends a line comment starting at `from`: CR, LF, U+2028
+// or U+2029; LF when the comment runs to the end of the text.
+std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') return text.substr(i, 1);
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+      return text.substr(i, 3);
+  }
+  return "\n";
+}
+
+// Would the scanner's last word of this comment text be a delimiter word?
+// Its last byte tells, but for the sign or dot that ends a number («5.», «2e+»).
+bool EndsWithDelimiterWord(std::string_view body) {
+  std::size_t i = body.size();
+  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
+  if (i == 0) return true;
+  const char c = body[i - 1];
+  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
+  if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
+    const char before = body[i - 2];
+    if (before >= '0' && before <= '9') return false;
+    if (c != '.' && (before == 'e' || before == 'E')) return false;
+  }
+  return true;
+}
+
 std::size_t OffsetOf(const recData& f, std::string_view w) {
   return static_cast<std::size_t>(w.data() - f.Text.data());
 }
@@ -388,6 +417,8 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   recData& f = *CurrentState;
   const bool closerWord = f.expectCloserWord;
   f.expectCloserWord = false;
+  const bool afterLineComment = !closerWord && f.afterLineComment;
+  if (!closerWord) f.afterLineComment = false;
 
   // What stood between the last word and this one: white space right before
   // a normal-mode word, with or without a line break.
@@ -400,26 +431,20 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // 2. The word after the include directive names the file.
   if (f.IncludeNext) return Include(f, w);
 
-  // 3. Comments. A block comment's body comes as one closer-mode word; a line
-  // comment's words are dropped up to its line break, and a word on the next
-  // line is code again.
+  // 3. Comments: the text of each comes as one closer-mode word, a line
+  // comment's up to its line break, a block comment's up to its "*/".
   if (f.InComment) {
-    if (closerWord) {
-      f.InComment = false;
-      f.Closer.clear();
+    f.InComment = false;
+    if (f.Closer != "*/") {
+      f.afterLineComment = true;
+      f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
+      f.gap = Gap::Break;
+    } else {
       f.gap = Wider(f.gap, HasLineBreak(w) ? Gap::Break : Gap::Space);
       if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
-      return {};
     }
-    if (!info.BreakBefore) {
-      if (info.LineEnd) {
-        f.InComment = false;
-        f.gap = Gap::Break;
-      }
-      return {};
-    }
-    f.InComment = false;
-    f.gap = Gap::Break;
+    f.Closer.clear();
+    return {};
   }
 
   // 4. A piece of a literal.
@@ -458,8 +483,11 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
         f.gap = Wider(f.gap, Gap::Space);
         f.literalStart = offset;
         if (after == '/') {
+          // The comment's text up to its line break comes as one word.
           f.InComment = true;
-          f.Closer.clear();
+          f.Closer.assign(LineCommentEnd(f.Text, offset + 2));
+          f.expectCloserWord = true;
+          return f.Closer;
         } else {
           f.blockCommentOpening = true;
         }
@@ -488,8 +516,13 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     f.IncludeNext = true;
     return {};
   }
-  const bool plainSpace = info.SpaceBefore && !f.Output.empty() && f.Output.back() != '\r' &&
-                          f.Output.back() != '\n' && !info.AfterDelimiter;
+  // The plain rule's space: after white space, unless the last word was a
+  // delimiter word. After a line comment that word is the comment's last
+  // («a; // c\nb» keeps «a; b»), and the line break is the white space.
+  const bool spaceBefore = afterLineComment || info.SpaceBefore;
+  const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
+  const bool plainSpace = spaceBefore && !f.Output.empty() && f.Output.back() != '\r' &&
+                          f.Output.back() != '\n' && !afterDelimiter;
   Write(f, w, next, plainSpace);
   if (!w.empty()) NoteWord(f, w, info.IsNumber, adjacent);
   return {};

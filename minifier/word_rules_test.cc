@@ -92,6 +92,9 @@ TEST(WordRules, LineBreaksThatEndStatements) {
       {"return /*\n*/ x", "return\nx"},
       {"a; /*\n*/ b", "a;b"},
       {"a\r\rb", "a\nb"},
+      {"a // c\rb", "a\nb"},
+      {"a // c\xe2\x80\xa8" "b", "a\nb"},
+      {"a /* \xe2\x80\xa9 */ b", "a\nb"},
   });
 }
 
