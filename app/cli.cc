@@ -1,7 +1,14 @@
 #include "app/cli.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
@@ -81,6 +88,108 @@ bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
+namespace {
+
+// What became of one argument in a batch: its report, or the unexpected
+// failure that ended it.
+struct Outcome {
+  MinifyReport report;
+  std::string crash;  // set when an unexpected exception escaped
+};
+
+Outcome Minify(const std::string& path) {
+  Outcome o;
+  try {
+    o.report = MinifyFile(path);
+  } catch (const std::exception& e) {
+    o.crash = path + ": " + e.what();
+  } catch (...) {
+    o.crash = path + ": unexpected failure";
+  }
+  return o;
+}
+
+// Says what became of one file; false when it failed.
+bool Report(const Outcome& o, std::ostream& err) {
+  PrintDiagnostics(o.report.diagnostics, err);
+  if (o.report.written) return true;
+  err << "trimwell: error: " << o.report.error << '\n';
+  return false;
+}
+
+std::string Normal(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+  std::filesystem::path n = std::filesystem::weakly_canonical(p, ec);
+  if (ec) n = std::filesystem::absolute(p, ec).lexically_normal();
+  const std::u8string s = n.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// Files may be minified at the same time when no two write the same target
+// and no target is another argument's source; standard input stays in order.
+bool Independent(const std::vector<std::string>& args) {
+  std::unordered_set<std::string> sources, targets;
+  for (const std::string& a : args) {
+    if (a == "-") return false;
+    sources.insert(Normal(a));
+  }
+  for (const std::string& a : args) {
+    const std::string t = Normal(OutputPathFor(a));
+    if (!targets.insert(t).second || sources.count(t)) return false;
+  }
+  return true;
+}
+
+// Minifies the files on a pool of threads, one per core; each target is
+// written as soon as its file is done. Messages come out in argument order,
+// and an unexpected failure ends the batch as it would in order: its
+// message is the last, later files are not reported, and no new file starts.
+int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::ostream& err) {
+  std::vector<Outcome> outcomes(args.size());
+  std::vector<bool> done(args.size(), false);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (;;) {
+        const std::size_t i = next++;
+        if (i >= args.size() || stop) return;
+        Outcome o = Minify(args[i]);
+        if (!o.crash.empty()) stop = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        outcomes[i] = std::move(o);
+        done[i] = true;
+        finished.notify_all();
+      }
+    });
+  }
+  int status = kExitOk;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return done[i] || (stop && i >= next); });
+    if (!done[i]) break;  // never started: an earlier file ended the batch
+    const Outcome& o = outcomes[i];
+    lock.unlock();
+    if (!o.crash.empty()) {
+      err << "trimwell: error: " << o.crash << '\n';
+      status = kExitCrashed;
+      break;
+    }
+    if (!Report(o, err)) status = kExitFileFailed;
+  }
+  stop = true;
+  for (std::thread& t : pool) t.join();
+  return status;
+}
+
+}  // namespace
+
+unsigned BatchThreads = 0;
+
 int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
   for (const std::string& a : args) {
@@ -94,26 +203,22 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
   CatchEndingSignals();
+  const unsigned cores = BatchThreads ? BatchThreads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, args.size()));
+  if (threads > 1 && Independent(args)) return RunInParallel(args, threads, err);
+
   int status = kExitOk;
   for (const std::string& path : args) {
-    try {
-      if (path == "-") {
-        if (!MinifyStream(in, out, err)) status = kExitFileFailed;
-        continue;
-      }
-      const MinifyReport report = MinifyFile(path);
-      PrintDiagnostics(report.diagnostics, err);
-      if (!report.written) {
-        err << "trimwell: error: " << report.error << '\n';
-        status = kExitFileFailed;
-      }
-    } catch (const std::exception& e) {
-      err << "trimwell: error: " << path << ": " << e.what() << '\n';
-      return kExitCrashed;
-    } catch (...) {
-      err << "trimwell: error: " << path << ": unexpected failure\n";
+    if (path == "-") {
+      if (!MinifyStream(in, out, err)) status = kExitFileFailed;
+      continue;
+    }
+    const Outcome o = Minify(path);
+    if (!o.crash.empty()) {
+      err << "trimwell: error: " << o.crash << '\n';
       return kExitCrashed;
     }
+    if (!Report(o, err)) status = kExitFileFailed;
   }
   return status;
 }

@@ -12,3 +12,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
                    std::ostream& err);
 
 extern const char kUsage[];
+
+// Threads for a batch of independent files: 0 means one per core. Tests set it.
+extern unsigned BatchThreads;

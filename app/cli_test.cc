@@ -205,6 +205,61 @@ TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
 #endif
 }
 
+// Independent files go to a pool of threads; what is said, and the status,
+// are those of the run in order.
+TEST_F(CommandLine, ParallelBatchReportsInArgumentOrder) {
+  BatchThreads = 4;
+  std::vector<std::string> args;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".js";
+    if (i % 7 == 3) {
+      expected += "trimwell: error: cannot read \"" + name + "\": No such file or directory\n";
+    } else {
+      Put(name, "x" + std::to_string(i) + "  =  '" + std::string(static_cast<std::size_t>(i) * 1000, 'y') + "';\n");
+    }
+    if (i % 7 == 5) {
+      Put(name, "s = 'open" + std::to_string(i));
+      expected += name + ":1:5: warning: unterminated string literal\n";
+    }
+    args.push_back(name);
+  }
+  EXPECT_EQ(Run(args), kExitFileFailed);
+  EXPECT_EQ(err_.str(), expected);
+  EXPECT_EQ(Get("f1.min.js"), "x1='" + std::string(1000, 'y') + "';");
+  EXPECT_EQ(Get("f39.min.js").size(), 39000u + 7);  // x39='...';
+  BatchThreads = 0;
+}
+
+TEST_F(CommandLine, DependentFilesRunInOrder) {
+  BatchThreads = 4;
+  Put("a", "a  =  1 ;");
+  // The target of "a" is the second argument: that one must see it written.
+  EXPECT_EQ(Run({"a", "a.min", "a"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("a.min"), "a=1;");
+  EXPECT_EQ(Get("a.min.min"), "a=1;");
+  BatchThreads = 0;
+}
+
+TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
+  BatchThreads = 4;
+  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+    if (w == "boom") throw std::bad_alloc();
+    return JsNextWord(w, info, u);
+  };
+  Put("a.js", "a");
+  Put("b.js", "boom");
+  Put("c.js", "c");
+  EXPECT_EQ(Run({"a.js", "gone.js", "b.js", "c.js"}), kExitCrashed);
+  EXPECT_EQ(err_.str(),
+            "trimwell: error: cannot read \"gone.js\": No such file or directory\n"
+            "trimwell: error: b.js: std::bad_alloc\n");
+  EXPECT_EQ(Get("a.min.js"), "a");
+  EXPECT_FALSE(fs::exists("b.min.js"));
+  RegisterJavaScript();
+  BatchThreads = 0;
+}
+
 #ifndef _WIN32
 // SIGINT or SIGTERM while a target is being written: the old target stays and
 // no temporary file is left. The batch runs in a child process, which the
@@ -255,7 +310,7 @@ TEST_F(Binary, RunsFilesAndStandardInput) {
   Put("b.js", "b = 2;");
   Put("b.min.js", "old");
   EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " a.js missing.js > out.txt 2> err.txt"), 1);
-  EXPECT_EQ(Get("a.min.js"), "a=1; ");  // the comment's end leaves the plain rule's space
+  EXPECT_EQ(Get("a.min.js"), "a=1;");
   EXPECT_EQ(Get("out.txt"), "");
   EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot read \"missing.js\": No such file or directory\n");
   EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " a.js b.js a.js"), 0);
