@@ -1,9 +1,12 @@
-// The start without arguments: the window and its event loop.
+// The window module: the start without arguments, with its own copy of the
+// minifier, registered here.
 #include "app/application.h"
 #include "app/exit_codes.h"
 #include "app/form1.h"
+#include "minifier/javascript.h"
 
-int RunWindow(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int TrimwellRunWindow(int argc, char** argv) {
+  RegisterJavaScript();
   TApplication app(argc, argv);
   TForm1 Form1;
   Form1.show();

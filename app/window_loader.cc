@@ -1,0 +1,30 @@
+// The start without arguments: loads the window module that lies beside the
+// program and runs the window.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <iostream>
+#include <string>
+
+#include "app/exit_codes.h"
+
+int RunWindow(int argc, char** argv) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
+  dir = dir.substr(0, dir.find_last_of('/') + 1);
+  const std::string module = dir + TRIMWELL_WINDOW_MODULE;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::cerr << "trimwell: error: cannot open the window: " << dlerror() << '\n';
+    return kExitFileFailed;
+  }
+  using Entry = int (*)(int, char**);
+  const auto run = reinterpret_cast<Entry>(dlsym(handle, "TrimwellRunWindow"));
+  if (run == nullptr) {
+    std::cerr << "trimwell: error: cannot open the window: " << dlerror() << '\n';
+    return kExitFileFailed;
+  }
+  return run(argc, argv);
+}
