@@ -288,6 +288,30 @@ TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
   }
 }
 
+// A source whose size changes while it is read; /proc files announce size 0.
+TEST_F(CommandLine, SourceThatGrowsWhileReadFails) {
+  EXPECT_EQ(Run({"/proc/self/status"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"/proc/self/status\": file grew while being read\n");
+}
+
+// The target's folder disappears while its file is being minified: an error
+// for that file, and the rest go on.
+TEST_F(CommandLine, TargetFolderRemovedMidBatch) {
+  BatchThreads = 1;
+  fs::create_directory("gone");
+  Put("gone/a.js", "removeFolder();");
+  Put("b.js", "b();");
+  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+    if (w == "removeFolder") fs::remove_all("gone");
+    return JsNextWord(w, info, u);
+  };
+  EXPECT_EQ(Run({"gone/a.js", "b.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"gone/a.min.js\": No such file or directory\n");
+  EXPECT_EQ(Get("b.min.js"), "b();");
+  RegisterJavaScript();
+  BatchThreads = 0;
+}
+
 TEST_F(CommandLine, FifoAndDeviceSourcesFailWithoutHanging) {
   ASSERT_EQ(mkfifo("pipe.js", 0600), 0);
   EXPECT_EQ(Run({"pipe.js", "/dev/null"}), kExitFileFailed);
