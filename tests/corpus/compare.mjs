@@ -2,8 +2,9 @@
 // the output is the same program: acorn's syntax trees of input and output
 // must be equal, positions aside, literal spellings (raw) included.
 //
-// usage: node compare.mjs MINIFIER [FILE...]
-//   MINIFIER reads JavaScript on stdin and writes the minified text to stdout.
+// usage: node compare.mjs [--values] MINIFIER [FILE...]
+//   MINIFIER, a shell command, reads JavaScript on stdin and writes the
+//   minified text to stdout ("build/app/trimwell -").
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -72,7 +73,7 @@ let outBytes = 0;
 const failures = [];
 for (const file of files) {
   const input = fs.readFileSync(file, 'utf8');
-  const run = spawnSync(minifier, { input: fs.readFileSync(file), maxBuffer: 1 << 30 });
+  const run = spawnSync(minifier, { input: fs.readFileSync(file), maxBuffer: 1 << 30, shell: true });
   const name = path.relative(path.join(here, 'node_modules'), file);
   if (run.status !== 0) {
     failures.push(`${name}: minifier exited ${run.status}: ${run.stderr}`);
