@@ -1,5 +1,5 @@
-// The program's start: register the minifier, then the batch mode when files
-// are named, else the window.
+// Unit1, the program's start: its start-up step registers the minifier, then
+// runs the batch mode when files are named, else the window.
 #include <iostream>
 #include <string>
 #include <vector>
