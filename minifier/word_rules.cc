@@ -482,16 +482,15 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       if (after == '/' || after == '*') {
         f.gap = Wider(f.gap, Gap::Space);
         f.literalStart = offset;
-        if (after == '/') {
-          // The comment's text up to its line break comes as one word.
-          f.InComment = true;
-          f.Closer.assign(LineCommentEnd(f.Text, offset + 2));
-          f.expectCloserWord = true;
-          return f.Closer;
-        } else {
+        if (after == '*') {
           f.blockCommentOpening = true;
+          return {};
         }
-        return {};
+        // The comment's text up to its line break comes as one word.
+        f.InComment = true;
+        f.Closer.assign(LineCommentEnd(f.Text, offset + 2));
+        f.expectCloserWord = true;
+        return f.Closer;
       }
       if (RegexAllowed(f)) {
         Flush(f);
