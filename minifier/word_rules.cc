@@ -26,6 +26,8 @@ inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
+inline bool IsBlockCommentCloser(std::string_view closer) { return closer.size() == 2 && Is(closer, "*/"); }
+
 // A line break for the junction rules: CR, LF, U+2028 or U+2029.
 bool HasLineBreak(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -186,7 +188,11 @@ char Separator(const recData& f, const Next& n, bool plainSpace) {
 
 void Flush(recData& f) {
   if (f.Pending.empty()) return;
-  f.Output += f.Pending;
+  // Most of what waits is one delimiter: a byte, without a call to copy it.
+  if (f.Pending.size() == 1)
+    f.Output.push_back(f.Pending[0]);
+  else
+    f.Output += f.Pending;
   f.Pending.clear();
 }
 
@@ -201,7 +207,10 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
 // Holds a delimiter back in Pending, with its separator.
 void Hold(recData& f, std::string_view delimiter, const Next& n) {
   if (const char sep = Separator(f, n, false)) f.Pending += sep;
-  f.Pending += delimiter;
+  if (delimiter.size() == 1)
+    f.Pending.push_back(delimiter[0]);
+  else
+    f.Pending += delimiter;
   f.gap = Gap::None;
   f.lastRestricted = false;
 }
@@ -409,7 +418,7 @@ void FinishFrame(recData& f) {
   Flush(f);
   if (f.InLiteral && f.literal != LiteralKind::Hashbang)
     AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
-  if (f.InComment && f.Closer == "*/")
+  if (f.InComment && IsBlockCommentCloser(f.Closer))
     AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
 }
 
@@ -435,7 +444,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // comment's up to its line break, a block comment's up to its "*/".
   if (f.InComment) {
     f.InComment = false;
-    if (f.Closer != "*/") {
+    if (!IsBlockCommentCloser(f.Closer)) {
       f.afterLineComment = true;
       f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
       f.gap = Gap::Break;
@@ -511,7 +520,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   // 8. Other words.
   Flush(f);
-  if (w == kIncludeDirective) {
+  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$")) {
     f.IncludeNext = true;
     return {};
   }
