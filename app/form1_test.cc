@@ -237,6 +237,17 @@ class Form1Test : public QObject {
     AnswerNextBox(QMessageBox::Cancel, &title, &text, &icon, &buttons);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QCOMPARE(endedWith, 0);
+
+    // A second failure while the box is up ends the program.
+    endedWith = -1;
+    QTimer::singleShot(0, [] {
+      TApplication::ShowException(QStringLiteral("again"));
+      QCOMPARE(endedWith, 217);
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(endedWith, 217);
   }
 
   void hugeResultsAreShownInPart() {
