@@ -12,22 +12,26 @@ inline bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 inline bool IsSignOrDot(unsigned char c) { return c == '+' || c == '-' || c == '.'; }
 
 // The first occurrence of `needle` in `text` at or after `from`, or npos.
-// One-byte closers (quotes, "/") go straight to memchr; longer ones look for
-// their first byte with memchr and compare the rest.
+// One-byte closers (quotes, "/") go straight to memchr. Longer ones look for
+// their last byte with memchr and compare the rest: in a doc comment "/" is
+// far rarer than the "*" that starts every line, so «*/» is found in few steps.
 std::size_t FindCloser(std::string_view text, std::size_t from, std::string_view needle) {
   const char* base = text.data();
-  const char* p = base + from;
   const char* end = base + text.size();
   if (needle.size() == 1) {
+    const char* p = base + from;
     const void* hit = std::memchr(p, needle[0], static_cast<std::size_t>(end - p));
     return hit ? static_cast<const char*>(hit) - base : std::string_view::npos;
   }
-  while (static_cast<std::size_t>(end - p) >= needle.size()) {
-    const void* hit = std::memchr(p, needle[0], static_cast<std::size_t>(end - p) - needle.size() + 1);
+  const std::size_t rest = needle.size() - 1;
+  if (text.size() - from < needle.size()) return std::string_view::npos;
+  const char* p = base + from + rest;  // where the closer's last byte can first stand
+  while (p < end) {
+    const void* hit = std::memchr(p, needle.back(), static_cast<std::size_t>(end - p));
     if (!hit) break;
-    const char* q = static_cast<const char*>(hit);
-    if (std::memcmp(q + 1, needle.data() + 1, needle.size() - 1) == 0) return q - base;
-    p = q + 1;
+    const char* last = static_cast<const char*>(hit);
+    if (std::memcmp(last - rest, needle.data(), rest) == 0) return (last - rest) - base;
+    p = last + 1;
   }
   return std::string_view::npos;
 }
