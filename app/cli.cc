@@ -203,7 +203,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
   CatchEndingSignals();
+#ifdef _WIN32
+  // The mingw-w64 build crashes in free() as a worker thread ends (seen under
+  // wine; the cause is not found yet): batches stay on one thread there.
+  const unsigned cores = 1;
+#else
   const unsigned cores = BatchThreads ? BatchThreads : std::max(1u, std::thread::hardware_concurrency());
+#endif
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, args.size()));
   if (threads > 1 && Independent(args)) return RunInParallel(args, threads, err);
 

@@ -17,12 +17,11 @@
 #include "app/minify_file.h"
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
+#include "minifier/test_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path U8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
   const struct {
@@ -53,31 +52,12 @@ TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
 }
 
 // Each test runs in a fresh temporary folder.
-class CommandLine : public ::testing::Test {
+class CommandLine : public TempFolderTest {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("trimwell-cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    RegisterJavaScript();
-  }
   void TearDown() override {
     file_access::FailWriteAfter = -1;
     file_access::AfterWriteChunk = nullptr;
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  static void Put(const std::string& name, const std::string& text) {
-    std::ofstream(U8(name), std::ios::binary) << text;
-  }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(U8(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    TempFolderTest::TearDown();
   }
   int Run(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
@@ -93,7 +73,6 @@ class CommandLine : public ::testing::Test {
     return n;
   }
   std::ostringstream out_, err_;
-  fs::path saved_, dir_;
 };
 
 TEST_F(CommandLine, MinifiesEveryFileInOrderAndSaysNothing) {

@@ -10,33 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test runs in a fresh temporary folder, where includes are looked up.
-class InFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("trimwell-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    RegisterJavaScript();
-  }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  static void Put(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  static std::string Get(const std::string& name) {
-    std::string text, error;
-    EXPECT_TRUE(file_access::ReadWholeFile(name, text, error)) << name << ": " << error;
-    return text;
-  }
-  fs::path saved_, dir_;
-};
+using InFolder = TempFolderTest;
 
 TEST_F(InFolder, IncludeDirectiveTable) {
   Put("lib.js", "function f(x) {\n  return x * 2; // double\n}\n");

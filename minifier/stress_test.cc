@@ -48,21 +48,7 @@ TEST(Stress, OneLineOf50MB) {
   EXPECT_EQ(out.size(), line.size() / 14 * 9);
 }
 
-class IncludeChains : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / "trimwell-stress-includes";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  fs::path saved_, dir_;
-};
+using IncludeChains = TempFolderTest;
 
 TEST_F(IncludeChains, TenThousandFiles) {
   constexpr int kFiles = 10000;

@@ -1,9 +1,14 @@
-// Helpers for the minifier tests.
+// Helpers for the minifier's and the command line's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "minifier/file_access.h"
 #include "minifier/javascript.h"
 #include "tokenizer/test_language.h"
 
@@ -13,3 +18,39 @@ inline std::string Minify(std::string_view text) {
   RunJavaScript(text);
   return ResultText;
 }
+
+// A test that runs in a fresh temporary folder of its own, the current folder
+// while it runs (includes are looked up there).
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    saved_ = fs::current_path();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("trimwell-") + test->test_suite_name() + "-" + test->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    RegisterJavaScript();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(dir_);
+  }
+  // A UTF-8 name as a path.
+  static std::filesystem::path U8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+  static void Put(const std::string& name, const std::string& text) {
+    std::ofstream(U8(name), std::ios::binary) << text;
+  }
+  static std::string Get(const std::string& name) {
+    std::string text, error;
+    EXPECT_TRUE(file_access::ReadWholeFile(name, text, error)) << name << ": " << error;
+    return text;
+  }
+
+ private:
+  std::filesystem::path saved_, dir_;
+};
