@@ -89,7 +89,8 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 constexpr int kTempSlots = 64;
 constexpr std::size_t kTempPathMax = 4096;
 char tempPaths[kTempSlots][kTempPathMax];
-std::atomic<bool> tempUsed[kTempSlots];
+// 0: free; 1: claimed, path being written; 2: path ready for the handler.
+std::atomic<int> tempState[kTempSlots];
 
 // Claims a slot for `path` while it lives; a path too long for a slot, or
 // more writers than slots, go without (the file is then only removed on the
@@ -100,16 +101,16 @@ class TempRegistration {
     const std::string native = path.string();
     if (native.size() >= kTempPathMax) return;
     for (int i = 0; i < kTempSlots; ++i) {
-      bool expected = false;
-      if (tempUsed[i].load() || !tempUsed[i].compare_exchange_strong(expected, true)) continue;
+      int expected = 0;
+      if (!tempState[i].compare_exchange_strong(expected, 1)) continue;
       std::memcpy(tempPaths[i], native.c_str(), native.size() + 1);
+      tempState[i].store(2);  // published only once the whole path is there
       slot_ = i;
-      std::atomic_signal_fence(std::memory_order_seq_cst);
       return;
     }
   }
   ~TempRegistration() {
-    if (slot_ >= 0) tempUsed[slot_].store(false);
+    if (slot_ >= 0) tempState[slot_].store(0);
   }
   TempRegistration(const TempRegistration&) = delete;
   TempRegistration& operator=(const TempRegistration&) = delete;
@@ -250,7 +251,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 
 void RemoveTemporaryFiles() {
   for (int i = 0; i < kTempSlots; ++i) {
-    if (tempUsed[i].load()) {
+    if (tempState[i].load() == 2) {
 #ifdef _WIN32
       _unlink(tempPaths[i]);
 #else
