@@ -42,7 +42,7 @@ TEST_F(InFolder, NestedIncludesLandInOrder) {
   Put("middle.js", "m1();\n$_INCLUDE_FILE_$ inner\nm2();");
   EXPECT_EQ(Visible(Minify("o1();\n$_INCLUDE_FILE_$ middle\no2();")),
             Visible("o1();m1();inner()\rm2();\ro2();"));
-  EXPECT_EQ(CurrentState, nullptr);
+  EXPECT_TRUE(CurrentState == nullptr);
 }
 
 TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
@@ -91,8 +91,8 @@ TEST_F(InFolder, IncludeCycleIsAnErrorNamingTheChain) {
   } catch (const MinifyError& e) {
     EXPECT_STREQ(e.what(), "include cycle: a.js -> b.js -> a.js");
   }
-  EXPECT_EQ(CurrentState, nullptr);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(CurrentState == nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
   EXPECT_FALSE(fs::exists("a.min.js"));
   EXPECT_THROW(ProcessFile("self.js", "self.min.js"), MinifyError);
   // The next run starts clean.
@@ -109,8 +109,8 @@ TEST_F(InFolder, DeepIncludesStopAtTheBound) {
     EXPECT_EQ(std::string(e.what()).rfind("includes nested deeper than 256 files: <text> -> f0.js -> ", 0), 0u)
         << e.what();
   }
-  EXPECT_EQ(CurrentState, nullptr);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(CurrentState == nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
   // 250 levels are fine.
   Put("f250.js", "end()");
   EXPECT_EQ(Minify("$_INCLUDE_FILE_$ f0").substr(0, 5), "end()");
@@ -177,8 +177,8 @@ TEST_F(InFolder, ExceptionInsideNestedRunsLeavesNothingBehind) {
     return JsNextWord(w, info, u);
   };
   EXPECT_THROW(RunJavaScript("a;\n$_INCLUDE_FILE_$ lib\nb"), std::bad_alloc);
-  EXPECT_EQ(CurrentState, nullptr);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(CurrentState == nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
   RegisterJavaScript();
   EXPECT_EQ(Minify("a b"), "a b");
 }

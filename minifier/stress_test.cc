@@ -66,8 +66,8 @@ TEST_F(IncludeChains, TenThousandFiles) {
   } catch (const MinifyError& e) {
     EXPECT_NE(std::string(e.what()).find("includes nested deeper than 256 files"), std::string::npos);
   }
-  EXPECT_EQ(CurrentState, nullptr);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(CurrentState == nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
   // Included one after the other, 10,000 files are fine.
   for (int i = 0; i <= kFiles; ++i) std::ofstream("f" + std::to_string(i) + ".js") << "f" << i << "();";
   const std::string out = Minify(all);

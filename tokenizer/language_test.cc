@@ -48,7 +48,7 @@ TEST_F(RunLanguageTest, NestedRunKeepsOuterCursorAndOrder) {
   const std::vector<std::string> expected = {
       "begin", "a LS", "b SB I1", "begin", "p LS", "q LE SB I1", "end", "c LE SB I1", "end"};
   EXPECT_EQ(events, expected);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
 TEST_F(RunLanguageTest, WithoutBeginAndEndTheWordsAreTheSame) {
@@ -84,7 +84,7 @@ TEST_F(RunLanguageTest, MissingNextWordThrowsBeforeAnything) {
     EXPECT_STREQ(e.what(), "Function NextWord it is NULL");
   }
   EXPECT_TRUE(events.empty());
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
 TEST_F(RunLanguageTest, ThrowingHookRestoresActiveScanAtEveryDepth) {
@@ -97,7 +97,7 @@ TEST_F(RunLanguageTest, ThrowingHookRestoresActiveScanAtEveryDepth) {
       try {
         RunLanguage(lang, "p q");
       } catch (...) {
-        EXPECT_EQ(ActiveScan, outer);
+        EXPECT_TRUE(ActiveScan == outer);
         throw;
       }
     }
@@ -105,7 +105,7 @@ TEST_F(RunLanguageTest, ThrowingHookRestoresActiveScanAtEveryDepth) {
     return std::string_view();
   };
   EXPECT_THROW(RunLanguage(lang, "a b c"), std::logic_error);
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
   EXPECT_EQ(events, (std::vector<std::string>{"a", "b", "p", "q"}));
   EXPECT_TRUE(ScanDone());
 }

@@ -98,7 +98,7 @@ TEST(ScanNextWord, CutsWordsAndFlagsAsTabled) {
 }
 
 TEST(ScanNextWord, WithoutRunGivesEmptyWordAndKeepsInfo) {
-  ASSERT_EQ(ActiveScan, nullptr);
+  ASSERT_TRUE(ActiveScan == nullptr);
   ULSLanguage lang;
   InitLanguage(lang, "x", "", "", 0);
   WordInfo info;
@@ -109,7 +109,7 @@ TEST(ScanNextWord, WithoutRunGivesEmptyWordAndKeepsInfo) {
   EXPECT_EQ(info.Indent, 7);
   EXPECT_TRUE(ScanDone());
   StartScan(lang, "abc");  // no run: nothing happens
-  EXPECT_EQ(ActiveScan, nullptr);
+  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
 TEST(ScanNextWord, IndentWrapsAt65536) {
