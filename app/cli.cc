@@ -204,8 +204,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
   }
   CatchEndingSignals();
 #ifdef _WIN32
-  // The mingw-w64 build crashes in free() as a worker thread ends (seen under
-  // wine; the cause is not found yet): batches stay on one thread there.
+  // Batches stay on one thread here: with mingw-w64's GCC 12, a thread that
+  // ends crashes in free() while destroying the minifier's thread_local
+  // Diagnostics vector beside its thread_local strings. A ten-line program
+  // shows the same under wine; one thread_local struct holding them all does not.
   const unsigned cores = 1;
 #else
   const unsigned cores = BatchThreads ? BatchThreads : std::max(1u, std::thread::hardware_concurrency());
