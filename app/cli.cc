@@ -68,16 +68,16 @@ bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
   try {
     RunJavaScript(text, "<stdin>");
   } catch (const MinifyError& e) {
-    PrintDiagnostics(Diagnostics, err);
+    PrintDiagnostics(Diagnostics(), err);
     err << "trimwell: error: " << e.what() << '\n';
     return false;
   }
-  PrintDiagnostics(Diagnostics, err);
-  if (HasErrors(Diagnostics)) {
+  PrintDiagnostics(Diagnostics(), err);
+  if (HasErrors(Diagnostics())) {
     err << "trimwell: error: no output because of the errors above\n";
     return false;
   }
-  out.write(ResultText.data(), static_cast<std::streamsize>(ResultText.size()));
+  out.write(ResultText().data(), static_cast<std::streamsize>(ResultText().size()));
   out.flush();
   if (!out) {
     err << "trimwell: error: cannot write standard output\n";
@@ -203,15 +203,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
   CatchEndingSignals();
-#ifdef _WIN32
-  // Batches stay on one thread here: with mingw-w64's GCC 12, a thread that
-  // ends crashes in free() while destroying the minifier's thread_local
-  // Diagnostics vector beside its thread_local strings. A ten-line program
-  // shows the same under wine; one thread_local struct holding them all does not.
-  const unsigned cores = 1;
-#else
   const unsigned cores = BatchThreads ? BatchThreads : std::max(1u, std::thread::hardware_concurrency());
-#endif
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, args.size()));
   if (threads > 1 && Independent(args)) return RunInParallel(args, threads, err);
 

@@ -376,10 +376,10 @@ QStringList TForm1::ChooseWithDialog() {
 void TForm1::Button1Click() {
   const std::string text = EditorText(Memo1);
   RunJavaScript(text);
-  fullResult_ = ResultText;
+  fullResult_ = ResultText();
   ShowResult();
   QStringList status;
-  for (const Diagnostic& d : Diagnostics) status << QString::fromStdString(d.Format());
+  for (const Diagnostic& d : Diagnostics()) status << QString::fromStdString(d.Format());
   status << QString::fromStdString(SizeReport(text.size(), fullResult_.size()));
   StatusText->setText(status.join('\n'));
 }

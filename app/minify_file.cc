@@ -23,12 +23,12 @@ MinifyReport MinifyFile(const std::string& path) {
   report.target = OutputPathFor(path);
   try {
     report.written = ProcessFile(report.source, report.target);
-    report.diagnostics = std::move(Diagnostics);
+    report.diagnostics = std::move(Diagnostics());
     if (!report.written) report.error = "\"" + report.target + "\" not written because of the errors above";
   } catch (const MinifyError& e) {
     report.error = e.what();
-    report.diagnostics = std::move(Diagnostics);
+    report.diagnostics = std::move(Diagnostics());
   }
-  Diagnostics.clear();
+  Diagnostics().clear();
   return report;
 }

@@ -34,7 +34,7 @@ void MinifyOne(benchmark::State& state, const std::string* text) {
   RegisterJavaScript();
   for (auto _ : state) {
     RunJavaScript(*text);
-    benchmark::DoNotOptimize(ResultText.data());
+    benchmark::DoNotOptimize(ResultText().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
@@ -46,7 +46,7 @@ void BM_MinifyCorpus(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& f : Corpus()) {
       RunJavaScript(f.text);
-      benchmark::DoNotOptimize(ResultText.data());
+      benchmark::DoNotOptimize(ResultText().data());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunJavaScript(text, "fuzz.js");
   Check(CurrentState == nullptr, "a frame was left on the stack");
   Check(ActiveScan == nullptr, "a run was left active");
-  const std::string first = ResultText;
+  const std::string first = ResultText();
   Check(first.size() <= size + 2, "the output is more than 2 bytes longer than the input");
   RunJavaScript(text, "fuzz.js");
-  Check(ResultText == first, "the same input gave another output");
+  Check(ResultText() == first, "the same input gave another output");
   return 0;
 }

@@ -6,18 +6,13 @@
 
 ULSLanguage JavaScriptLanguage;
 constinit thread_local recData* CurrentState = nullptr;
-thread_local std::string ResultText;
-thread_local std::vector<Diagnostic> Diagnostics;
+thread_local MinifierThreadState ThisThread;
 
 namespace {
 
 // The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
 // backtick, so that every backtick is a word of its own and opens a template.
 constexpr std::string_view kDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
-
-// The name and identity that the next JsBegin gives its frame.
-thread_local std::string nextFileName;
-thread_local std::string nextFileKey;
 
 // Releases the frames above `keep`, innermost first.
 void DropFramesAbove(recData* keep) {
@@ -56,13 +51,13 @@ void JsBegin(std::int32_t) {
   auto* frame = new recData;
   frame->Parent = CurrentState;
   frame->Text = ScanText();
-  frame->FileName = std::move(nextFileName);
-  frame->FileKey = std::move(nextFileKey);
-  nextFileName.clear();
-  nextFileKey.clear();
+  frame->FileName = std::move(ThisThread.NextFileName);
+  frame->FileKey = std::move(ThisThread.NextFileKey);
+  ThisThread.NextFileName.clear();
+  ThisThread.NextFileKey.clear();
   if (frame->Parent == nullptr) {
-    ResultText.clear();
-    Diagnostics.clear();
+    ResultText().clear();
+    Diagnostics().clear();
   } else {
     frame->Depth = frame->Parent->Depth + 1;
   }
@@ -75,7 +70,7 @@ void JsEnd(std::int32_t) {
   recData* frame = CurrentState;
   FinishFrame(*frame);
   if (frame->Parent == nullptr) {
-    ResultText = std::move(frame->Output);
+    ResultText() = std::move(frame->Output);
   } else {
     frame->Parent->Output += frame->Output;
   }
@@ -85,13 +80,13 @@ void JsEnd(std::int32_t) {
 
 void RunJavaScript(std::string_view text, std::string_view fileName) {
   recData* outer = CurrentState;
-  nextFileName = fileName;
+  ThisThread.NextFileName = fileName;
   try {
     RunLanguage(JavaScriptLanguage, text);
   } catch (...) {
     DropFramesAbove(outer);
-    nextFileName.clear();
-    nextFileKey.clear();
+    ThisThread.NextFileName.clear();
+    ThisThread.NextFileKey.clear();
     throw;
   }
 }
@@ -130,7 +125,7 @@ void IncludeFile(const std::string& source) {
       throw MinifyError("include cycle: " + IncludeChain(&including, source));
     }
   }
-  nextFileKey = std::move(key);
+  ThisThread.NextFileKey = std::move(key);
   RunJavaScript(text, source);
 }
 
@@ -145,10 +140,10 @@ bool ProcessFile(const std::string& source, const std::string& target) {
   if (!file_access::ReadWholeFile(source, text, error)) {
     throw MinifyError("cannot read \"" + source + "\": " + error);
   }
-  nextFileKey = file_access::FileIdentity(source);
+  ThisThread.NextFileKey = file_access::FileIdentity(source);
   RunJavaScript(text, source);
-  if (HasErrors(Diagnostics)) return false;
-  if (!file_access::WriteWholeFile(target, ResultText, error)) {
+  if (HasErrors(Diagnostics())) return false;
+  if (!file_access::WriteWholeFile(target, ResultText(), error)) {
     throw MinifyError("cannot write \"" + target + "\": " + error);
   }
   return true;

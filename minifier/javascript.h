@@ -86,9 +86,20 @@ class MinifyError : public std::runtime_error {
 
 extern ULSLanguage JavaScriptLanguage;
 extern constinit thread_local recData* CurrentState;
-extern thread_local std::string ResultText;
-// What the most recent outermost run found wrong, in text order of discovery.
-extern thread_local std::vector<Diagnostic> Diagnostics;
+// The minifier's state on this thread, beyond its frames: the result of the
+// most recent outermost run, what that run found wrong (in order of
+// discovery), and what the next run's frame is to be called. One object, so
+// that a thread ends with one destructor: mingw-w64's runtime crashed
+// destroying several thread-locals of this file one by one.
+struct MinifierThreadState {
+  std::string ResultText;
+  std::vector<Diagnostic> Diagnostics;
+  std::string NextFileName;
+  std::string NextFileKey;
+};
+extern thread_local MinifierThreadState ThisThread;
+inline std::string& ResultText() { return ThisThread.ResultText; }
+inline std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 
 inline constexpr int kMaxIncludeDepth = 256;
 

@@ -47,13 +47,13 @@ TEST_F(InFolder, NestedIncludesLandInOrder) {
 
 TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
   Minify("a;\n\n  $_INCLUDE_FILE_$ lib\n");
-  ASSERT_EQ(Diagnostics.size(), 1u);
-  EXPECT_EQ(Diagnostics[0].Format(),
+  ASSERT_EQ(Diagnostics().size(), 1u);
+  EXPECT_EQ(Diagnostics()[0].Format(),
             "<text>:3:20: error: cannot read include \"lib.js\": No such file or directory");
   Put("bad.js", "s = 'open");
   Minify("$_INCLUDE_FILE_$ bad");
-  ASSERT_EQ(Diagnostics.size(), 1u);
-  EXPECT_EQ(Diagnostics[0].Format(), "bad.js:1:5: warning: unterminated string literal");
+  ASSERT_EQ(Diagnostics().size(), 1u);
+  EXPECT_EQ(Diagnostics()[0].Format(), "bad.js:1:5: warning: unterminated string literal");
 }
 
 // Include names cannot leave the current folder, nor open a device.
@@ -77,7 +77,7 @@ TEST_F(InFolder, IncludeNamesStayInTheFolder) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << row.input;
-    EXPECT_EQ(Diagnostics.empty() ? std::string() : Diagnostics[0].Format(), row.diagnostic) << row.input;
+    EXPECT_EQ(Diagnostics().empty() ? std::string() : Diagnostics()[0].Format(), row.diagnostic) << row.input;
   }
 }
 
@@ -154,9 +154,9 @@ TEST_F(InFolder, NestedRunWritesNothingAndKeepsResultText) {
   JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
     if (w == "go" && !called) {
       called = true;
-      ResultText = "kept";
+      ResultText() = "kept";
       ProcessFile("lib.js", "lib.min.js");
-      EXPECT_EQ(ResultText, "kept");
+      EXPECT_EQ(ResultText(), "kept");
       return std::string_view();
     }
     return JsNextWord(w, info, u);
@@ -164,7 +164,7 @@ TEST_F(InFolder, NestedRunWritesNothingAndKeepsResultText) {
   RunJavaScript("a go b");
   EXPECT_TRUE(called);
   EXPECT_FALSE(fs::exists("lib.min.js"));
-  EXPECT_EQ(ResultText, "ainner b");  // the hook wrote no separator
+  EXPECT_EQ(ResultText(), "ainner b");  // the hook wrote no separator
   RegisterJavaScript();
 }
 

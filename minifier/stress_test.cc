@@ -23,7 +23,7 @@ constexpr std::size_t kDeep = 100000;
 TEST(Stress, DeepNestingIsCopiedWithoutRecursion) {
   const std::string templates = Times("`${", kDeep) + "`x`" + Times("}`", kDeep);
   EXPECT_EQ(Minify(templates), templates);
-  EXPECT_TRUE(Diagnostics.empty());
+  EXPECT_TRUE(Diagnostics().empty());
   for (const auto& [open, close] : {std::pair{"{", "}"}, {"[", "]"}, {"(", ")"}}) {
     const std::string nested = Times(open, kDeep) + "a" + Times(close, kDeep);
     EXPECT_EQ(Minify(Times(std::string(open) + " ", kDeep) + "a" + Times(close, kDeep)), nested);
@@ -35,7 +35,7 @@ TEST(Stress, TextsOfOneByteRepeated) {
   EXPECT_EQ(Minify(std::string(n, '/')), "");                  // one line comment
   EXPECT_EQ(Minify(std::string(n, '"')), std::string(n, '"'));  // empty strings
   EXPECT_EQ(Minify(std::string(n + 1, '\'')), std::string(n + 1, '\''));  // the last one open
-  EXPECT_EQ(Diagnostics.size(), 1u);
+  EXPECT_EQ(Diagnostics().size(), 1u);
   EXPECT_EQ(Minify(std::string(n, '\\')), std::string(n, '\\'));
   EXPECT_EQ(Minify(std::string(n, '\0')), "");
   EXPECT_EQ(Minify(std::string(n, '`')), std::string(n, '`'));
@@ -72,7 +72,7 @@ TEST_F(IncludeChains, TenThousandFiles) {
   for (int i = 0; i <= kFiles; ++i) std::ofstream("f" + std::to_string(i) + ".js") << "f" << i << "();";
   const std::string out = Minify(all);
   EXPECT_EQ(out.substr(0, 12), "f0();\rf1();\r");
-  EXPECT_TRUE(Diagnostics.empty());
+  EXPECT_TRUE(Diagnostics().empty());
 }
 
 }  // namespace

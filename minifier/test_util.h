@@ -16,7 +16,7 @@
 inline std::string Minify(std::string_view text) {
   RegisterJavaScript();
   RunJavaScript(text);
-  return ResultText;
+  return ResultText();
 }
 
 // A test that runs in a fresh temporary folder of its own, the current folder

@@ -408,7 +408,7 @@ void AddDiagnostic(const recData& frame, Diagnostic::Severity severity, std::siz
       lineStart = i + 1;
     }
   }
-  Diagnostics.push_back(Diagnostic{severity, frame.FileName, line,
+  Diagnostics().push_back(Diagnostic{severity, frame.FileName, line,
                                    static_cast<int>(offset - lineStart) + 1, std::move(message)});
 }
 

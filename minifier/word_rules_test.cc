@@ -195,11 +195,11 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
   };
   for (const Case& c : cases) {
     Minify(c.input);
-    ASSERT_EQ(Diagnostics.size(), 1u) << Visible(c.input);
-    EXPECT_EQ(Diagnostics[0].Format(), c.diagnostic) << Visible(c.input);
+    ASSERT_EQ(Diagnostics().size(), 1u) << Visible(c.input);
+    EXPECT_EQ(Diagnostics()[0].Format(), c.diagnostic) << Visible(c.input);
   }
   Minify("x = 'a' + `b` + /c/ /* d */");
-  EXPECT_TRUE(Diagnostics.empty());
+  EXPECT_TRUE(Diagnostics().empty());
 }
 
 }  // namespace
