@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_text.h"
+#include "minifier/javascript.h"
 #include "tokenizer/language.h"
 
 namespace {
 
-constexpr std::string_view kJsDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
 std::size_t words = 0;
 
 std::string_view CountWord(std::string_view, WordInfo, std::int32_t) {
@@ -19,7 +19,7 @@ void BM_ScanWords(benchmark::State& state) {
   static const std::string text =
       bench::Repeated(bench::ReadOrDie(bench::CorpusDir() + "/angular/angular.js"), 10u << 20);
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJsDelimiters, ".js", 0);
+  InitLanguage(lang, "JavaScript", kJavaScriptDelimiters, ".js", 0);
   lang.NextWord = CountWord;
   for (auto _ : state) {
     words = 0;

@@ -10,10 +10,6 @@ thread_local MinifierThreadState ThisThread;
 
 namespace {
 
-// The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
-// backtick, so that every backtick is a word of its own and opens a template.
-constexpr std::string_view kDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
-
 // Releases the frames above `keep`, innermost first.
 void DropFramesAbove(recData* keep) {
   while (CurrentState != nullptr && CurrentState != keep) {
@@ -40,7 +36,7 @@ bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
 }
 
 void RegisterJavaScript() {
-  InitLanguage(JavaScriptLanguage, "JavaScript", kDelimiters, ".js", 0);
+  InitLanguage(JavaScriptLanguage, "JavaScript", kJavaScriptDelimiters, ".js", 0);
   JavaScriptLanguage.OnBegin = JsBegin;
   JavaScriptLanguage.NextWord = JsNextWord;
   JavaScriptLanguage.OnEnd = JsEnd;

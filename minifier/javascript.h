@@ -12,6 +12,10 @@
 #include "minifier/template_scan.h"
 #include "tokenizer/language.h"
 
+// The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
+// backtick, so that every backtick is a word of its own and opens a template.
+inline constexpr std::string_view kJavaScriptDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+
 // What the input had between the last token written and the next one.
 enum class Gap : std::uint8_t { None, Space, Break };
 

@@ -11,11 +11,10 @@
 namespace {
 
 constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
-constexpr std::string_view kDelimiterBytes = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
   std::array<bool, 256> t{};
-  for (char c : kDelimiterBytes) t[static_cast<unsigned char>(c)] = true;
+  for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
   return t;
 }
 constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
@@ -28,15 +27,20 @@ inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
 inline bool IsBlockCommentCloser(std::string_view closer) { return closer.size() == 2 && Is(closer, "*/"); }
 
-// A line break for the junction rules: CR, LF, U+2028 or U+2029.
+// The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
+// U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.
+std::size_t LineBreakAt(std::string_view text, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c == '\n' || c == '\r') return 1;
+  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+    return 3;
+  return 0;
+}
+
 bool HasLineBreak(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '\n' || c == '\r') return true;
-    if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
-      return true;
-  }
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (LineBreakAt(s, i)) return true;
   return false;
 }
 
@@ -50,13 +54,8 @@ bool EndsEscaped(std::string_view s) {
 // The line break that ends a line comment starting at `from`: CR, LF, U+2028
 // or U+2029; LF when the comment runs to the end of the text.
 std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r') return text.substr(i, 1);
-    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-      return text.substr(i, 3);
-  }
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (const std::size_t n = LineBreakAt(text, i)) return text.substr(i, n);
   return "\n";
 }
 
