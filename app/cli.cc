@@ -119,7 +119,7 @@ bool Report(const Outcome& o, std::ostream& err) {
 
 std::string Normal(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path p = file_access::PathOf(path);
   std::filesystem::path n = std::filesystem::weakly_canonical(p, ec);
   if (ec) n = std::filesystem::absolute(p, ec).lexically_normal();
   const std::u8string s = n.generic_u8string();

@@ -21,14 +21,14 @@
 
 namespace file_access {
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 long long FailWriteAfter = -1;
 void (*AfterWriteChunk)() = nullptr;
 
 namespace {
-
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::string Reason(int err) { return std::strerror(err); }
 

@@ -2,10 +2,14 @@
 // system's wide-character functions.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace file_access {
+
+// A UTF-8 path as the system's path (wide characters on Windows).
+std::filesystem::path PathOf(const std::string& utf8);
 
 // Reads a regular file whole. On failure returns false and sets `error` to
 // the system's reason ("No such file or directory").

@@ -39,9 +39,7 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   // A UTF-8 name as a path.
-  static std::filesystem::path U8(const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-  }
+  static std::filesystem::path U8(const std::string& name) { return file_access::PathOf(name); }
   static void Put(const std::string& name, const std::string& text) {
     std::ofstream(U8(name), std::ios::binary) << text;
   }
