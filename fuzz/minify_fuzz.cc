@@ -1,8 +1,9 @@
 // libFuzzer target: the whole minifier on arbitrary bytes, in an empty
 // temporary folder so that includes find nothing. Beyond "no crash" it checks
-// that a run leaves no state behind, that it is deterministic, and that the
-// output is at most 2 bytes longer than the input (an open literal or
-// comment gets one closing byte).
+// that a run leaves no state behind, that it is deterministic, that taking
+// runs of plain code in one loop gives what the word-by-word rules give, and
+// that the output is at most 2 bytes longer than the input (an open literal
+// or comment gets one closing byte).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(first.size() <= size + 2, "the output is more than 2 bytes longer than the input");
   RunJavaScript(text, "fuzz.js");
   Check(ResultText() == first, "the same input gave another output");
+  ThisThread.PlainRuns = false;
+  RunJavaScript(text, "fuzz.js");
+  ThisThread.PlainRuns = true;
+  Check(ResultText() == first, "word by word the rules gave another output");
   return 0;
 }

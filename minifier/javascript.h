@@ -100,6 +100,10 @@ struct MinifierThreadState {
   std::vector<Diagnostic> Diagnostics;
   std::string NextFileName;
   std::string NextFileKey;
+  // Whether the word rules take runs of plain code in one loop rather than
+  // word by word. Both give the same output; tests turn the loop off to
+  // check that.
+  bool PlainRuns = true;
 };
 extern thread_local MinifierThreadState ThisThread;
 inline std::string& ResultText() { return ThisThread.ResultText; }

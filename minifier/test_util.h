@@ -19,6 +19,15 @@ inline std::string Minify(std::string_view text) {
   return ResultText();
 }
 
+// The same, with the word rules taking every word from the engine one by one
+// instead of runs of plain code in one loop. Both must give the same text.
+inline std::string MinifyWordByWord(std::string_view text) {
+  ThisThread.PlainRuns = false;
+  std::string result = Minify(text);
+  ThisThread.PlainRuns = true;
+  return result;
+}
+
 // A test that runs in a fresh temporary folder of its own, the current folder
 // while it runs (includes are looked up there).
 class TempFolderTest : public ::testing::Test {

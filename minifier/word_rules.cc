@@ -394,6 +394,123 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
   return f.Closer;
 }
 
+// The plain rule's space before a word (rule 8): after white space, unless
+// the last word was a delimiter word or the output ends a line.
+bool PlainSpace(const recData& f, bool spaceBefore, bool afterDelimiter) {
+  return spaceBefore && !f.Output.empty() && f.Output.back() != '\r' && f.Output.back() != '\n' &&
+         !afterDelimiter;
+}
+
+// Runs of plain code.
+//
+// Most of a program is names, punctuators and white space, and for them the
+// rules need little: a separator where the input had white space, and the
+// kind of the last token. Going through the engine costs a call and a
+// WordInfo per word, which is most of the time spent on such code. So after a
+// word of rule 7 or 8, TakePlainRun takes the words that follow straight from
+// the text, cut as the scanner cuts them, and applies rules 7 and 8 to them
+// in one loop, through the same helpers. Bytes that stood together in the
+// input go out together, as one append. The loop stops before anything else
+// (a quote, a backtick, "/", "\", a number, the include directive, the end
+// of the text) and hands the cursor back to the engine with ScanSkipTo.
+enum PlainClass : std::uint8_t {
+  kPlainStop,   // a token the loop leaves to the word rules
+  kPlainSpace,  // white space, 0..32
+  kPlainName,   // a word byte that is no digit: a name, keyword or "#x" starts here
+  kPlainDigit,  // a digit: inside a name it is a word byte; a number starts the scanner's number rule
+  kPlainDot,    // "."; followed by a digit it starts a number («.5»)
+  kPlainPunct,  // any other delimiter, a word of its own
+};
+
+constexpr std::array<PlainClass, 256> MakePlainTable() {
+  std::array<PlainClass, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c <= 32) t[c] = kPlainSpace;
+    else if (c >= '0' && c <= '9') t[c] = kPlainDigit;
+    else if (!kIsDelimiter[c]) t[c] = kPlainName;
+    else t[c] = kPlainPunct;
+  }
+  t['.'] = kPlainDot;
+  for (unsigned char c : std::string_view("\"'`/\\")) t[c] = kPlainStop;
+  return t;
+}
+constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();
+
+inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned char>(*p)]; }
+
+// The loop stands in for calls of JsNextWord: a descriptor whose hook wraps
+// it (tests do) gets every word.
+bool PlainRunsAllowed() {
+  return ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord;
+}
+
+// Takes the plain words from `from` on, right after a word of rule 7 or 8
+// (`afterDelimiter` when that word was a delimiter word).
+void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
+  const char* const begin = f.Text.data();
+  const char* const end = begin + f.Text.size();
+  Flush(f);
+  const char* span = from;   // bytes from here to `taken` go out as they stand
+  const char* taken = from;  // the end of the last word taken
+  std::int32_t lineEnds = 0;
+  for (;;) {
+    // The white space before the next word.
+    const char* p = taken;
+    bool lineBreak = false;
+    while (p < end && PlainAt(p) == kPlainSpace) {
+      lineBreak |= *p == '\n' || *p == '\r';
+      ++p;
+    }
+    if (p == end) break;
+    // The word, as the scanner cuts it.
+    const char* q = p + 1;
+    bool isName = false;
+    switch (PlainAt(p)) {
+      case kPlainName:
+        while (q < end && (PlainAt(q) == kPlainName || PlainAt(q) == kPlainDigit)) ++q;
+        if (q - p == static_cast<std::ptrdiff_t>(kIncludeDirective.size()) &&
+            std::string_view(p, q - p) == kIncludeDirective)
+          goto stop;
+        isName = true;
+        break;
+      case kPlainDot:
+        if (q < end && PlainAt(q) == kPlainDigit) goto stop;
+        break;
+      case kPlainPunct:
+        break;
+      default:
+        goto stop;
+    }
+    {
+      const std::string_view w(p, static_cast<std::size_t>(q - p));
+      const bool adjacent = p == taken;
+      if (!adjacent) {
+        // White space stood here: what is held goes out, then the separator.
+        f.Output.append(span, static_cast<std::size_t>(taken - span));
+        span = p;
+        if (lineBreak && taken != from) ++lineEnds;
+        f.gap = lineBreak ? Gap::Break : Gap::Space;
+        Next n;
+        n.c0 = static_cast<unsigned char>(*p);
+        n.c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+        const bool plainSpace = isName && PlainSpace(f, true, afterDelimiter);
+        if (const char sep = Separator(f, n, plainSpace)) f.Output += sep;
+        f.gap = Gap::None;
+      }
+      f.lastRestricted = false;
+      if (isName)
+        NoteWord(f, w, false, adjacent);
+      else
+        f.last = PunctuatorKind(f, static_cast<unsigned char>(*p), adjacent);
+      afterDelimiter = !isName;
+      taken = q;
+    }
+  }
+stop:
+  f.Output.append(span, static_cast<std::size_t>(taken - span));
+  if (taken != from) ScanSkipTo(static_cast<std::size_t>(taken - begin), afterDelimiter, lineEnds);
+}
+
 }  // namespace
 
 void AddDiagnostic(const recData& frame, Diagnostic::Severity severity, std::size_t offset,
@@ -514,6 +631,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);
     f.last = PunctuatorKind(f, static_cast<unsigned char>(c), adjacent);
+    if (PlainRunsAllowed()) TakePlainRun(f, w.data() + 1, true);
     return {};
   }
 
@@ -528,9 +646,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // («a; // c\nb» keeps «a; b»), and the line break is the white space.
   const bool spaceBefore = afterLineComment || info.SpaceBefore;
   const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  const bool plainSpace = spaceBefore && !f.Output.empty() && f.Output.back() != '\r' &&
-                          f.Output.back() != '\n' && !afterDelimiter;
-  Write(f, w, next, plainSpace);
-  if (!w.empty()) NoteWord(f, w, info.IsNumber, adjacent);
+  Write(f, w, next, PlainSpace(f, spaceBefore, afterDelimiter));
+  if (w.empty()) return {};
+  NoteWord(f, w, info.IsNumber, adjacent);
+  if (PlainRunsAllowed()) TakePlainRun(f, w.data() + w.size(), false);
   return {};
 }

@@ -14,6 +14,8 @@ struct Row {
 void ExpectMinified(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
+    EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
+        << "word by word, input «" << Visible(row.input) << "»";
   }
 }
 
@@ -168,6 +170,38 @@ TEST(WordRules, LiteralsKeepEveryByte) {
       {"s = \"a\\\nb\"", "s=\"a\\\nb\""},
       {"s = '\0 \x80\xff'"s, "s='\0 \x80\xff'"s},
       {"a = 'x' /* c */ + \"y\"", "a='x'+\"y\""},
+  });
+}
+
+// Runs of plain code are taken in one loop; these stand where that loop
+// stops, starts again, or must cut words as the scanner does.
+TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
+  ExpectMinified({
+      {"a.b.c(d, e)[f] = g;", "a.b.c(d,e)[f]=g;"},
+      {"x = 0x1F + 1_000 + 10n + 1.5e+3 + .5;", "x=0x1F+1_000+10n+1.5e+3+.5;"},
+      {"a = 1 .x + 1..y + 1.5.z", "a=1 .x+1..y+1.5.z"},
+      {"o.return\n/b/g", "o.return/b/g"},
+      {"x.in /b/g", "x.in/b/g"},
+      {"x = y in /b/g", "x=y in/b/g"},
+      {"a+++b - --c", "a+++b- --c"},
+      {"a + +b - -c", "a+ +b- -c"},
+      {"i++\nj", "i++\nj"},
+      {"x = y\n++z", "x=y\n++z"},
+      {"return\n(x)", "return\n(x)"},
+      {"a.return\n(x)", "a.return(x)"},
+      {"f(a)\n(b)", "f(a)(b)"},
+      {"a[0]\n[1]", "a[0][1]"},
+      {"x\n!y", "x\n!y"},
+      {"a < !--b", "a< !--b"},
+      {"a\t \tb\n\n\tc", "a b\nc"},
+      {"caf\\u00e9 = 1", "caf\\u00e9=1"},
+      {"é = ü + #p", "é=ü+#p"},
+      {"x = a\u2028b", "x=a\u2028b"},
+      {"if (a) { b } else { c }", "if(a){b}else{c}"},
+      {"x = y ? z : w; q", "x=y?z:w;q"},
+      {"a /*c*/ b", "a b"},
+      {"a $_INCLUDE_FILE_$x b", "a $_INCLUDE_FILE_$x b"},
+      {"a = b; c\t", "a=b;c "},
   });
 }
 

@@ -139,6 +139,36 @@ std::size_t CutNumberCandidate(const CompileScriptData& run, std::size_t s, Numb
   return i;
 }
 
+// Looks ahead over the white space after a normal-mode word that ends at
+// `end` (0-based), without moving the cursor, and keeps what it found for the
+// next step. Returns whether the word is followed by a line break or the end
+// of the text (its LineEnd).
+bool LookAhead(CompileScriptData& run, std::size_t end) {
+  FindScriptCompile& cur = run.Cursor;
+  const std::string_view text = cur.Text;
+  const std::size_t len = cur.TextLength;
+  const auto& cls = run.ByteClass;
+  std::size_t j = end;
+  bool lookBreak = false;
+  unsigned lookIndent = 0;
+  while (j < len && (cls[static_cast<unsigned char>(text[j])] & kByteSpace)) {
+    if (cls[static_cast<unsigned char>(text[j])] & kByteBreak) {
+      lookBreak = true;
+      lookIndent = 0;
+    } else {
+      cur.CarrySpaceBefore = true;
+      ++lookIndent;
+    }
+    ++j;
+  }
+  cur.LookFrom = end;
+  cur.LookTo = j;
+  cur.LookBreak = lookBreak;
+  cur.LookIndent = static_cast<std::uint16_t>(lookIndent);
+  cur.CarryLineStart = lookBreak || j >= len;
+  return cur.CarryLineStart;
+}
+
 // Normal mode: skips white space, then cuts one word.
 std::string_view ScanNormal(CompileScriptData& run, WordInfo& info) {
   FindScriptCompile& cur = run.Cursor;
@@ -208,28 +238,7 @@ std::string_view ScanNormal(CompileScriptData& run, WordInfo& info) {
   }
 
   cur.Position = end + 1;
-
-  // Look ahead over the white space after the word without moving the cursor,
-  // and keep what it found for the next step.
-  std::size_t j = end;
-  bool lookBreak = false;
-  unsigned lookIndent = 0;
-  while (j < len && (cls[static_cast<unsigned char>(text[j])] & kByteSpace)) {
-    if (cls[static_cast<unsigned char>(text[j])] & kByteBreak) {
-      lookBreak = true;
-      lookIndent = 0;
-    } else {
-      cur.CarrySpaceBefore = true;
-      ++lookIndent;
-    }
-    ++j;
-  }
-  cur.LookFrom = end;
-  cur.LookTo = j;
-  cur.LookBreak = lookBreak;
-  cur.LookIndent = static_cast<std::uint16_t>(lookIndent);
-  info.LineEnd = lookBreak || j >= len;
-  cur.CarryLineStart = info.LineEnd;
+  info.LineEnd = LookAhead(run, end);
   info.IsNumber = marks.digit;
   return word;
 }
@@ -244,4 +253,15 @@ std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Clos
   Info = WordInfo{};
   if (!Closer.empty()) return ScanToCloser(run->Cursor, Closer, Info);
   return ScanNormal(*run, Info);
+}
+
+void ScanSkipTo(std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds) {
+  CompileScriptData* run = ActiveScan;
+  if (run == nullptr || End > run->Cursor.TextLength) return;
+  FindScriptCompile& cur = run->Cursor;
+  cur.Position = End + 1;
+  cur.CarryAfterDelimiter = LastIsDelimiter;
+  cur.CarrySpaceBefore = false;
+  if (LookAhead(*run, End)) ++LineEnds;
+  if (run->Message.empty()) run->LineEnds += LineEnds;
 }
