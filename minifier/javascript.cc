@@ -57,6 +57,8 @@ void JsBegin(std::int32_t) {
   } else {
     frame->Depth = frame->Parent->Depth + 1;
   }
+  frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord &&
+                     frame->Text.find(kIncludeDirective) == std::string_view::npos;
   // The output is never much longer than the text: one allocation up front.
   frame->Output.reserve(frame->Text.size() + 16);
   CurrentState = frame;

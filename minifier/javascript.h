@@ -16,6 +16,8 @@
 // backtick, so that every backtick is a word of its own and opens a template.
 inline constexpr std::string_view kJavaScriptDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
 
+inline constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
+
 // What the input had between the last token written and the next one.
 enum class Gap : std::uint8_t { None, Space, Break };
 
@@ -69,6 +71,11 @@ struct recData {
   bool regexInClass = false;
   TemplateScanner templ;
   std::size_t includeOffset = 0;  // where the include's file name stands
+  // The word rules may take runs of plain code in one loop (see
+  // TakePlainRun): not in a text with the include directive, nor when the
+  // descriptor's hook is not JsNextWord itself (a test's hook that wraps it
+  // wants every word).
+  bool plainRuns = false;
 };
 
 struct Diagnostic {

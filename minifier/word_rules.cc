@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
-
 constexpr std::array<bool, 256> MakeDelimiterTable() {
   std::array<bool, 256> t{};
   for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
@@ -403,23 +401,29 @@ bool PlainSpace(const recData& f, bool spaceBefore, bool afterDelimiter) {
 
 // Runs of plain code.
 //
-// Most of a program is names, punctuators and white space, and for them the
-// rules need little: a separator where the input had white space, and the
-// kind of the last token. Going through the engine costs a call and a
-// WordInfo per word, which is most of the time spent on such code. So after a
-// word of rule 7 or 8, TakePlainRun takes the words that follow straight from
-// the text, cut as the scanner cuts them, and applies rules 7 and 8 to them
-// in one loop, through the same helpers. Bytes that stood together in the
-// input go out together, as one append. The loop stops before anything else
-// (a quote, a backtick, "/", "\", a number, the include directive, the end
-// of the text) and hands the cursor back to the engine with ScanSkipTo.
+// Most of a program is names, punctuators, small integers and white space,
+// and for them the rules need little: a separator where the input had white
+// space, and there the kind of the last token. Going through the engine
+// costs a call and a WordInfo per word, which was most of the time spent on
+// such code. So after a word of rule 7 or 8, TakePlainRun takes what follows
+// straight from the text: words that stand together go out as they stand, in
+// one append, and at white space it settles the last token's kind, as
+// NoteWord and PunctuatorKind would have left it, and writes the separator
+// through the same helpers. It stops before anything else (a quote, a
+// backtick, "/", "\", a number other than plain digits, the end of the text)
+// and hands the cursor back to the engine with ScanSkipTo. Texts with the
+// include directive are left to the word rules.
+// The order matters: a word of its own or a byte that goes on a name is at
+// least kPlainSign, so the hot loop asks one comparison per byte.
 enum PlainClass : std::uint8_t {
-  kPlainStop,   // a token the loop leaves to the word rules
-  kPlainSpace,  // white space, 0..32
-  kPlainName,   // a word byte that is no digit: a name, keyword or "#x" starts here
-  kPlainDigit,  // a digit: inside a name it is a word byte; a number starts the scanner's number rule
-  kPlainDot,    // "."; followed by a digit it starts a number («.5»)
+  kPlainStop,   // a word the loop leaves to the word rules
+  kPlainBreak,  // CR or LF
+  kPlainSpace,  // other white space, 0..32
+  kPlainDot,    // "."; with a digit after it a number starts («.5»)
+  kPlainDigit,  // in a name a word byte; elsewhere the start of a number
+  kPlainSign,   // "+" or "-", whose kind depends on the sign before («++»)
   kPlainPunct,  // any other delimiter, a word of its own
+  kPlainName,   // a word byte that is no digit: «a», «$», «_», «#», UTF-8
 };
 
 constexpr std::array<PlainClass, 256> MakePlainTable() {
@@ -430,21 +434,71 @@ constexpr std::array<PlainClass, 256> MakePlainTable() {
     else if (!kIsDelimiter[c]) t[c] = kPlainName;
     else t[c] = kPlainPunct;
   }
+  t['\r'] = t['\n'] = kPlainBreak;
   t['.'] = kPlainDot;
+  t['+'] = t['-'] = kPlainSign;
   for (unsigned char c : std::string_view("\"'`/\\")) t[c] = kPlainStop;
   return t;
 }
 constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();
 
 inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned char>(*p)]; }
+inline bool IsWhite(PlainClass c) { return c == kPlainBreak || c == kPlainSpace; }
+inline bool InName(const char* p) { return PlainAt(p) == kPlainName || PlainAt(p) == kPlainDigit; }
 
-// The loop stands in for calls of JsNextWord: a descriptor whose hook wraps
-// it (tests do) gets every word.
-bool PlainRunsAllowed() {
-  return ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord;
+// Does a number word start at p that is plain digits, as the scanner cuts it?
+// «10)» and «0;» are; «0x1F», «1.5», «1e3» and «10n» are left to the scanner.
+bool PlainNumberAt(const char* p, const char* end) {
+  while (p < end && PlainAt(p) == kPlainDigit) ++p;
+  return p == end || (PlainAt(p) != kPlainName && PlainAt(p) != kPlainDot);
 }
 
-// Takes the plain words from `from` on, right after a word of rule 7 or 8
+// Sets the kind of the last token of the words that stood together in
+// [from, to), as the word rules would have left it; `runStart` is where the
+// loop began, right after the word the engine handed over.
+void SettleLastToken(recData& f, const char* from, const char* to, const char* runStart,
+                     bool& afterDelimiter) {
+  const char* last = to - 1;
+  f.lastRestricted = false;
+  switch (PlainAt(last)) {
+    case kPlainName:
+    case kPlainDigit: {
+      const char* s = last;
+      while (s > from && InName(s - 1)) --s;
+      afterDelimiter = false;
+      if (PlainAt(s) == kPlainDigit) {
+        f.last = TokenKind::Number;
+        return;
+      }
+      // Inside the run a name after "." is a property («a.in»); at its start
+      // the token before tells.
+      const bool property = s > from ? s[-1] == '.' : f.last == TokenKind::Dot;
+      const std::string_view w(s, static_cast<std::size_t>(to - s));
+      f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
+      f.lastRestricted = !property && IsRestrictedKeyword(w);
+      return;
+    }
+    case kPlainSign: {
+      // A run of one sign alternates single sign and «++»/«--», starting
+      // with «++» when it goes on from a single sign the engine handed over.
+      const char c = *last;
+      const TokenKind single = c == '+' ? TokenKind::Plus : TokenKind::Minus;
+      const char* s = last;
+      while (s > from && s[-1] == c) --s;
+      const bool fromSingle = s == from && from == runStart && f.last == single;
+      const bool odd = (to - s) % 2 == 1;
+      f.last = odd != fromSingle ? single : TokenKind::IncDec;
+      afterDelimiter = true;
+      return;
+    }
+    default:
+      f.last = PunctuatorKind(f, static_cast<unsigned char>(*last), false);
+      afterDelimiter = true;
+      return;
+  }
+}
+
+// Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
@@ -452,61 +506,61 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   Flush(f);
   const char* span = from;   // bytes from here to `taken` go out as they stand
   const char* taken = from;  // the end of the last word taken
+  const char* p = from;      // the start of the words being taken
   std::int32_t lineEnds = 0;
   for (;;) {
-    // The white space before the next word.
-    const char* p = taken;
-    bool lineBreak = false;
-    while (p < end && PlainAt(p) == kPlainSpace) {
-      lineBreak |= *p == '\n' || *p == '\r';
-      ++p;
-    }
-    if (p == end) break;
-    // The word, as the scanner cuts it.
-    const char* q = p + 1;
-    bool isName = false;
-    switch (PlainAt(p)) {
-      case kPlainName:
-        while (q < end && (PlainAt(q) == kPlainName || PlainAt(q) == kPlainDigit)) ++q;
-        if (q - p == static_cast<std::ptrdiff_t>(kIncludeDirective.size()) &&
-            std::string_view(p, q - p) == kIncludeDirective)
-          goto stop;
-        isName = true;
+    // Words that stand together, from p on.
+    const char* q = p;
+    while (q < end) {
+      const PlainClass c = PlainAt(q);
+      if (c >= kPlainSign) {
+        ++q;
+      } else if (c == kPlainDigit) {
+        if (!InName(q - 1) && !PlainNumberAt(q, end)) break;
+        ++q;
+      } else if (c == kPlainDot) {
+        if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
+        ++q;
+      } else {
         break;
-      case kPlainDot:
-        if (q < end && PlainAt(q) == kPlainDigit) goto stop;
-        break;
-      case kPlainPunct:
-        break;
-      default:
-        goto stop;
-    }
-    {
-      const std::string_view w(p, static_cast<std::size_t>(q - p));
-      const bool adjacent = p == taken;
-      if (!adjacent) {
-        // White space stood here: what is held goes out, then the separator.
-        f.Output.append(span, static_cast<std::size_t>(taken - span));
-        span = p;
-        if (lineBreak && taken != from) ++lineEnds;
-        f.gap = lineBreak ? Gap::Break : Gap::Space;
-        Next n;
-        n.c0 = static_cast<unsigned char>(*p);
-        n.c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-        const bool plainSpace = isName && PlainSpace(f, true, afterDelimiter);
-        if (const char sep = Separator(f, n, plainSpace)) f.Output += sep;
-        f.gap = Gap::None;
       }
-      f.lastRestricted = false;
-      if (isName)
-        NoteWord(f, w, false, adjacent);
-      else
-        f.last = PunctuatorKind(f, static_cast<unsigned char>(*p), adjacent);
-      afterDelimiter = !isName;
+    }
+    if (q != p) {
+      SettleLastToken(f, p, q, from, afterDelimiter);
       taken = q;
     }
+    // White space, then the first byte of the next word decides whether the
+    // loop goes on.
+    if (q == end || !IsWhite(PlainAt(q))) break;
+    const char* next = q;
+    bool lineBreak = false;
+    for (; next < end; ++next) {
+      const PlainClass w = PlainAt(next);
+      if (w == kPlainSpace) continue;
+      if (w != kPlainBreak) break;
+      lineBreak = true;
+      // Indents come in runs of spaces: eight at a time.
+      std::uint64_t eight;
+      while (end - next > 8 && (std::memcpy(&eight, next + 1, 8), eight == 0x2020202020202020u)) next += 8;
+    }
+    if (next == end) break;
+    const PlainClass c = PlainAt(next);
+    if (c == kPlainStop || (c == kPlainDigit && !PlainNumberAt(next, end)) ||
+        (c == kPlainDot && next + 1 < end && PlainAt(next + 1) == kPlainDigit))
+      break;
+    // What is held goes out, then the separator the white space leaves.
+    f.Output.append(span, static_cast<std::size_t>(taken - span));
+    span = p = next;
+    if (lineBreak && taken != from) ++lineEnds;
+    f.gap = lineBreak ? Gap::Break : Gap::Space;
+    Next n;
+    n.c0 = static_cast<unsigned char>(*next);
+    n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
+    n.number = c == kPlainDigit;
+    const bool word = c == kPlainName || c == kPlainDigit;
+    if (const char sep = Separator(f, n, word && PlainSpace(f, true, afterDelimiter))) f.Output += sep;
+    f.gap = Gap::None;
   }
-stop:
   f.Output.append(span, static_cast<std::size_t>(taken - span));
   if (taken != from) ScanSkipTo(static_cast<std::size_t>(taken - begin), afterDelimiter, lineEnds);
 }
@@ -631,7 +685,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);
     f.last = PunctuatorKind(f, static_cast<unsigned char>(c), adjacent);
-    if (PlainRunsAllowed()) TakePlainRun(f, w.data() + 1, true);
+    if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
     return {};
   }
 
@@ -649,6 +703,6 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   Write(f, w, next, PlainSpace(f, spaceBefore, afterDelimiter));
   if (w.empty()) return {};
   NoteWord(f, w, info.IsNumber, adjacent);
-  if (PlainRunsAllowed()) TakePlainRun(f, w.data() + w.size(), false);
+  if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);
   return {};
 }

@@ -184,6 +184,8 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"x.in /b/g", "x.in/b/g"},
       {"x = y in /b/g", "x=y in/b/g"},
       {"a+++b - --c", "a+++b- --c"},
+      {"x = a+++\n+b; y = a++ + ++b", "x=a+++ +b;y=a++ + ++b"},
+      {"a[0] = 10; b(1, 22)\n3", "a[0]=10;b(1,22)\n3"},
       {"a + +b - -c", "a+ +b- -c"},
       {"i++\nj", "i++\nj"},
       {"x = y\n++z", "x=y\n++z"},
