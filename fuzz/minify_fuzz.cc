@@ -14,6 +14,14 @@
 
 namespace {
 
+// The engine's count of words with LineEnd, as the outermost run ended.
+std::int32_t lineEnds = 0;
+
+void RecordLineEndsAndEnd(std::int32_t userData) {
+  lineEnds = ActiveScan->LineEnds;
+  JsEnd(userData);
+}
+
 void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "minify_fuzz: %s\n", what);
@@ -28,6 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(dir != nullptr, "cannot make a temporary folder");
   std::filesystem::current_path(dir);
   RegisterJavaScript();
+  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
   return 0;
 }
 
@@ -40,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(first.size() <= size + 2, "the output is more than 2 bytes longer than the input");
   RunJavaScript(text, "fuzz.js");
   Check(ResultText() == first, "the same input gave another output");
+  const std::int32_t firstLineEnds = lineEnds;
   ThisThread.PlainRuns = false;
   RunJavaScript(text, "fuzz.js");
   ThisThread.PlainRuns = true;
   Check(ResultText() == first, "word by word the rules gave another output");
+  Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
   return 0;
 }

@@ -100,7 +100,7 @@ Next NextOf(const recData& f, std::string_view w, bool isNumber) {
 }
 
 // Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
-bool StartsWord(const Next& n) {
+inline bool StartsWord(const Next& n) {
   return n.c0 != 0 && (IsWordByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
 }
 
@@ -155,7 +155,8 @@ bool EndsWithInteger(const recData& f) {
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
 //   «a< !--b» an HTML comment opener in scripts
-bool Fuses(const recData& f, unsigned char tail, const Next& n) {
+// Inlined: it runs at every white space of the plain-run loop.
+[[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
   if (IsWordByte(tail) && StartsWord(n)) return true;
   if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
   if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
@@ -172,15 +173,20 @@ bool Fuses(const recData& f, unsigned char tail, const Next& n) {
 //                              («a\nb», «a\n++b», «return\nx»)
 //   white space that keeps two tokens apart -> one space («a b», «a+ +b»)
 //   otherwise the space of the plain rule (`plainSpace`) or nothing.
-char Separator(const recData& f, const Next& n, bool plainSpace) {
+// `tail` is the byte the output ends with (Tail).
+[[gnu::always_inline]] inline char Separator(const recData& f, unsigned char tail, const Next& n,
+                                             bool plainSpace) {
   if (f.gap == Gap::None) return 0;
   if (f.gap == Gap::Break) {
     if (f.lastRestricted) return '\n';
     if (EndsStatement(f.last) && StartsStatement(n)) return '\n';
   }
-  const unsigned char tail = Tail(f);
   if (tail != 0 && Fuses(f, tail, n)) return ' ';
   return plainSpace ? ' ' : 0;
+}
+
+char Separator(const recData& f, const Next& n, bool plainSpace) {
+  return f.gap == Gap::None ? 0 : Separator(f, Tail(f), n, plainSpace);
 }
 
 void Flush(recData& f) {
@@ -394,9 +400,9 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 
 // The plain rule's space before a word (rule 8): after white space, unless
 // the last word was a delimiter word or the output ends a line.
-bool PlainSpace(const recData& f, bool spaceBefore, bool afterDelimiter) {
-  return spaceBefore && !f.Output.empty() && f.Output.back() != '\r' && f.Output.back() != '\n' &&
-         !afterDelimiter;
+// `tail` is the byte the output ends with, 0 when it is empty.
+bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
+  return spaceBefore && tail != 0 && tail != '\r' && tail != '\n' && !afterDelimiter;
 }
 
 // Runs of plain code.
@@ -492,9 +498,99 @@ void SettleLastToken(recData& f, const char* from, const char* to, const char* r
       return;
     }
     default:
-      f.last = PunctuatorKind(f, static_cast<unsigned char>(*last), false);
+      // A quote here closes a string the loop took (no other quote gets in).
+      f.last = *last == '"' || *last == '\'' ? TokenKind::Literal
+                                             : PunctuatorKind(f, static_cast<unsigned char>(*last), false);
       afterDelimiter = true;
       return;
+  }
+}
+
+inline bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The end (past the closing quote) of the string literal that opens at q, or
+// null when it is not closed: the closing quote is the first one after q that
+// an odd number of backslashes does not escape.
+const char* StringEnd(const char* q, const char* end) {
+  const char* p = q + 1;
+  for (;;) {
+    const void* hit = std::memchr(p, *q, static_cast<std::size_t>(end - p));
+    if (hit == nullptr) return nullptr;
+    const char* h = static_cast<const char*>(hit);
+    const char* b = h;
+    while (b > p && b[-1] == '\\') --b;
+    if ((h - b) % 2 == 0) return h + 1;
+    p = h + 1;
+  }
+}
+
+// The scanner hands a string over as its opening quote, a normal-mode word,
+// then the text up to the closing quote: only the quote can have LineEnd,
+// when the string begins with white space that holds a line break.
+bool QuoteHasLineEnd(const char* q, const char* stringEnd) {
+  for (const char* r = q + 1; r < stringEnd && IsWhite(PlainAt(r)); ++r)
+    if (PlainAt(r) == kPlainBreak) return true;
+  return false;
+}
+
+// Where the loop's output waits, so that it goes into Output in large
+// appends rather than one or two per white space. Spans are copied sixteen
+// bytes at a time where the text has that many left: a fixed-size copy is a
+// few instructions, a call to copy a few bytes is dozens.
+class Stage {
+ public:
+  Stage(std::string& out, const char* textEnd) : out_(out), textEnd_(textEnd) {}
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  void Put(const char* p, std::size_t n) {
+    if (n > kSize / 4) {  // long spans go straight through
+      Drain();
+      out_.append(p, n);
+      return;
+    }
+    if (o_ + n > buf_ + kSize) Drain();
+    if (static_cast<std::size_t>(textEnd_ - p) >= n + 16) {
+      for (std::size_t k = 0; k < n; k += 16) std::memcpy(o_ + k, p + k, 16);
+    } else {
+      std::memcpy(o_, p, n);
+    }
+    o_ += n;
+  }
+  void Put(char c) { *o_++ = c; }
+  // The byte the output ends with, 0 when there is none.
+  unsigned char Back() const {
+    if (o_ != buf_) return static_cast<unsigned char>(o_[-1]);
+    return out_.empty() ? 0 : static_cast<unsigned char>(out_.back());
+  }
+  void Drain() {
+    out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
+    o_ = buf_;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 8192;
+  std::string& out_;
+  const char* textEnd_;
+  char buf_[kSize + 32];  // room for a separator and a copy's overshoot
+  char* o_ = buf_;
+};
+
+// Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
+// Indents are runs of spaces: eight at a time, then one by one.
+const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
+  for (;;) {
+    std::uint64_t eight;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == 0x2020202020202020u)) p += 8;
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return p;
+    const PlainClass w = PlainAt(p);
+    if (w == kPlainBreak) {
+      lineBreak = true;
+    } else if (w != kPlainSpace) {
+      return p;
+    }
+    ++p;
   }
 }
 
@@ -504,10 +600,14 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
   Flush(f);
+  Stage stage(f.Output, end);
   const char* span = from;   // bytes from here to `taken` go out as they stand
   const char* taken = from;  // the end of the last word taken
   const char* p = from;      // the start of the words being taken
-  std::int32_t lineEnds = 0;
+  const char* knownStringEnd = nullptr;  // of a string at p, found before
+  bool lastIsString = false;
+  bool lastLineEnd = false;  // white space with a line break, or the end, after `taken`
+  std::int32_t lineEnds = 0;  // of the words taken, but the last
   for (;;) {
     // Words that stand together, from p on.
     const char* q = p;
@@ -521,48 +621,65 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       } else if (c == kPlainDot) {
         if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
         ++q;
+      } else if (IsQuote(*q)) {
+        const char* r = q == p && knownStringEnd ? knownStringEnd : StringEnd(q, end);
+        if (r == nullptr) break;
+        lineEnds += QuoteHasLineEnd(q, r);
+        q = r;
       } else {
         break;
       }
     }
     if (q != p) {
       SettleLastToken(f, p, q, from, afterDelimiter);
+      lastIsString = IsQuote(q[-1]);
       taken = q;
     }
     // White space, then the first byte of the next word decides whether the
     // loop goes on.
-    if (q == end || !IsWhite(PlainAt(q))) break;
-    const char* next = q;
-    bool lineBreak = false;
-    for (; next < end; ++next) {
-      const PlainClass w = PlainAt(next);
-      if (w == kPlainSpace) continue;
-      if (w != kPlainBreak) break;
-      lineBreak = true;
-      // Indents come in runs of spaces: eight at a time.
-      std::uint64_t eight;
-      while (end - next > 8 && (std::memcpy(&eight, next + 1, 8), eight == 0x2020202020202020u)) next += 8;
+    if (q == end) {
+      lastLineEnd = true;
+      break;
     }
+    if (!IsWhite(PlainAt(q))) {
+      lastLineEnd = false;
+      break;
+    }
+    const char* next = q + 1;
+    bool lineBreak = PlainAt(q) == kPlainBreak;
+    // Most white space is one space between two words; longer runs are
+    // mostly a line break and an indent.
+    if (next < end && IsWhite(PlainAt(next))) next = SkipWhite(next, end, lineBreak);
+    // A string's text, handed over in closer mode, never has LineEnd there.
+    lastLineEnd = (lineBreak || next == end) && !lastIsString;
     if (next == end) break;
     const PlainClass c = PlainAt(next);
-    if (c == kPlainStop || (c == kPlainDigit && !PlainNumberAt(next, end)) ||
-        (c == kPlainDot && next + 1 < end && PlainAt(next + 1) == kPlainDigit))
+    knownStringEnd = nullptr;
+    if (c == kPlainStop) {
+      if (!IsQuote(*next) || (knownStringEnd = StringEnd(next, end)) == nullptr) break;
+    } else if ((c == kPlainDigit && !PlainNumberAt(next, end)) ||
+               (c == kPlainDot && next + 1 < end && PlainAt(next + 1) == kPlainDigit)) {
       break;
+    }
     // What is held goes out, then the separator the white space leaves.
-    f.Output.append(span, static_cast<std::size_t>(taken - span));
+    stage.Put(span, static_cast<std::size_t>(taken - span));
     span = p = next;
-    if (lineBreak && taken != from) ++lineEnds;
+    if (taken != from) lineEnds += lastLineEnd;
     f.gap = lineBreak ? Gap::Break : Gap::Space;
     Next n;
     n.c0 = static_cast<unsigned char>(*next);
     n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
     n.number = c == kPlainDigit;
     const bool word = c == kPlainName || c == kPlainDigit;
-    if (const char sep = Separator(f, n, word && PlainSpace(f, true, afterDelimiter))) f.Output += sep;
+    if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
+    const unsigned char tail = stage.Back();
+    if (const char sep = Separator(f, tail, n, word && PlainSpace(tail, true, afterDelimiter))) stage.Put(sep);
     f.gap = Gap::None;
   }
-  f.Output.append(span, static_cast<std::size_t>(taken - span));
-  if (taken != from) ScanSkipTo(static_cast<std::size_t>(taken - begin), afterDelimiter, lineEnds);
+  stage.Put(span, static_cast<std::size_t>(taken - span));
+  stage.Drain();
+  if (taken == from) return;
+  ScanSkipTo(static_cast<std::size_t>(taken - begin), afterDelimiter, lineEnds + lastLineEnd);
 }
 
 }  // namespace
@@ -700,7 +817,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // («a; // c\nb» keeps «a; b»), and the line break is the white space.
   const bool spaceBefore = afterLineComment || info.SpaceBefore;
   const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  Write(f, w, next, PlainSpace(f, spaceBefore, afterDelimiter));
+  Write(f, w, next, PlainSpace(Tail(f), spaceBefore, afterDelimiter));
   if (w.empty()) return {};
   NoteWord(f, w, info.IsNumber, adjacent);
   if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);

@@ -207,6 +207,29 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
   });
 }
 
+// The loop hands the cursor back as if the engine had scanned every word:
+// the engine's count of words followed by a line break comes out the same.
+std::int32_t lineEndsAtEnd = 0;
+
+TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
+  const auto countLineEnds = [](std::string_view text, bool plainRuns) {
+    RegisterJavaScript();
+    JavaScriptLanguage.OnEnd = [](std::int32_t u) {
+      lineEndsAtEnd = ActiveScan->LineEnds;
+      JsEnd(u);
+    };
+    ThisThread.PlainRuns = plainRuns;
+    RunJavaScript(text);
+    ThisThread.PlainRuns = true;
+    RegisterJavaScript();
+    return lineEndsAtEnd;
+  };
+  for (const char* text : {"a = b\nc(d)\n", "x = 'a'\ny = \"b\" \n", "s = '\n x' + t\n", "f('a')",
+                           "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n"}) {
+    EXPECT_EQ(countLineEnds(text, true), countLineEnds(text, false)) << Visible(text);
+  }
+}
+
 TEST(WordRules, HashbangLineStaysWhole) {
   ExpectMinified({
       {"#!/usr/bin/env node\nx = 1;", "#!/usr/bin/env node\nx=1;"},

@@ -1,6 +1,7 @@
 // Minifies each file given twice, once with runs of plain code taken in one
 // loop and once word by word, and reports where the two results part.
 // usage: word_by_word_check FILE...
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -9,19 +10,28 @@
 
 namespace {
 
-// The result of one run, diagnostics included.
+// The engine's count of words with LineEnd, as the outermost run ended.
+std::int32_t lineEnds = 0;
+
+void RecordLineEndsAndEnd(std::int32_t userData) {
+  lineEnds = ActiveScan->LineEnds;
+  JsEnd(userData);
+}
+
+// The result of one run, diagnostics and the engine's line-end count included.
 std::string MinifyWith(bool plainRuns, const std::string& text, const std::string& name) {
   ThisThread.PlainRuns = plainRuns;
   RunJavaScript(text, name);
   std::string all = ResultText();
   for (const Diagnostic& d : Diagnostics()) all += "\n" + d.Format();
-  return all;
+  return all + "\nline ends: " + std::to_string(lineEnds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   RegisterJavaScript();
+  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
   int differing = 0;
   for (int i = 1; i < argc; ++i) {
     std::string text, error;

@@ -96,13 +96,13 @@ bool ScanDone();
 std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Closer,
                               WordInfo& Info);
 
-// For a hook that has taken the normal-mode words after the current one
-// straight from the text, because its rules do the same for all of them:
-// moves the cursor to End (0-based), where the last of those words ends, as
-// if each had been scanned and handed over. LastIsDelimiter says whether that
-// last word was a delimiter word; LineEnds counts the taken words, but the
-// last, that white space with a line break followed. The words must lie as
-// the scanner would cut them, with no closer-mode step among them.
+// For a hook that has taken the words after the current one straight from
+// the text, because its rules do the same for all of them: moves the cursor
+// to End (0-based), where the last of those words ends, as if each had been
+// scanned and handed over. LastIsDelimiter says whether the last normal-mode
+// word among them was a delimiter word; LineEnds is how many of them had
+// LineEnd, for the run's count. The words must lie as the scanner would cut
+// them, each in the mode the hook's closers would have asked for.
 void ScanSkipTo(std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds);
 
 // The text of the run in progress (empty when none is). Words handed to hooks

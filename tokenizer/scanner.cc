@@ -262,6 +262,6 @@ void ScanSkipTo(std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds) {
   cur.Position = End + 1;
   cur.CarryAfterDelimiter = LastIsDelimiter;
   cur.CarrySpaceBefore = false;
-  if (LookAhead(*run, End)) ++LineEnds;
+  LookAhead(*run, End);
   if (run->Message.empty()) run->LineEnds += LineEnds;
 }
