@@ -13,6 +13,7 @@
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
 #include "minifier/file_access.h"
+#include "minifier/large_buffer.h"
 #include "minifier/javascript.h"
 
 const char kUsage[] =
@@ -56,11 +57,22 @@ void PrintDiagnostics(const std::vector<Diagnostic>& diagnostics, std::ostream& 
 // "-": standard input to standard output. Nothing is written on error.
 bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
   // Whole blocks at a time: a character iterator costs more than the minifying.
+  // When the input is a file its size is known, and the text is read into
+  // one buffer of that size; otherwise the buffer doubles as it fills.
+  std::streambuf& buf = *in.rdbuf();
   std::string text;
+  const auto here = buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  if (here != std::streampos(-1)) {
+    const auto last = buf.pubseekoff(0, std::ios_base::end, std::ios_base::in);
+    buf.pubseekpos(here, std::ios_base::in);
+    if (last > here) ReserveLarge(text, static_cast<std::size_t>(last - here) + 1);
+  }
+  constexpr std::size_t kBlock = 1 << 20;
   std::size_t got = 0;
   for (;;) {
-    text.resize(got + (1 << 20));
-    const std::streamsize n = in.rdbuf()->sgetn(text.data() + got, 1 << 20);
+    if (got == text.capacity()) ReserveLarge(text, std::max(2 * got, kBlock));
+    text.resize(text.capacity());
+    const std::streamsize n = buf.sgetn(text.data() + got, static_cast<std::streamsize>(text.size() - got));
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }

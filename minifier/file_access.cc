@@ -1,4 +1,5 @@
 #include "minifier/file_access.h"
+#include "minifier/large_buffer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -152,6 +153,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
+  ReserveLarge(text, size);
   text.resize(size);
   std::size_t got = 0;
   while (got < size) {

@@ -2,6 +2,7 @@
 #include "minifier/javascript.h"
 
 #include "minifier/file_access.h"
+#include "minifier/large_buffer.h"
 #include "minifier/word_rules.h"
 
 ULSLanguage JavaScriptLanguage;
@@ -60,7 +61,7 @@ void JsBegin(std::int32_t) {
   frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord &&
                      frame->Text.find(kIncludeDirective) == std::string_view::npos;
   // The output is never much longer than the text: one allocation up front.
-  frame->Output.reserve(frame->Text.size() + 16);
+  ReserveLarge(frame->Output, frame->Text.size() + 16);
   CurrentState = frame;
 }
 
