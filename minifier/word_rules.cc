@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "minifier/keywords.h"
 
 namespace {
@@ -36,11 +40,25 @@ std::size_t LineBreakAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-bool HasLineBreak(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (LineBreakAt(s, i)) return true;
-  return false;
+// Where the first line break in `text` from `from` on stands, or npos.
+// Comments are long and their breaks few: memchr for each kind of break
+// reads them many times faster than a test of every byte.
+std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
+  const char* const base = text.data();
+  const char* p = base + from;
+  const char* limit = base + text.size();
+  if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(lf);
+  if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(cr);
+  // U+2028 and U+2029 start with E2, as do other characters.
+  while (const void* hit = std::memchr(p, 0xE2, static_cast<std::size_t>(limit - p))) {
+    const auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    if (LineBreakAt(text, i)) return i;
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return limit == base + text.size() ? std::string_view::npos : static_cast<std::size_t>(limit - base);
 }
+
+bool HasLineBreak(std::string_view s) { return FirstLineBreak(s, 0) != std::string_view::npos; }
 
 // Does the text end with an odd number of backslashes, escaping what follows?
 bool EndsEscaped(std::string_view s) {
@@ -52,9 +70,8 @@ bool EndsEscaped(std::string_view s) {
 // The line break that ends a line comment starting at `from`: CR, LF, U+2028
 // or U+2029; LF when the comment runs to the end of the text.
 std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i)
-    if (const std::size_t n = LineBreakAt(text, i)) return text.substr(i, n);
-  return "\n";
+  const std::size_t i = FirstLineBreak(text, from);
+  return i == std::string_view::npos ? std::string_view("\n") : text.substr(i, LineBreakAt(text, i));
 }
 
 // Would the scanner's last word of this comment text be a delimiter word?
@@ -576,6 +593,34 @@ class Stage {
   char* o_ = buf_;
 };
 
+// Skips the bytes from p on that go on a span whatever stands around them:
+// names (but digits), punctuators and signs, the bulk of plain code. With
+// SSE2 sixteen at a time: a few vector operations instead of a load, a
+// lookup and a branch for each byte.
+inline const char* SkipOrdinary(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(32);
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i white = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);  // v <= 32
+    const __m128i d = _mm_sub_epi8(v, zero);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);  // '0' <= v <= '9'
+    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('`')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && PlainAt(p) >= kPlainSign) ++p;
+  return p;
+}
+
 // Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
 // Indents are runs of spaces: eight at a time, then one by one.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
@@ -612,6 +657,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // Words that stand together, from p on.
     const char* q = p;
     while (q < end) {
+      q = SkipOrdinary(q, end);
+      if (q == end) break;
       const PlainClass c = PlainAt(q);
       if (c >= kPlainSign) {
         ++q;
