@@ -639,6 +639,111 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
   }
 }
 
+// What stands between two tokens of plain code: white space and comments,
+// read as the word rules read them (rules 3 and 6).
+struct Between {
+  const char* next = nullptr;    // where the next token starts, or the end of the text
+  const char* resume = nullptr;  // past the last comment, or null when there was none
+  bool open = false;             // a block comment that is not closed stands at `next`
+  Gap gap = Gap::None;           // as f.gap reads before the next token
+  bool tokenLineEnd = false;     // white space with a line break, or the end, right after the token
+  // The last comment was a line comment, after which the plain rule's space
+  // asks whether that comment's last word was a delimiter word (rule 8).
+  bool lineComment = false;
+  bool lineCommentEndsWithDelimiter = false;
+  std::int32_t lineEnds = 0;  // of the comments' words
+};
+
+// The "*/" that closes a block comment whose text starts at p, or null. Its
+// "/" is looked for first: in a doc comment "*" starts every line.
+const char* FindBlockCommentEnd(const char* p, const char* end) {
+  for (const char* s = p + 1; s < end;) {
+    const void* hit = std::memchr(s, '/', static_cast<std::size_t>(end - s));
+    if (hit == nullptr) return nullptr;
+    const char* slash = static_cast<const char*>(hit);
+    if (slash[-1] == '*') return slash - 1;
+    s = slash + 1;
+  }
+  return nullptr;
+}
+
+inline bool IsCommentAt(const char* q, const char* end) {
+  return end - q >= 2 && q[0] == '/' && (q[1] == '/' || q[1] == '*');
+}
+
+Between ReadComments(std::string_view text, const char* q, Between b);
+
+// Inlined, and comments in a function of their own: white space alone is
+// the common case, at every few bytes of code.
+[[gnu::always_inline]] inline Between ReadBetween(std::string_view text, const char* q, const char* end) {
+  Between b;
+  if (q < end && IsWhite(PlainAt(q))) {
+    bool lineBreak = PlainAt(q) == kPlainBreak;
+    ++q;
+    // Most white space is one space between two words; longer runs are
+    // mostly a line break and an indent.
+    if (q < end && IsWhite(PlainAt(q))) q = SkipWhite(q, end, lineBreak);
+    b.tokenLineEnd = lineBreak || q == end;
+    b.gap = lineBreak ? Gap::Break : Gap::Space;
+  } else if (q == end) {
+    b.tokenLineEnd = true;
+  }
+  if (IsCommentAt(q, end)) return ReadComments(text, q, b);
+  b.next = q;
+  return b;
+}
+
+// The comments from q on, and the white space between and after them; `b`
+// holds what came before the first.
+Between ReadComments(std::string_view text, const char* q, Between b) {
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  do {
+    // The scanner hands over "/" and then, for a line comment, the text up
+    // to its line break; for a block comment "*" and the text up to its
+    // "*/". Each is white space to the rules.
+    b.gap = Wider(b.gap, Gap::Space);
+    if (q[1] == '/') {
+      const std::size_t at = FirstLineBreak(text, static_cast<std::size_t>(q + 2 - base));
+      const std::size_t closer = at == std::string_view::npos ? 0 : LineBreakAt(text, at);
+      const char* after = closer == 0 ? end : base + at + closer;
+      const char* bodyEnd = closer == 0 ? end : after - 1;
+      // Its text has LineEnd when it ends at CR, LF or the end of the text.
+      b.lineEnds += closer <= 1;
+      b.lineComment = true;
+      b.lineCommentEndsWithDelimiter =
+          EndsWithDelimiterWord(std::string_view(q + 1, static_cast<std::size_t>(bodyEnd - q - 1)));
+      b.gap = Gap::Break;
+      q = after;
+    } else {
+      const char* close = FindBlockCommentEnd(q + 2, end);
+      if (close == nullptr) {
+        b.open = true;
+        break;
+      }
+      // The "*" has LineEnd when white space with a line break follows it.
+      for (const char* r = q + 2; r < end && IsWhite(PlainAt(r)); ++r) {
+        if (PlainAt(r) == kPlainBreak) {
+          ++b.lineEnds;
+          break;
+        }
+      }
+      const std::string_view body(q + 2, static_cast<std::size_t>(close + 1 - (q + 2)));
+      b.gap = Wider(b.gap, HasLineBreak(body) ? Gap::Break : Gap::Space);
+      b.lineComment = false;
+      q = close + 2;
+    }
+    b.resume = q;
+    if (q < end && IsWhite(PlainAt(q))) {
+      bool lineBreak = false;
+      q = SkipWhite(q, end, lineBreak);
+      b.gap = Wider(b.gap, lineBreak ? Gap::Break : Gap::Space);
+    }
+  } while (IsCommentAt(q, end));
+  b.next = q;
+  return b;
+}
+
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -646,13 +751,14 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const end = begin + f.Text.size();
   Flush(f);
   Stage stage(f.Output, end);
-  const char* span = from;   // bytes from here to `taken` go out as they stand
-  const char* taken = from;  // the end of the last word taken
-  const char* p = from;      // the start of the words being taken
+  const char* span = from;    // bytes from here to `taken` go out as they stand
+  const char* taken = from;   // the end of the last word taken
+  const char* resume = from;  // where the engine goes on: `taken`, or past a comment
+  const char* p = from;       // the start of the words being taken
   const char* knownStringEnd = nullptr;  // of a string at p, found before
   bool lastIsString = false;
-  bool lastLineEnd = false;  // white space with a line break, or the end, after `taken`
-  std::int32_t lineEnds = 0;  // of the words taken, but the last
+  bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
+  std::int32_t lineEnds = 0;  // of the other words taken
   for (;;) {
     // Words that stand together, from p on.
     const char* q = p;
@@ -680,39 +786,50 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     if (q != p) {
       SettleLastToken(f, p, q, from, afterDelimiter);
       lastIsString = IsQuote(q[-1]);
-      taken = q;
+      taken = resume = q;
     }
-    // White space, then the first byte of the next word decides whether the
-    // loop goes on.
-    if (q == end) {
-      lastLineEnd = true;
-      break;
-    }
-    if (!IsWhite(PlainAt(q))) {
-      lastLineEnd = false;
-      break;
-    }
-    const char* next = q + 1;
-    bool lineBreak = PlainAt(q) == kPlainBreak;
-    // Most white space is one space between two words; longer runs are
-    // mostly a line break and an indent.
-    if (next < end && IsWhite(PlainAt(next))) next = SkipWhite(next, end, lineBreak);
-    // A string's text, handed over in closer mode, never has LineEnd there.
-    lastLineEnd = (lineBreak || next == end) && !lastIsString;
-    if (next == end) break;
-    const PlainClass c = PlainAt(next);
+    // White space and comments, then the first byte of the next word
+    // decides whether the loop goes on.
+    const Between b = ReadBetween(f.Text, q, end);
+    // A string's text, handed over in closer mode, has LineEnd only at the
+    // end of the text.
+    const bool tokenLineEnd = q == end || (b.tokenLineEnd && !lastIsString);
+    const char* next = b.next;
+    PlainClass c = kPlainStop;
     knownStringEnd = nullptr;
-    if (c == kPlainStop) {
-      if (!IsQuote(*next) || (knownStringEnd = StringEnd(next, end)) == nullptr) break;
-    } else if ((c == kPlainDigit && !PlainNumberAt(next, end)) ||
-               (c == kPlainDot && next + 1 < end && PlainAt(next + 1) == kPlainDigit)) {
+    bool goOn = !b.open && next != end;
+    if (goOn) {
+      c = PlainAt(next);
+      if (c == kPlainStop) {
+        goOn = IsQuote(*next) && (knownStringEnd = StringEnd(next, end)) != nullptr;
+      } else if (c == kPlainDigit) {
+        goOn = PlainNumberAt(next, end);
+      } else if (c == kPlainDot) {
+        goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
+      }
+    }
+    if (!goOn && b.resume == nullptr) {
+      // The engine goes on right after the last word taken.
+      lastLineEnd = tokenLineEnd;
       break;
     }
-    // What is held goes out, then the separator the white space leaves.
+    // The word before and the comments are taken.
+    if (taken != from) lineEnds += tokenLineEnd;
+    lineEnds += b.lineEnds;
+    f.gap = b.gap;
+    if (b.resume != nullptr) {
+      resume = b.resume;
+      afterDelimiter = true;  // the comment's "/" or "*"
+    }
+    if (!goOn) {
+      // The engine goes on after the last comment, with what it left.
+      f.afterLineComment = b.lineComment;
+      f.lineCommentEndsWithDelimiter = b.lineCommentEndsWithDelimiter;
+      break;
+    }
+    // What is held goes out, then the separator.
     stage.Put(span, static_cast<std::size_t>(taken - span));
     span = p = next;
-    if (taken != from) lineEnds += lastLineEnd;
-    f.gap = lineBreak ? Gap::Break : Gap::Space;
     Next n;
     n.c0 = static_cast<unsigned char>(*next);
     n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
@@ -720,13 +837,16 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     const bool word = c == kPlainName || c == kPlainDigit;
     if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
     const unsigned char tail = stage.Back();
-    if (const char sep = Separator(f, tail, n, word && PlainSpace(tail, true, afterDelimiter))) stage.Put(sep);
+    const bool plainSpace =
+        word && PlainSpace(tail, true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
+    if (const char sep = Separator(f, tail, n, plainSpace)) stage.Put(sep);
     f.gap = Gap::None;
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
   stage.Drain();
-  if (taken == from) return;
-  ScanSkipTo(static_cast<std::size_t>(taken - begin), afterDelimiter, lineEnds + lastLineEnd);
+  if (resume == from) return;
+  ScanSkipTo(static_cast<std::size_t>(resume - begin), afterDelimiter,
+             lineEnds + (resume == taken && lastLineEnd));
 }
 
 }  // namespace

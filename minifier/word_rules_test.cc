@@ -202,6 +202,13 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"if (a) { b } else { c }", "if(a){b}else{c}"},
       {"x = y ? z : w; q", "x=y?z:w;q"},
       {"a /*c*/ b", "a b"},
+      {"x/**/y", "x y"},
+      {"a // c\n/* d */ b", "a\nb"},
+      {"a; // c\n/* d */ b", "a;b"},
+      {"return /* x\n*/ y", "return\ny"},
+      {"a /*\n*/ /* x */ b", "a\nb"},
+      {"a = 1 // one\n+ 2", "a=1+2"},
+      {"f(a) // c\u2028g()", "f(a)\ng()"},
       {"a $_INCLUDE_FILE_$x b", "a $_INCLUDE_FILE_$x b"},
       {"a = b; c\t", "a=b;c "},
   });
@@ -225,7 +232,8 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
     return lineEndsAtEnd;
   };
   for (const char* text : {"a = b\nc(d)\n", "x = 'a'\ny = \"b\" \n", "s = '\n x' + t\n", "f('a')",
-                           "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n"}) {
+                           "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n",
+                           "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open"}) {
     EXPECT_EQ(countLineEnds(text, true), countLineEnds(text, false)) << Visible(text);
   }
 }
