@@ -709,7 +709,7 @@ Between ReadComments(std::string_view text, const char* q, Between b) {
       const char* after = closer == 0 ? end : base + at + closer;
       const char* bodyEnd = closer == 0 ? end : after - 1;
       // Its text has LineEnd when it ends at CR, LF or the end of the text.
-      b.lineEnds += closer <= 1;
+      b.lineEnds += closer <= 1 || after == end;
       b.lineComment = true;
       b.lineCommentEndsWithDelimiter =
           EndsWithDelimiterWord(std::string_view(q + 1, static_cast<std::size_t>(bodyEnd - q - 1)));
@@ -728,6 +728,8 @@ Between ReadComments(std::string_view text, const char* q, Between b) {
           break;
         }
       }
+      // Its text has LineEnd when its "*/" ends the text.
+      b.lineEnds += close + 2 == end;
       const std::string_view body(q + 2, static_cast<std::size_t>(close + 1 - (q + 2)));
       b.gap = Wider(b.gap, HasLineBreak(body) ? Gap::Break : Gap::Space);
       b.lineComment = false;

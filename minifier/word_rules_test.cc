@@ -233,7 +233,8 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
   };
   for (const char* text : {"a = b\nc(d)\n", "x = 'a'\ny = \"b\" \n", "s = '\n x' + t\n", "f('a')",
                            "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n",
-                           "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open"}) {
+                           "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open",
+                           "(/* c*/", "a // c\u2028"}) {
     EXPECT_EQ(countLineEnds(text, true), countLineEnds(text, false)) << Visible(text);
   }
 }
