@@ -561,17 +561,19 @@ class Stage {
   Stage& operator=(const Stage&) = delete;
 
   void Put(const char* p, std::size_t n) {
+    if (n <= 16 && textEnd_ - p >= 16) {  // most spans: one fixed-size copy
+      std::memcpy(o_, p, 16);
+      o_ += n;
+      if (o_ > buf_ + kSize) Drain();
+      return;
+    }
     if (n > kSize / 4) {  // long spans go straight through
       Drain();
       out_.append(p, n);
       return;
     }
     if (o_ + n > buf_ + kSize) Drain();
-    if (static_cast<std::size_t>(textEnd_ - p) >= n + 16) {
-      for (std::size_t k = 0; k < n; k += 16) std::memcpy(o_ + k, p + k, 16);
-    } else {
-      std::memcpy(o_, p, n);
-    }
+    std::memcpy(o_, p, n);
     o_ += n;
   }
   void Put(char c) { *o_++ = c; }
@@ -589,7 +591,7 @@ class Stage {
   static constexpr std::size_t kSize = 8192;
   std::string& out_;
   const char* textEnd_;
-  char buf_[kSize + 32];  // room for a separator and a copy's overshoot
+  char buf_[kSize + kSize / 4 + 32];  // room for a span, a separator and a copy's overshoot
   char* o_ = buf_;
 };
 
