@@ -418,8 +418,10 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 // The plain rule's space before a word (rule 8): after white space, unless
 // the last word was a delimiter word or the output ends a line.
 // `tail` is the byte the output ends with, 0 when it is empty.
+// Bitwise, not short-circuit: at every white space of plain code the answer
+// follows the text, and a branch on each part would be guessed wrong often.
 bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
-  return spaceBefore && tail != 0 && tail != '\r' && tail != '\n' && !afterDelimiter;
+  return spaceBefore & (tail != 0) & (tail != '\r') & (tail != '\n') & !afterDelimiter;
 }
 
 // Runs of plain code.
@@ -842,7 +844,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
     const unsigned char tail = stage.Back();
     const bool plainSpace =
-        word && PlainSpace(tail, true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
+        word & PlainSpace(tail, true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
     if (const char sep = Separator(f, tail, n, plainSpace)) stage.Put(sep);
     f.gap = Gap::None;
   }
