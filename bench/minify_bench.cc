@@ -2,7 +2,9 @@
 // corpus files, per file and over all of them.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "bench/bench_text.h"
 #include "minifier/javascript.h"
@@ -39,6 +41,35 @@ void MinifyOne(benchmark::State& state, const std::string* text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
+// Every file of the corpus, listed one path a line in the file that
+// TRIMWELL_CORPUS_LIST names (bench/run writes it with tests/corpus/run --list).
+const std::vector<std::string>& WholeCorpus() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> v;
+    const char* list = std::getenv("TRIMWELL_CORPUS_LIST");
+    if (list == nullptr) return v;
+    std::istringstream paths(bench::ReadOrDie(list));
+    for (std::string path; std::getline(paths, path);)
+      if (!path.empty()) v.push_back(bench::ReadOrDie(path));
+    return v;
+  }();
+  return texts;
+}
+
+void BM_MinifyWholeCorpus(benchmark::State& state) {
+  RegisterJavaScript();
+  std::size_t bytes = 0;
+  for (const auto& text : WholeCorpus()) bytes += text.size();
+  for (auto _ : state) {
+    for (const auto& text : WholeCorpus()) {
+      RunJavaScript(text);
+      benchmark::DoNotOptimize(ResultText().data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["files"] = static_cast<double>(WholeCorpus().size());
+}
+
 void BM_MinifyCorpus(benchmark::State& state) {
   RegisterJavaScript();
   std::size_t bytes = 0;
@@ -57,6 +88,8 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
+  if (!WholeCorpus().empty())
+    benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
   return 0;
 }();
 

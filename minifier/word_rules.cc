@@ -426,24 +426,30 @@ bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
 
 // Runs of plain code.
 //
-// Most of a program is names, punctuators, small integers and white space,
-// and for them the rules need little: a separator where the input had white
-// space, and there the kind of the last token. Going through the engine
-// costs a call and a WordInfo per word, which was most of the time spent on
-// such code. So after a word of rule 7 or 8, TakePlainRun takes what follows
-// straight from the text: words that stand together go out as they stand, in
-// one append, and at white space it settles the last token's kind, as
-// NoteWord and PunctuatorKind would have left it, and writes the separator
-// through the same helpers. It stops before anything else (a quote, a
-// backtick, "/", "\", a number other than plain digits, the end of the text)
-// and hands the cursor back to the engine with ScanSkipTo. Texts with the
-// include directive are left to the word rules.
+// Going through the engine costs a call and a WordInfo per word, and that
+// was most of the time spent on ordinary code, where the rules need little:
+// a separator where the input had white space or a comment, and there the
+// kind of the last token. So after a word of rule 7 or 8, TakePlainRun takes
+// what follows straight from the text: names, punctuators, plain integers,
+// closed strings and regular expressions, comments and white space. Words
+// that stand together go out as they stand, in one copy; at white space and
+// comments it settles the last token's kind, as NoteWord and PunctuatorKind
+// would have left it, and writes the separator through the same helpers
+// (Separator, PlainSpace). It stops before anything else (a template, "\", a
+// division, another kind of number, an open literal or comment) and hands the
+// cursor back to the engine with ScanSkipTo, with the engine's state (line-end
+// count, the last word's kind) as the word-by-word run leaves it. Texts with
+// the include directive are left to the word rules. The corpus check, the
+// rule tables and the fuzz target run both ways and compare.
+//
 // The order matters: a word of its own or a byte that goes on a name is at
 // least kPlainSign, so the hot loop asks one comparison per byte.
 enum PlainClass : std::uint8_t {
-  kPlainStop,   // a word the loop leaves to the word rules
+  kPlainStop,   // a word the loop leaves to the word rules: a backtick, "\"
   kPlainBreak,  // CR or LF
   kPlainSpace,  // other white space, 0..32
+  kPlainQuote,  // opens a string
+  kPlainSlash,  // opens a comment or a regular expression, or divides
   kPlainDot,    // "."; with a digit after it a number starts («.5»)
   kPlainDigit,  // in a name a word byte; elsewhere the start of a number
   kPlainSign,   // "+" or "-", whose kind depends on the sign before («++»)
@@ -462,7 +468,9 @@ constexpr std::array<PlainClass, 256> MakePlainTable() {
   t['\r'] = t['\n'] = kPlainBreak;
   t['.'] = kPlainDot;
   t['+'] = t['-'] = kPlainSign;
-  for (unsigned char c : std::string_view("\"'`/\\")) t[c] = kPlainStop;
+  t['"'] = t['\''] = kPlainQuote;
+  t['/'] = kPlainSlash;
+  t['`'] = t['\\'] = kPlainStop;
   return t;
 }
 constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();
@@ -481,7 +489,7 @@ bool PlainNumberAt(const char* p, const char* end) {
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
 // loop began, right after the word the engine handed over.
-void SettleLastToken(recData& f, const char* from, const char* to, const char* runStart,
+[[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to, const char* runStart,
                      bool& afterDelimiter) {
   const char* last = to - 1;
   f.lastRestricted = false;
@@ -517,9 +525,15 @@ void SettleLastToken(recData& f, const char* from, const char* to, const char* r
       return;
     }
     default:
-      // A quote here closes a string the loop took (no other quote gets in).
-      f.last = *last == '"' || *last == '\'' ? TokenKind::Literal
-                                             : PunctuatorKind(f, static_cast<unsigned char>(*last), false);
+      // A quote here closes a string the loop took, a "/" a regular
+      // expression (no other quote or slash gets in).
+      if (*last == '"' || *last == '\'') {
+        f.last = TokenKind::Literal;
+      } else if (*last == '/') {
+        f.last = TokenKind::Regex;
+      } else {
+        f.last = PunctuatorKind(f, static_cast<unsigned char>(*last), false);
+      }
       afterDelimiter = true;
       return;
   }
@@ -543,10 +557,27 @@ const char* StringEnd(const char* q, const char* end) {
   }
 }
 
+// The end (past the closing "/") of the regular expression that opens at q,
+// or null when it is not closed, as rule 4 reads it: a backslash escapes the
+// byte after it, and a "/" inside a class («[/]») does not close.
+const char* RegexEnd(const char* q, const char* end) {
+  bool inClass = false;
+  for (const char* p = q + 1; p < end; ++p) {
+    switch (*p) {
+      case '\\': ++p; break;
+      case '[': inClass = true; break;
+      case ']': inClass = false; break;
+      case '/': if (!inClass) return p + 1; break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
 // The scanner hands a string over as its opening quote, a normal-mode word,
 // then the text up to the closing quote: only the quote can have LineEnd,
 // when the string begins with white space that holds a line break.
-bool QuoteHasLineEnd(const char* q, const char* stringEnd) {
+bool OpenerHasLineEnd(const char* q, const char* stringEnd) {
   for (const char* r = q + 1; r < stringEnd && IsWhite(PlainAt(r)); ++r)
     if (PlainAt(r) == kPlainBreak) return true;
   return false;
@@ -779,8 +810,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* taken = from;   // the end of the last word taken
   const char* resume = from;  // where the engine goes on: `taken`, or past a comment
   const char* p = from;       // the start of the words being taken
-  const char* knownStringEnd = nullptr;  // of a string at p, found before
-  bool lastIsString = false;
+  const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
+  const char* settled = nullptr;          // where the kind of the last token was settled
+  bool lastIsLiteral = false;
   bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
   std::int32_t lineEnds = 0;  // of the other words taken
   for (;;) {
@@ -790,42 +822,63 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       q = SkipOrdinary(q, end);
       if (q == end) break;
       const PlainClass c = PlainAt(q);
-      if (c >= kPlainSign) {
-        ++q;
+      if (c <= kPlainSpace) {  // white space, most often, or a stop
+        break;
       } else if (c == kPlainDigit) {
         if (!InName(q - 1) && !PlainNumberAt(q, end)) break;
         ++q;
       } else if (c == kPlainDot) {
         if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
         ++q;
-      } else if (IsQuote(*q)) {
-        const char* r = q == p && knownStringEnd ? knownStringEnd : StringEnd(q, end);
+      } else if (c == kPlainQuote) {
+        const char* r = q == p && knownLiteralEnd ? knownLiteralEnd : StringEnd(q, end);
         if (r == nullptr) break;
-        lineEnds += QuoteHasLineEnd(q, r);
+        lineEnds += OpenerHasLineEnd(q, r);
+        q = r;
+      } else if (c == kPlainSlash) {
+        if (IsCommentAt(q, end)) break;
+        // A regular expression where an operand is expected (rule 6); the
+        // token before says, so its kind is settled here.
+        const char* r = knownLiteralEnd;
+        if (q != p) {
+          SettleLastToken(f, p, q, from, afterDelimiter);
+          settled = q;
+          r = nullptr;
+        }
+        if (!RegexAllowed(f)) break;
+        if (r == nullptr) r = RegexEnd(q, end);
+        if (r == nullptr) break;
+        lineEnds += OpenerHasLineEnd(q, r);
         q = r;
       } else {
-        break;
+        ++q;  // an ordinary byte, past SkipOrdinary's reach
       }
     }
     if (q != p) {
-      SettleLastToken(f, p, q, from, afterDelimiter);
-      lastIsString = IsQuote(q[-1]);
+      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter);
+      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || PlainAt(q - 1) == kPlainSlash;
       taken = resume = q;
     }
     // White space and comments, then the first byte of the next word
     // decides whether the loop goes on.
     const Between b = ReadBetween(f.Text, q, end);
-    // A string's text, handed over in closer mode, has LineEnd only at the
+    // A literal's text, handed over in closer mode, has LineEnd only at the
     // end of the text.
-    const bool tokenLineEnd = q == end || (b.tokenLineEnd && !lastIsString);
+    const bool tokenLineEnd = q == end || (b.tokenLineEnd && !lastIsLiteral);
     const char* next = b.next;
     PlainClass c = kPlainStop;
-    knownStringEnd = nullptr;
+    knownLiteralEnd = nullptr;
     bool goOn = !b.open && next != end;
     if (goOn) {
       c = PlainAt(next);
       if (c == kPlainStop) {
-        goOn = IsQuote(*next) && (knownStringEnd = StringEnd(next, end)) != nullptr;
+        goOn = false;
+      } else if (c == kPlainQuote) {
+        knownLiteralEnd = StringEnd(next, end);
+        goOn = knownLiteralEnd != nullptr;
+      } else if (c == kPlainSlash) {  // comments were read above
+        if (RegexAllowed(f)) knownLiteralEnd = RegexEnd(next, end);
+        goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainDigit) {
         goOn = PlainNumberAt(next, end);
       } else if (c == kPlainDot) {
