@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunJavaScript(text, "fuzz.js");
   Check(ResultText() == first, "the same input gave another output");
   const std::int32_t firstLineEnds = lineEnds;
-  ThisThread.PlainRuns = false;
+  UsePlainRuns(false);
   RunJavaScript(text, "fuzz.js");
-  ThisThread.PlainRuns = true;
+  UsePlainRuns(true);
   Check(ResultText() == first, "word by word the rules gave another output");
   Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
   return 0;

@@ -9,6 +9,10 @@ ULSLanguage JavaScriptLanguage;
 constinit thread_local recData* CurrentState = nullptr;
 thread_local MinifierThreadState ThisThread;
 
+std::string& ResultText() { return ThisThread.ResultText; }
+std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
+void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
+
 namespace {
 
 // Releases the frames above `keep`, innermost first.

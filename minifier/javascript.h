@@ -113,8 +113,14 @@ struct MinifierThreadState {
   bool PlainRuns = true;
 };
 extern thread_local MinifierThreadState ThisThread;
-inline std::string& ResultText() { return ThisThread.ResultText; }
-inline std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
+// Out of line, so that callers reach the thread's state through one
+// function: GCC 12's UBSan reports a null pointer, wrongly, where tests
+// inline several accesses to a thread_local with a dynamic initializer.
+std::string& ResultText();
+std::vector<Diagnostic>& Diagnostics();
+// Whether the word rules take runs of plain code in one loop (the default)
+// or every word from the engine; tests compare the two.
+void UsePlainRuns(bool on);
 
 inline constexpr int kMaxIncludeDepth = 256;
 

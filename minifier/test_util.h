@@ -22,9 +22,9 @@ inline std::string Minify(std::string_view text) {
 // The same, with the word rules taking every word from the engine one by one
 // instead of runs of plain code in one loop. Both must give the same text.
 inline std::string MinifyWordByWord(std::string_view text) {
-  ThisThread.PlainRuns = false;
+  UsePlainRuns(false);
   std::string result = Minify(text);
-  ThisThread.PlainRuns = true;
+  UsePlainRuns(true);
   return result;
 }
 

@@ -489,8 +489,8 @@ bool PlainNumberAt(const char* p, const char* end) {
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
 // loop began, right after the word the engine handed over.
-[[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to, const char* runStart,
-                     bool& afterDelimiter) {
+[[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to,
+                                                  const char* runStart, bool& afterDelimiter) {
   const char* last = to - 1;
   f.lastRestricted = false;
   switch (PlainAt(last)) {
@@ -539,8 +539,6 @@ bool PlainNumberAt(const char* p, const char* end) {
   }
 }
 
-inline bool IsQuote(char c) { return c == '"' || c == '\''; }
-
 // The end (past the closing quote) of the string literal that opens at q, or
 // null when it is not closed: the closing quote is the first one after q that
 // an odd number of backslashes does not escape.
@@ -574,11 +572,12 @@ const char* RegexEnd(const char* q, const char* end) {
   return nullptr;
 }
 
-// The scanner hands a string over as its opening quote, a normal-mode word,
-// then the text up to the closing quote: only the quote can have LineEnd,
-// when the string begins with white space that holds a line break.
-bool OpenerHasLineEnd(const char* q, const char* stringEnd) {
-  for (const char* r = q + 1; r < stringEnd && IsWhite(PlainAt(r)); ++r)
+// The scanner hands a string or a regular expression over as its opening
+// quote or "/", a normal-mode word, then the text up to the closing one in
+// closer mode: only the opener can have LineEnd, when the literal begins
+// with white space that holds a line break.
+bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
+  for (const char* r = q + 1; r < literalEnd && IsWhite(PlainAt(r)); ++r)
     if (PlainAt(r) == kPlainBreak) return true;
   return false;
 }

@@ -229,9 +229,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
       lineEndsAtEnd = ActiveScan->LineEnds;
       JsEnd(u);
     };
-    ThisThread.PlainRuns = plainRuns;
+    UsePlainRuns(plainRuns);
     RunJavaScript(text);
-    ThisThread.PlainRuns = true;
+    UsePlainRuns(true);
     RegisterJavaScript();
     return lineEndsAtEnd;
   };

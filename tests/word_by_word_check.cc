@@ -20,7 +20,7 @@ void RecordLineEndsAndEnd(std::int32_t userData) {
 
 // The result of one run, diagnostics and the engine's line-end count included.
 std::string MinifyWith(bool plainRuns, const std::string& text, const std::string& name) {
-  ThisThread.PlainRuns = plainRuns;
+  UsePlainRuns(plainRuns);
   RunJavaScript(text, name);
   std::string all = ResultText();
   for (const Diagnostic& d : Diagnostics()) all += "\n" + d.Format();
