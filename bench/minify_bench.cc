@@ -70,6 +70,28 @@ void BM_MinifyWholeCorpus(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(WholeCorpus().size());
 }
 
+// Linearity: the same 2 MB of corpus files repeated 1, 4 and 16 times; equal
+// bytes per second mean a cost in proportion to the size.
+void BM_MinifyScaled(benchmark::State& state) {
+  static const std::string base = [] {
+    std::string text;
+    for (const auto& f : Corpus()) {
+      if (text.size() >= (std::size_t{2} << 20)) break;
+      text += f.text;
+      text += "\n;\n";
+    }
+    return text;
+  }();
+  std::string text;
+  for (int i = 0; i < state.range(0); ++i) text += base;
+  RegisterJavaScript();
+  for (auto _ : state) {
+    RunJavaScript(text);
+    benchmark::DoNotOptimize(ResultText().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_MinifyCorpus(benchmark::State& state) {
   RegisterJavaScript();
   std::size_t bytes = 0;
@@ -88,6 +110,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
   if (!WholeCorpus().empty())
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
   return 0;
