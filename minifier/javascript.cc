@@ -54,9 +54,14 @@ void JsBegin(std::int32_t) {
   frame->Text = ScanText();
   frame->FileName = std::move(ThisThread.NextFileName);
   frame->FileKey = std::move(ThisThread.NextFileKey);
+  frame->FileKeyPath = std::move(ThisThread.NextFileKeyPath);
   ThisThread.NextFileName.clear();
   ThisThread.NextFileKey.clear();
+  ThisThread.NextFileKeyPath.clear();
   if (frame->Parent == nullptr) {
+    // The last result's buffer becomes this run's output (see SourceText).
+    frame->Output.swap(ResultText());
+    frame->Output.clear();
     ResultText().clear();
     Diagnostics().clear();
   } else {
@@ -90,11 +95,14 @@ void RunJavaScript(std::string_view text, std::string_view fileName) {
     DropFramesAbove(outer);
     ThisThread.NextFileName.clear();
     ThisThread.NextFileKey.clear();
+    ThisThread.NextFileKeyPath.clear();
     throw;
   }
 }
 
 namespace {
+
+constexpr std::size_t kKeptBufferBytes = std::size_t{64} << 20;
 
 // "a.js -> b.js -> a.js": the files of the runs in progress, outermost first,
 // then `name`.
@@ -123,7 +131,11 @@ void IncludeFile(const std::string& source) {
     return;
   }
   std::string key = file_access::FileIdentity(source);
-  for (const recData* f = &including; f != nullptr; f = f->Parent) {
+  for (recData* f = &including; f != nullptr; f = f->Parent) {
+    if (!f->FileKeyPath.empty()) {
+      f->FileKey = file_access::FileIdentity(f->FileKeyPath);
+      f->FileKeyPath.clear();
+    }
     if (!key.empty() && f->FileKey == key) {
       throw MinifyError("include cycle: " + IncludeChain(&including, source));
     }
@@ -139,11 +151,19 @@ bool ProcessFile(const std::string& source, const std::string& target) {
     IncludeFile(source);
     return false;
   }
-  std::string text, error;
+  std::string& text = ThisThread.SourceText;
+  std::string error;
+  // Buffers of very large files are given back rather than kept.
+  struct Trim {
+    std::string& text;
+    ~Trim() {
+      if (text.capacity() > kKeptBufferBytes) std::string().swap(text);
+    }
+  } trim{text};
   if (!file_access::ReadWholeFile(source, text, error)) {
     throw MinifyError("cannot read \"" + source + "\": " + error);
   }
-  ThisThread.NextFileKey = file_access::FileIdentity(source);
+  ThisThread.NextFileKeyPath = source;
   RunJavaScript(text, source);
   if (HasErrors(Diagnostics())) return false;
   if (!file_access::WriteWholeFile(target, ResultText(), error)) {

@@ -58,6 +58,10 @@ struct recData {
   std::string_view Text;     // the run's text; words are views into it
   std::string FileName;      // as given; empty for text from the editor
   std::string FileKey;       // identity of the file, for include cycles
+  // The path whose identity FileKey is to be, worked out on the first
+  // include: most files include nothing, and the identity (a canonical path)
+  // costs a system call for every folder in it.
+  std::string FileKeyPath;
   int Depth = 1;             // 1 for an outermost run
   Gap gap = Gap::None;
   TokenKind last = TokenKind::Start;
@@ -107,6 +111,12 @@ struct MinifierThreadState {
   std::vector<Diagnostic> Diagnostics;
   std::string NextFileName;
   std::string NextFileKey;
+  std::string NextFileKeyPath;
+  // The text of the file being minified by the outermost ProcessFile. Kept,
+  // like ResultText's buffer, from one file to the next: a batch on several
+  // threads spent more time allocating and faulting in fresh buffers (which
+  // takes a lock of the whole process) than minifying.
+  std::string SourceText;
   // Whether the word rules take runs of plain code in one loop rather than
   // word by word. Both give the same output; tests turn the loop off to
   // check that.
