@@ -486,6 +486,31 @@ bool PlainNumberAt(const char* p, const char* end) {
   return p == end || (PlainAt(p) != kPlainName && PlainAt(p) != kPlainDot);
 }
 
+// The kind of a one-byte token that ends a span, as PunctuatorKind gives it;
+// a quote there closes a string the loop took, a "/" a regular expression
+// (no other quote or slash gets in).
+constexpr std::array<TokenKind, 256> MakeLastKinds() {
+  std::array<TokenKind, 256> t{};
+  for (auto& k : t) k = TokenKind::Other;
+  t[')'] = TokenKind::CloseParen;
+  t[']'] = TokenKind::CloseBracket;
+  t['}'] = TokenKind::CloseBrace;
+  t['.'] = TokenKind::Dot;
+  t['"'] = t['\''] = TokenKind::Literal;
+  t['/'] = TokenKind::Regex;
+  return t;
+}
+constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
+
+// Output ending in these fuses with nothing that follows (see Fuses): every
+// delimiter but the signs, "/" and "<", and a quote.
+constexpr std::array<bool, 256> MakeInertTails() {
+  std::array<bool, 256> t = kIsDelimiter;
+  t['+'] = t['-'] = t['/'] = t['<'] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kInertTail = MakeInertTails();
+
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
 // loop began, right after the word the engine handed over.
@@ -525,15 +550,7 @@ bool PlainNumberAt(const char* p, const char* end) {
       return;
     }
     default:
-      // A quote here closes a string the loop took, a "/" a regular
-      // expression (no other quote or slash gets in).
-      if (*last == '"' || *last == '\'') {
-        f.last = TokenKind::Literal;
-      } else if (*last == '/') {
-        f.last = TokenKind::Regex;
-      } else {
-        f.last = PunctuatorKind(f, static_cast<unsigned char>(*last), false);
-      }
+      f.last = kLastKind[static_cast<unsigned char>(*last)];
       afterDelimiter = true;
       return;
   }
@@ -906,16 +923,23 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // What is held goes out, then the separator.
     stage.Put(span, static_cast<std::size_t>(taken - span));
     span = p = next;
-    Next n;
-    n.c0 = static_cast<unsigned char>(*next);
-    n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
-    n.number = c == kPlainDigit;
-    const bool word = c == kPlainName || c == kPlainDigit;
-    if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
     const unsigned char tail = stage.Back();
-    const bool plainSpace =
-        word & PlainSpace(tail, true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
-    if (const char sep = Separator(f, tail, n, plainSpace)) stage.Put(sep);
+    // After a delimiter that fuses with nothing, and where no line break can
+    // end a statement, no separator is due: Separator would find no fusion,
+    // and no plain space, which a delimiter word rules out. Half of all
+    // white space is of this kind («= b», «,\n  c», «{\n»).
+    const bool none = !b.lineComment && kInertTail[tail] && (f.gap == Gap::Space || !EndsStatement(f.last));
+    if (!none) {
+      Next n;
+      n.c0 = static_cast<unsigned char>(*next);
+      n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
+      n.number = c == kPlainDigit;
+      const bool word = c == kPlainName || c == kPlainDigit;
+      if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
+      const bool plainSpace =
+          word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
+      if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
+    }
     f.gap = Gap::None;
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
