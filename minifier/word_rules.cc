@@ -924,11 +924,14 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     stage.Put(span, static_cast<std::size_t>(taken - span));
     span = p = next;
     const unsigned char tail = stage.Back();
-    // After a delimiter that fuses with nothing, and where no line break can
-    // end a statement, no separator is due: Separator would find no fusion,
-    // and no plain space, which a delimiter word rules out. Half of all
+    // After a delimiter word that fuses with nothing, and where no line
+    // break can end a statement, no separator is due: Separator would find
+    // no fusion, and no plain space, which a delimiter word rules out. (The
+    // "." that ends the number «1.» is no delimiter word: «1. 5» keeps its
+    // space.) Half of all
     // white space is of this kind («= b», «,\n  c», «{\n»).
-    const bool none = !b.lineComment && kInertTail[tail] && (f.gap == Gap::Space || !EndsStatement(f.last));
+    const bool none = !b.lineComment && afterDelimiter && kInertTail[tail] &&
+                      (f.gap == Gap::Space || !EndsStatement(f.last));
     if (!none) {
       Next n;
       n.c0 = static_cast<unsigned char>(*next);

@@ -180,6 +180,7 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"a.b.c(d, e)[f] = g;", "a.b.c(d,e)[f]=g;"},
       {"x = 0x1F + 1_000 + 10n + 1.5e+3 + .5;", "x=0x1F+1_000+10n+1.5e+3+.5;"},
       {"a = 1 .x + 1..y + 1.5.z", "a=1 .x+1..y+1.5.z"},
+      {"1. 5 + 1. (x)", "1. 5+1.(x)"},
       {"o.return\n/b/g", "o.return/b/g"},
       {"x.in /b/g", "x.in/b/g"},
       {"x = y in /b/g", "x=y in/b/g"},
