@@ -167,6 +167,7 @@ int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::o
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
+      UsePieces(1);  // the cores are taken by the files already
       for (;;) {
         const std::size_t i = next++;
         if (i >= args.size() || stop) return;

@@ -1,7 +1,8 @@
 // libFuzzer target: the whole minifier on arbitrary bytes, in an empty
 // temporary folder so that includes find nothing. Beyond "no crash" it checks
 // that a run leaves no state behind, that it is deterministic, that taking
-// runs of plain code in one loop gives what the word-by-word rules give, and
+// runs of plain code in one loop gives what the word-by-word rules give, that
+// a text minified in pieces on several threads gives what one run gives, and
 // that the output is at most 2 bytes longer than the input (an open literal
 // or comment gets one closing byte).
 #include <cstdint>
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::current_path(dir);
   RegisterJavaScript();
   JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
+  UsePieces(1);  // each check below says whether it cuts
   return 0;
 }
 
@@ -55,5 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UsePlainRuns(true);
   Check(ResultText() == first, "word by word the rules gave another output");
   Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
+  // Cut into pieces of a few bytes on three threads, joined or dropped.
+  UsePieces(3, 8);
+  RunJavaScript(text, "fuzz.js");
+  UsePieces(1);
+  Check(ResultText() == first, "minified in pieces the text gave another output");
   return 0;
 }

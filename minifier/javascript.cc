@@ -12,6 +12,10 @@ thread_local MinifierThreadState ThisThread;
 std::string& ResultText() { return ThisThread.ResultText; }
 std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
+void UsePieces(unsigned threads, std::size_t pieceBytes) {
+  ThisThread.PieceThreads = threads;
+  ThisThread.PieceBytes = pieceBytes;
+}
 
 namespace {
 
@@ -78,6 +82,10 @@ void JsEnd(std::int32_t) {
   recData* frame = CurrentState;
   FinishFrame(*frame);
   if (frame->Parent == nullptr) {
+    ThisThread.LastRunClean = !frame->InLiteral && !frame->InComment && !frame->blockCommentOpening &&
+                              !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
+                              frame->gap == Gap::None && frame->Pending.empty();
+    ThisThread.LastRunLast = frame->last;
     ResultText() = std::move(frame->Output);
   } else {
     frame->Parent->Output += frame->Output;
@@ -88,6 +96,7 @@ void JsEnd(std::int32_t) {
 
 void RunJavaScript(std::string_view text, std::string_view fileName) {
   recData* outer = CurrentState;
+  if (outer == nullptr && MinifyInPieces(text)) return;
   ThisThread.NextFileName = fileName;
   try {
     RunLanguage(JavaScriptLanguage, text);

@@ -117,6 +117,17 @@ struct MinifierThreadState {
   // threads spent more time allocating and faulting in fresh buffers (which
   // takes a lock of the whole process) than minifying.
   std::string SourceText;
+  // Large texts are minified in pieces on this many threads (0: one per
+  // core; 1: never in pieces), pieces of at least PieceBytes (see pieces.cc).
+  unsigned PieceThreads = 0;
+  std::size_t PieceBytes = std::size_t{1} << 20;
+  bool InPieces = false;  // this thread runs a piece
+  // How the last outermost run ended: `clean` when nothing was left open
+  // (literal, comment, include, a line comment's rule for the next word), a
+  // break or space not yet written, or a restricted word before it; and the
+  // kind of its last token.
+  bool LastRunClean = false;
+  TokenKind LastRunLast = TokenKind::Start;
   // Whether the word rules take runs of plain code in one loop rather than
   // word by word. Both give the same output; tests turn the loop off to
   // check that.
@@ -131,6 +142,14 @@ std::vector<Diagnostic>& Diagnostics();
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);
+// How many threads may minify one large text in pieces (0: one per core,
+// 1: none), and the least size of a piece; tests make pieces small.
+void UsePieces(unsigned threads, std::size_t pieceBytes = std::size_t{1} << 20);
+
+// Minifies a large outermost text in pieces on several threads, into
+// ResultText; false, having changed nothing, when the text is not cut or a
+// piece ended where the cut was not clean (RunJavaScript then runs it whole).
+bool MinifyInPieces(std::string_view text);
 
 inline constexpr int kMaxIncludeDepth = 256;
 

@@ -189,3 +189,42 @@ TEST_F(InFolder, PendingIsWrittenAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large texts are cut into pieces minified on several threads; where a cut
+// falls inside a literal or a comment, the pieces are dropped for one run.
+TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
+  struct Case {
+    std::string text;
+    bool cut;  // the pieces are kept
+  };
+  const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += block;
+  const std::vector<Case> cases = {
+      {many, true},
+      {many + "x = `open\n" + many + "`;\n", false},    // a template across a cut
+      {many + "/* open\n" + many + "*/\n", false},      // a comment across a cut
+      {many + "s = 'open\n" + many + "';\n", false},    // a string with line breaks
+      {many + "x = 1 // note;\n" + many, false},         // a cut after a line comment
+      {many + "x = /re/\n" + many, true},
+      {many + "s = \"unterminated\n", false},           // a warning: one run says where
+  };
+  for (const Case& c : cases) {
+    RegisterJavaScript();
+    UsePieces(4, 256);
+    EXPECT_EQ(MinifyInPieces(c.text), c.cut) << c.text.substr(many.size(), 40);
+    UsePieces(4, 256);
+    RunJavaScript(c.text, "p.js");
+    const std::string inPieces = ResultText();
+    const std::size_t diagnostics = Diagnostics().size();
+    UsePieces(1);
+    RunJavaScript(c.text, "p.js");
+    EXPECT_EQ(inPieces, ResultText()) << c.text.substr(many.size(), 40);
+    EXPECT_EQ(diagnostics, Diagnostics().size());
+    UsePieces(0);
+  }
+}
+
+}  // namespace

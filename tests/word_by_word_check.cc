@@ -1,5 +1,6 @@
-// Minifies each file given twice, once with runs of plain code taken in one
-// loop and once word by word, and reports where the two results part.
+// Minifies each file given with runs of plain code taken in one loop, word by
+// word, and in small pieces on several threads, and reports where the
+// results part.
 // usage: word_by_word_check FILE...
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace {
 
 // The engine's count of words with LineEnd, as the outermost run ended.
 std::int32_t lineEnds = 0;
+int cutFiles = 0;  // files minified in pieces
 
 void RecordLineEndsAndEnd(std::int32_t userData) {
   lineEnds = ActiveScan->LineEnds;
@@ -19,8 +21,19 @@ void RecordLineEndsAndEnd(std::int32_t userData) {
 }
 
 // The result of one run, diagnostics and the engine's line-end count included.
-std::string MinifyWith(bool plainRuns, const std::string& text, const std::string& name) {
+// `pieces`: the text is cut into pieces of some 512 bytes on up to 4 threads.
+std::string MinifyWith(bool plainRuns, bool pieces, const std::string& text, const std::string& name) {
   UsePlainRuns(plainRuns);
+  UsePieces(pieces ? 4 : 1, 512);
+  if (pieces) {
+    // The joined pieces have no single line-end count; the text alone counts.
+    if (MinifyInPieces(text)) {
+      ++cutFiles;
+    } else {
+      RunJavaScript(text, name);
+    }
+    return ResultText();
+  }
   RunJavaScript(text, name);
   std::string all = ResultText();
   for (const Diagnostic& d : Diagnostics()) all += "\n" + d.Format();
@@ -39,8 +52,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "word_by_word_check: cannot read \"%s\": %s\n", argv[i], error.c_str());
       return 2;
     }
-    const std::string fast = MinifyWith(true, text, argv[i]);
-    const std::string slow = MinifyWith(false, text, argv[i]);
+    const std::string fast = MinifyWith(true, false, text, argv[i]);
+    const std::string slow = MinifyWith(false, false, text, argv[i]);
+    const std::string pieces = MinifyWith(true, true, text, argv[i]);
+    UsePieces(1);
+    RunJavaScript(text, argv[i]);
+    if (pieces != ResultText()) {
+      ++differing;
+      std::fprintf(stderr, "%s: minified in pieces, the result differs from one run\n", argv[i]);
+    }
     if (fast == slow) continue;
     ++differing;
     std::size_t at = 0;
@@ -49,6 +69,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: results part at output byte %zu\n  in one loop: %s\n  word by word: %s\n",
                  argv[i], at, fast.substr(from, 80).c_str(), slow.substr(from, 80).c_str());
   }
-  std::printf("%d files, %d differ\n", argc - 1, differing);
+  std::printf("%d files, %d differ; %d of them were minified in pieces\n", argc - 1, differing, cutFiles);
   return differing == 0 ? 0 : 1;
 }

@@ -1,0 +1,129 @@
+// Large texts in pieces: a text of megabytes is cut at line breaks that
+// most likely stand between two statements, the pieces are minified at once
+// on several threads, and the results are joined. The cuts are checked
+// afterwards: a piece must have ended clean, as a run of the whole text would
+// have stood there, and otherwise the whole text is minified in one run.
+//
+// Why the joined result is the whole run's: a cut stands after a line break
+// whose last byte before it, apart from white space, is ";" or "}", and
+// before a name. A run of the whole text reaches the name with the gap of a
+// line break after that ";" or "}"; the rules write nothing there after ";",
+// and a line feed after "}" (a statement may end there and the name begin
+// another). From the name on, nothing that came before the cut matters: the
+// name's own kind does not depend on a ";" or "}" before it, and what follows
+// depends on the name. A piece run from the name on, with nothing before it,
+// so gives the same bytes, and its predecessor, run up to the cut, the bytes
+// before. "Clean" makes sure the predecessor really ended on that ";" or "}"
+// outside any literal or comment; a piece with diagnostics sends the text to
+// one run too, so that messages keep their places.
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "minifier/javascript.h"
+#include "minifier/large_buffer.h"
+
+namespace {
+
+inline bool StartsName(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+
+// The first cut at or after `from`, within a window of 64 KB, or npos.
+std::size_t FindCut(std::string_view text, std::size_t from) {
+  const std::size_t limit = std::min(text.size(), from + (std::size_t{64} << 10));
+  for (std::size_t j = text.find('\n', from); j != std::string_view::npos && j + 1 < limit;
+       j = text.find('\n', j + 1)) {
+    if (!StartsName(text[j + 1])) continue;
+    std::size_t b = j;
+    while (b > 0 && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+    if (b > 0 && (text[b - 1] == ';' || text[b - 1] == '}')) return j + 1;
+  }
+  return std::string_view::npos;
+}
+
+struct Piece {
+  std::string_view text;
+  std::string result;
+  bool clean = false;        // ended with nothing open (see LastRunClean)
+  bool diagnostics = true;   // found something wrong, or failed
+  TokenKind last = TokenKind::Start;
+};
+
+// Runs on the thread of the piece; `plainRuns` is the caller's setting.
+void MinifyPiece(Piece& piece, bool plainRuns) {
+  try {
+    UsePlainRuns(plainRuns);
+    ThisThread.InPieces = true;
+    RunJavaScript(piece.text);
+    ThisThread.InPieces = false;
+    piece.clean = ThisThread.LastRunClean;
+    piece.diagnostics = !Diagnostics().empty();
+    piece.last = ThisThread.LastRunLast;
+    piece.result = std::move(ResultText());
+  } catch (...) {  // the run of the whole text will meet it again
+    ThisThread.InPieces = false;
+    piece.diagnostics = true;
+  }
+}
+
+}  // namespace
+
+bool MinifyInPieces(std::string_view text) {
+  if (ThisThread.InPieces) return false;
+  unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : std::thread::hardware_concurrency();
+  const std::size_t pieceBytes = std::max<std::size_t>(ThisThread.PieceBytes, 1);
+  if (threads < 2 || text.size() < 2 * pieceBytes) return false;
+  if (text.find(kIncludeDirective) != std::string_view::npos) return false;
+  const std::size_t count = std::min<std::size_t>(threads, text.size() / pieceBytes);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t cut = FindCut(text, std::max(cuts.back() + pieceBytes, k * (text.size() / count)));
+    if (cut != std::string_view::npos) cuts.push_back(cut);
+  }
+  if (cuts.size() < 2) return false;
+
+  std::vector<Piece> pieces(cuts.size());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
+    pieces[i].text = text.substr(cuts[i], end - cuts[i]);
+  }
+  const bool plainRuns = ThisThread.PlainRuns;
+  std::vector<std::thread> workers;
+  try {
+    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), plainRuns);
+  } catch (...) {  // no more threads: what was started finishes, then one run
+    for (auto& w : workers) w.join();
+    return false;
+  }
+  MinifyPiece(pieces[0], plainRuns);
+  for (auto& w : workers) w.join();
+
+  // Every piece but the last must have ended on its ";" or "}", and none
+  // may have found anything wrong.
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (p.diagnostics) return false;
+    if (i + 1 == pieces.size()) break;
+    const bool onSemicolon = p.last == TokenKind::Other && !p.result.empty() && p.result.back() == ';';
+    const bool onBrace = p.last == TokenKind::CloseBrace && !p.result.empty() && p.result.back() == '}';
+    if (!p.clean || !(onSemicolon || onBrace)) return false;
+  }
+
+  // The result: the pieces in order, a line feed after a "}" (see above).
+  std::string& result = ResultText();
+  std::size_t total = 0;
+  for (const Piece& p : pieces) total += p.result.size() + 1;
+  result.clear();
+  ReserveLarge(result, total);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && pieces[i - 1].last == TokenKind::CloseBrace) result += '\n';
+    result += pieces[i].result;
+    std::string().swap(pieces[i].result);
+  }
+  Diagnostics().clear();
+  ThisThread.LastRunClean = pieces.back().clean;
+  ThisThread.LastRunLast = pieces.back().last;
+  return true;
+}
