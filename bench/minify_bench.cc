@@ -1,5 +1,6 @@
 // The whole minifier (engine and word rules, in-process, one core) over the
-// corpus files, per file and over all of them.
+// corpus files, per file and over all of them; and a large text in pieces on
+// every core.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,8 +33,14 @@ const std::vector<CorpusFile>& Corpus() {
   return files;
 }
 
-void MinifyOne(benchmark::State& state, const std::string* text) {
+// One core: large texts are not cut into pieces.
+void OneCore() {
   RegisterJavaScript();
+  UsePieces(1);
+}
+
+void MinifyOne(benchmark::State& state, const std::string* text) {
+  OneCore();
   for (auto _ : state) {
     RunJavaScript(*text);
     benchmark::DoNotOptimize(ResultText().data());
@@ -57,7 +64,7 @@ const std::vector<std::string>& WholeCorpus() {
 }
 
 void BM_MinifyWholeCorpus(benchmark::State& state) {
-  RegisterJavaScript();
+  OneCore();
   std::size_t bytes = 0;
   for (const auto& text : WholeCorpus()) bytes += text.size();
   for (auto _ : state) {
@@ -71,7 +78,8 @@ void BM_MinifyWholeCorpus(benchmark::State& state) {
 }
 
 // Linearity: the same 2 MB of corpus files repeated 1, 4 and 16 times; equal
-// bytes per second mean a cost in proportion to the size.
+// bytes per second mean a cost in proportion to the size. With pieces=1 the
+// text is cut into pieces on every core.
 void BM_MinifyScaled(benchmark::State& state) {
   static const std::string base = [] {
     std::string text;
@@ -84,7 +92,8 @@ void BM_MinifyScaled(benchmark::State& state) {
   }();
   std::string text;
   for (int i = 0; i < state.range(0); ++i) text += base;
-  RegisterJavaScript();
+  OneCore();
+  if (state.range(1) != 0) UsePieces(0);  // in pieces, one thread a core
   for (auto _ : state) {
     RunJavaScript(text);
     benchmark::DoNotOptimize(ResultText().data());
@@ -93,7 +102,7 @@ void BM_MinifyScaled(benchmark::State& state) {
 }
 
 void BM_MinifyCorpus(benchmark::State& state) {
-  RegisterJavaScript();
+  OneCore();
   std::size_t bytes = 0;
   for (const auto& f : Corpus()) bytes += f.text.size();
   for (auto _ : state) {
@@ -110,7 +119,11 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)
+      ->ArgNames({"times", "pieces"})
+      ->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({4, 1})
+      ->UseRealTime()  // the pieces run on other threads
+      ->Unit(benchmark::kMillisecond);
   if (!WholeCorpus().empty())
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
   return 0;
