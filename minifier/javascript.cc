@@ -74,7 +74,13 @@ void JsBegin(std::int32_t) {
   frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord &&
                      frame->Text.find(kIncludeDirective) == std::string_view::npos;
   // The output is never much longer than the text: one allocation up front.
-  ReserveLarge(frame->Output, frame->Text.size() + 16);
+  // Not in large pages for a piece: their rounding, piece by piece, would
+  // add megabytes to the peak.
+  if (ThisThread.InPieces) {
+    frame->Output.reserve(frame->Text.size() + 16);
+  } else {
+    ReserveLarge(frame->Output, frame->Text.size() + 16);
+  }
   CurrentState = frame;
 }
 
