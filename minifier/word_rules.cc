@@ -442,8 +442,9 @@ bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
 // the include directive are left to the word rules. The corpus check, the
 // rule tables and the fuzz target run both ways and compare.
 //
-// The order matters: a word of its own or a byte that goes on a name is at
-// least kPlainSign, so the hot loop asks one comparison per byte.
+// The order matters: a byte that goes on a span whatever stands around it
+// (a name byte but a digit, a punctuator, a sign) is at least kPlainSign, and
+// white space or a stop at most kPlainSpace, so that each is one comparison.
 enum PlainClass : std::uint8_t {
   kPlainStop,   // a word the loop leaves to the word rules: a backtick, "\"
   kPlainBreak,  // CR or LF
