@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   UsePieces(3, 8);
+  JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks
   RunJavaScript(text, "fuzz.js");
+  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
   UsePieces(1);
   Check(ResultText() == first, "minified in pieces the text gave another output");
   return 0;

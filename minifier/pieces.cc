@@ -72,6 +72,10 @@ void MinifyPiece(Piece& piece, bool plainRuns) {
 
 bool MinifyInPieces(std::string_view text) {
   if (ThisThread.InPieces) return false;
+  // Hooks other than the minifier's own (a test's that wraps them) would run
+  // on several threads at once.
+  const ULSLanguage& js = JavaScriptLanguage;
+  if (js.OnBegin != &JsBegin || js.NextWord != &JsNextWord || js.OnEnd != &JsEnd) return false;
   unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : std::thread::hardware_concurrency();
   const std::size_t pieceBytes = std::max<std::size_t>(ThisThread.PieceBytes, 1);
   if (threads < 2 || text.size() < 2 * pieceBytes) return false;

@@ -26,12 +26,15 @@ std::string MinifyWith(bool plainRuns, bool pieces, const std::string& text, con
   UsePlainRuns(plainRuns);
   UsePieces(pieces ? 4 : 1, 512);
   if (pieces) {
-    // The joined pieces have no single line-end count; the text alone counts.
+    // The joined pieces have no single line-end count; the text alone counts,
+    // with the minifier's own hooks (pieces run only with those).
+    JavaScriptLanguage.OnEnd = JsEnd;
     if (MinifyInPieces(text)) {
       ++cutFiles;
     } else {
       RunJavaScript(text, name);
     }
+    JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
     return ResultText();
   }
   RunJavaScript(text, name);
