@@ -90,7 +90,7 @@ void JsEnd(std::int32_t) {
   if (frame->Parent == nullptr) {
     ThisThread.LastRunClean = !frame->InLiteral && !frame->InComment && !frame->blockCommentOpening &&
                               !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
-                              frame->gap == Gap::None && frame->Pending.empty();
+                              frame->gap == Gap::None;
     ThisThread.LastRunLast = frame->last;
     ResultText() = std::move(frame->Output);
   } else {

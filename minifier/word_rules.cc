@@ -592,8 +592,9 @@ const char* RegexEnd(const char* q, const char* end) {
 
 // The scanner hands a string or a regular expression over as its opening
 // quote or "/", a normal-mode word, then the text up to the closing one in
-// closer mode: only the opener can have LineEnd, when the literal begins
-// with white space that holds a line break.
+// closer mode (a block comment likewise after its "*"): only the opener at
+// q can have LineEnd, when white space that holds a line break follows it
+// before `literalEnd`.
 bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   for (const char* r = q + 1; r < literalEnd && IsWhite(PlainAt(r)); ++r)
     if (PlainAt(r) == kPlainBreak) return true;
@@ -792,12 +793,7 @@ Between ReadComments(std::string_view text, const char* q, Between b) {
         break;
       }
       // The "*" has LineEnd when white space with a line break follows it.
-      for (const char* r = q + 2; r < end && IsWhite(PlainAt(r)); ++r) {
-        if (PlainAt(r) == kPlainBreak) {
-          ++b.lineEnds;
-          break;
-        }
-      }
+      b.lineEnds += OpenerHasLineEnd(q + 1, end);
       // Its text has LineEnd when its "*/" ends the text.
       b.lineEnds += close + 2 == end;
       const std::string_view body(q + 2, static_cast<std::size_t>(close + 1 - (q + 2)));
