@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "minifier/gap_windows.h"
 #include "minifier/keywords.h"
 
 namespace {
@@ -557,22 +558,6 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
   }
 }
 
-// The end (past the closing quote) of the string literal that opens at q, or
-// null when it is not closed: the closing quote is the first one after q that
-// an odd number of backslashes does not escape.
-const char* StringEnd(const char* q, const char* end) {
-  const char* p = q + 1;
-  for (;;) {
-    const void* hit = std::memchr(p, *q, static_cast<std::size_t>(end - p));
-    if (hit == nullptr) return nullptr;
-    const char* h = static_cast<const char*>(hit);
-    const char* b = h;
-    while (b > p && b[-1] == '\\') --b;
-    if ((h - b) % 2 == 0) return h + 1;
-    p = h + 1;
-  }
-}
-
 // The end (past the closing "/") of the regular expression that opens at q,
 // or null when it is not closed, as rule 4 reads it: a backslash escapes the
 // byte after it, and a "/" inside a class («[/]») does not close.
@@ -588,17 +573,6 @@ const char* RegexEnd(const char* q, const char* end) {
     }
   }
   return nullptr;
-}
-
-// The scanner hands a string or a regular expression over as its opening
-// quote or "/", a normal-mode word, then the text up to the closing one in
-// closer mode (a block comment likewise after its "*"): only the opener at
-// q can have LineEnd, when white space that holds a line break follows it
-// before `literalEnd`.
-bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
-  for (const char* r = q + 1; r < literalEnd && IsWhite(PlainAt(r)); ++r)
-    if (PlainAt(r) == kPlainBreak) return true;
-  return false;
 }
 
 // Where the loop's output waits, so that it goes into Output in large
@@ -637,6 +611,14 @@ class Stage {
     out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
     o_ = buf_;
   }
+  // For writers that fill the buffer themselves: where to write, with at
+  // least `n` bytes of room up to Limit(); then Advance past what was written.
+  char* Room(std::size_t n) {
+    if (o_ + n > Limit()) Drain();
+    return o_;
+  }
+  const char* Limit() const { return buf_ + sizeof buf_; }
+  void Advance(char* o) { o_ = o; }
 
  private:
   static constexpr std::size_t kSize = 8192;
@@ -812,6 +794,31 @@ Between ReadComments(std::string_view text, const char* q, Between b) {
   return b;
 }
 
+// Takes what TakeGapWindows can from p on, a token after a separator
+// written. Moves p to where the loop goes on and `span` past what was
+// written (false when both stay), and sets the kind of the token before p as
+// far as the loop asks it there: whether it was a "." («a. return» names a
+// property).
+bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, const char* end,
+                 std::int32_t& lineEnds) {
+  const char* const from = p;
+  for (;;) {
+    char* o = stage.Room(2048);
+    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit());
+    stage.Advance(o);
+    if (run.written == span) return p != from;
+    span = run.written;
+    if (run.next != p) {
+      p = run.next;
+      lineEnds += run.lineEnds;
+      f.last = *run.lastTail == '.' ? TokenKind::Dot : TokenKind::Other;
+      f.lastRestricted = false;
+    }
+    // A window stops for the code, or for room in the stage.
+    if (stage.Limit() - o >= 64 + kGapWindowSlack || span != p) return true;
+  }
+}
+
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -826,6 +833,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
   const char* settled = nullptr;          // where the kind of the last token was settled
   bool lastIsLiteral = false;
+  const bool windows = GapWindowsAvailable();
   bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
   std::int32_t lineEnds = 0;  // of the other words taken
   for (;;) {
@@ -941,6 +949,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
     }
     f.gap = Gap::None;
+    // Most code after this goes faster 64 bytes at a time, up to the next
+    // token or gap that needs the rules above (see gap_windows.cc).
+    if (windows && PlainAt(p) >= kPlainDigit) TakeWindows(f, stage, p, span, end, lineEnds);
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
   stage.Drain();

@@ -1,0 +1,432 @@
+// Plain code 64 bytes at a time.
+//
+// Between two tokens of ordinary code the word rules mostly need only the
+// two bytes on either side of the white space: «a b» keeps a space, «a = b»
+// none, «)\n{» a line break (see Separator in word_rules.cc). The loop of
+// the word rules finds that out token by token, with a dozen branches that
+// the text decides; here one pass of vector compares classifies 64 bytes
+// into bit masks (white space, line breaks, word bytes, digits, and the
+// bytes that need the token rules), the gaps are read off the masks, and
+// each gap's separator is one lookup in a table of (byte before, token
+// after, line break) that spells out what Separator gives for them. The
+// table answers "ask" where Separator needs more than those bytes (the
+// keyword before a line break, «a++\nb», «1 .x»); there, and before any
+// token the loop must read itself, the windows stop and the loop goes on.
+#include "minifier/gap_windows.h"
+
+#include <array>
+#include <cstring>
+
+#include "minifier/javascript.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRIMWELL_GAP_WINDOWS 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uint8_t kAsk = 0xFF;  // the loop must decide this gap itself
+
+inline constexpr bool IsDelimiter(unsigned char c) {
+  for (char d : kJavaScriptDelimiters)
+    if (static_cast<unsigned char>(d) == c) return true;
+  return false;
+}
+// Delimiters that start what the loop reads with its own rules: strings,
+// templates, comments, regular expressions and divisions, escapes.
+inline constexpr bool IsSpecial(unsigned char c) {
+  return c == '"' || c == '\'' || c == '`' || c == '/' || c == '\\';
+}
+inline constexpr bool IsWord(unsigned char c) { return c > 32 && !IsDelimiter(c); }
+
+// The byte before a gap, as far as its separator goes.
+enum Tail : std::uint8_t {
+  kTailInert,  // a delimiter that fuses with nothing: «= b», «;\n}»
+  kTailWord,   // the end of a name
+  kTailDigit,  // the end of a name or of a plain integer
+  kTailClose,  // «)», «]», «}»: a statement may end there
+  kTailLess,   // «<», which takes «!» into an HTML comment opener
+  kTailPlus,
+  kTailMinus,
+  kTailQuote,  // the end of a string: as kTailClose
+  kTailAsk,    // cannot stand before a gap the windows take
+  kTails
+};
+
+// The token after a gap, from its first byte and, for signs, the second.
+enum Head : std::uint8_t {
+  kHeadOther,
+  kHeadWord,       // a word byte: a name, a keyword or a number
+  kHeadStatement,  // «{» or «~», which may begin a statement
+  kHeadBang,
+  kHeadPlus,
+  kHeadPlusPlus,  // kHeadPlus + 1
+  kHeadMinus,
+  kHeadMinusMinus,  // kHeadMinus + 1
+  kHeadDot,
+  kHeadQuote,  // a string, taken only when it is closed
+  kHeadAsk,  // a byte that the loop reads with its own rules
+  kHeads
+};
+
+constexpr std::array<std::uint8_t, 256> MakeTails() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 32 || IsSpecial(b)) t[c] = kTailAsk;
+    else if (b >= '0' && b <= '9') t[c] = kTailDigit;
+    else if (IsWord(b)) t[c] = kTailWord;
+    else t[c] = kTailInert;
+  }
+  t[')'] = t[']'] = t['}'] = kTailClose;
+  t['<'] = kTailLess;
+  t['+'] = kTailPlus;
+  t['-'] = kTailMinus;
+  t['"'] = t['\''] = kTailQuote;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kTail = MakeTails();
+
+constexpr std::array<std::uint8_t, 256> MakeHeads() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 32 || IsSpecial(b)) t[c] = kHeadAsk;
+    else if (IsWord(b)) t[c] = kHeadWord;
+    else t[c] = kHeadOther;
+  }
+  t['{'] = t['~'] = kHeadStatement;
+  t['!'] = kHeadBang;
+  t['+'] = kHeadPlus;
+  t['-'] = kHeadMinus;
+  t['.'] = kHeadDot;
+  t['"'] = t['\''] = kHeadQuote;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kHead = MakeHeads();
+
+constexpr std::array<std::uint8_t, 256> MakeDoubled() {
+  std::array<std::uint8_t, 256> t{};
+  t['+'] = t['-'] = 1;  // «++», «--»: kHeadPlus + 1, kHeadMinus + 1
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kDoubled = MakeDoubled();
+
+constexpr std::array<std::uint8_t, 256> MakeDigits() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kIsDigit = MakeDigits();
+
+// A word before white space with a line break ends a line, but for a
+// string's text, which the scanner hands over in closer mode.
+constexpr std::array<std::uint8_t, 256> MakeLineEndCounts() {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& c : t) c = 1;
+  t['"'] = t['\''] = 0;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kCountsLineEnd = MakeLineEndCounts();
+
+// What Separator gives between a token ending in `tail` and one starting
+// with `head`, with white space between them that holds a line break or not.
+constexpr std::uint8_t Decide(int tail, int head, bool lineBreak) {
+  if (tail == kTailAsk || head == kHeadAsk) return kAsk;
+  // A statement can begin here: «a\nb», «)\n{», «x\n++y».
+  const bool startsStatement = head == kHeadWord || head == kHeadStatement || head == kHeadBang ||
+                               head == kHeadPlusPlus || head == kHeadMinusMinus || head == kHeadQuote;
+  switch (tail) {
+    case kTailWord:
+      // «return\n(x)» keeps its line break, «f\n(x)» does not: the word
+      // before tells, and only the loop reads it.
+      if (lineBreak) return startsStatement ? '\n' : kAsk;
+      return head == kHeadWord ? ' ' : 0;  // «a b», «a(»
+    case kTailDigit:
+      if (head == kHeadDot) return kAsk;  // «1 .x» if the word is an integer
+      if (lineBreak && startsStatement) return '\n';
+      return head == kHeadWord ? ' ' : 0;
+    case kTailClose:
+    case kTailQuote:
+      return lineBreak && startsStatement ? '\n' : 0;  // «)\n{», «] = »
+    case kTailLess:
+      return head == kHeadBang ? ' ' : 0;  // «a< !--b»
+    case kTailPlus:
+      if (lineBreak) return kAsk;  // «a++\nb» ends a statement, «a +\nb» does not
+      return head == kHeadPlus || head == kHeadPlusPlus ? ' ' : 0;  // «a+ +b»
+    case kTailMinus:
+      if (lineBreak) return kAsk;
+      return head == kHeadMinus || head == kHeadMinusMinus ? ' ' : 0;
+    default:
+      return 0;  // «= b», «;\n}», «.x»
+  }
+}
+
+constexpr std::size_t kDecisions = std::size_t{kTails} * std::size_t{kHeads} * 2;
+
+constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
+  std::array<std::uint8_t, kDecisions> t{};
+  for (int tail = 0; tail < kTails; ++tail)
+    for (int head = 0; head < kHeads; ++head)
+      for (int lineBreak = 0; lineBreak < 2; ++lineBreak)
+        t[(tail * kHeads + head) * 2 + lineBreak] = Decide(tail, head, lineBreak != 0);
+  return t;
+}
+constexpr std::array<std::uint8_t, kDecisions> kDecision = MakeDecisions();
+
+// Delimiters, and among them the special bytes, by a lookup of each nibble
+// (one vector shuffle each): a byte is in a class bit's set when the bit is
+// in both its low nibble's and its high nibble's entry. Each set of low
+// nibbles that occurs in some row of the ASCII table gets a bit.
+struct NibbleTables {
+  std::array<std::uint8_t, 16> low{};
+  std::array<std::uint8_t, 16> high{};
+  std::uint8_t specialBits = 0;
+  int bits = 0;
+};
+
+constexpr NibbleTables MakeNibbleTables() {
+  NibbleTables t;
+  std::array<std::uint16_t, 8> lowSetOf{};
+  std::array<bool, 8> specialOf{};
+  for (bool special : {false, true}) {
+    for (int high = 0; high < 8; ++high) {
+      std::uint16_t lows = 0;
+      for (int low = 0; low < 16; ++low) {
+        const auto c = static_cast<unsigned char>(high * 16 + low);
+        if (IsDelimiter(c) && IsSpecial(c) == special) lows = static_cast<std::uint16_t>(lows | (1u << low));
+      }
+      if (lows == 0) continue;
+      int bit = -1;
+      for (int b = 0; b < t.bits; ++b)
+        if (lowSetOf[b] == lows && specialOf[b] == special) bit = b;
+      if (bit < 0) {
+        bit = t.bits++;
+        if (bit >= 8) return t;  // caught by the assertion below
+        lowSetOf[bit] = lows;
+        specialOf[bit] = special;
+        if (special) t.specialBits = static_cast<std::uint8_t>(t.specialBits | (1u << bit));
+      }
+      t.high[high] = static_cast<std::uint8_t>(t.high[high] | (1u << bit));
+      for (int low = 0; low < 16; ++low)
+        if (lows & (1u << low)) t.low[low] = static_cast<std::uint8_t>(t.low[low] | (1u << bit));
+    }
+  }
+  return t;
+}
+constexpr NibbleTables kNibbles = MakeNibbleTables();
+static_assert(kNibbles.bits <= 8, "the delimiters need more than eight nibble classes");
+
+constexpr bool NibblesMatch() {
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t bits = c < 128 ? kNibbles.low[c & 15] & kNibbles.high[c >> 4] : 0;
+    if ((bits != 0) != IsDelimiter(static_cast<unsigned char>(c))) return false;
+    if (((bits & kNibbles.specialBits) != 0) != IsSpecial(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+static_assert(NibblesMatch(), "the nibble tables do not give the delimiters");
+
+}  // namespace
+
+const char* StringEnd(const char* q, const char* end) {
+  const char* p = q + 1;
+  for (;;) {
+    const void* hit = std::memchr(p, *q, static_cast<std::size_t>(end - p));
+    if (hit == nullptr) return nullptr;
+    const char* h = static_cast<const char*>(hit);
+    const char* b = h;
+    while (b > p && b[-1] == '\\') --b;
+    if ((h - b) % 2 == 0) return h + 1;
+    p = h + 1;
+  }
+}
+
+bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
+  for (const char* r = q + 1; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
+    if (*r == '\n' || *r == '\r') return true;
+  return false;
+}
+
+#if defined(TRIMWELL_GAP_WINDOWS)
+
+namespace {
+
+// The masks of one window: bit i stands for byte i.
+struct Masks {
+  std::uint64_t white = 0;    // 0..32
+  std::uint64_t breaks = 0;   // CR, LF
+  std::uint64_t word = 0;     // word bytes: names, digits, UTF-8
+  std::uint64_t digit = 0;
+  std::uint64_t dot = 0;
+  std::uint64_t special = 0;  // quotes, backtick, "/", "\"
+};
+
+#define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+TRIMWELL_AVX2 inline std::uint64_t Bits(__m256i lo, __m256i hi) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+TRIMWELL_AVX2 inline __m256i White(__m256i v) {
+  const __m256i space = _mm256_set1_epi8(32);
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(v, space), space);
+}
+TRIMWELL_AVX2 inline __m256i Breaks(__m256i v) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+}
+TRIMWELL_AVX2 inline __m256i Digits(__m256i v) {
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+}
+// The nibble classes of each byte. Bytes of 128 and more have a high nibble
+// of 8 or more, whose entry is 0.
+TRIMWELL_AVX2 inline __m256i Classes(__m256i v) {
+  alignas(16) static constexpr std::array<std::uint8_t, 16> low = kNibbles.low;
+  alignas(16) static constexpr std::array<std::uint8_t, 16> high = kNibbles.high;
+  const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low.data())));
+  const __m256i highTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high.data())));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i lo = _mm256_and_si256(v, nibble);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  return _mm256_and_si256(_mm256_shuffle_epi8(lowTable, lo), _mm256_shuffle_epi8(highTable, hi));
+}
+
+TRIMWELL_AVX2 inline Masks Classify(const char* p) {
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i none = _mm256_setzero_si256();
+  const __m256i dot = _mm256_set1_epi8('.');
+  const __m256i specialBits = _mm256_set1_epi8(static_cast<char>(kNibbles.specialBits));
+  const __m256i c0 = Classes(v0);
+  const __m256i c1 = Classes(v1);
+  Masks m;
+  m.white = Bits(White(v0), White(v1));
+  m.breaks = Bits(Breaks(v0), Breaks(v1));
+  m.digit = Bits(Digits(v0), Digits(v1));
+  m.dot = Bits(_mm256_cmpeq_epi8(v0, dot), _mm256_cmpeq_epi8(v1, dot));
+  const std::uint64_t notDelimiter = Bits(_mm256_cmpeq_epi8(c0, none), _mm256_cmpeq_epi8(c1, none));
+  m.word = notDelimiter & ~m.white;
+  m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
+                    _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
+  return m;
+}
+
+TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+}
+
+// Windows of 64 bytes from `from` on. Each window starts at a token, or
+// right after a string, and takes the gaps that end before its 62nd byte, so
+// that the byte after each gap's first token byte is in the window too; the
+// next window starts where the last gap taken ended, or after a string.
+TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit) {
+  GapWindowRun run;
+  run.next = run.written = from;
+  const char* p = from;     // where the window starts
+  const char* span = from;  // the token bytes not yet written
+  std::int32_t stringLineEnds = 0;  // of the strings written since the last gap taken
+  char* o = out;
+  while (end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
+    const Masks m = Classify(p);
+    // Digit runs that start a token (not inside a name, «a1»): plain
+    // integers end before a byte that is neither a word byte nor ".";
+    // «1e3», «0x1F», «1.5», «10n» are the loop's. (ds + digit) sets the
+    // bit after each run that ds starts.
+    const std::uint64_t starts = m.digit & ~(m.word << 1);
+    const std::uint64_t runEnds = (starts + m.digit) & ~m.digit;
+    const std::uint64_t badEnds = runEnds & (m.word | m.dot);
+    // Bytes before which no gap may be taken: specials, a "." before a
+    // digit («.5»), and where a number is not a plain integer.
+    const std::uint64_t stop = m.special | (m.dot & (m.digit >> 1)) | badEnds;
+    const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
+    const unsigned limit = first < 62 ? first : 62;
+    // A closed string there is taken, and the gap before it.
+    const char* stringEnd = nullptr;
+    if (limit == first && (p[first] == '"' || p[first] == '\'')) stringEnd = StringEnd(p + first, end);
+    const unsigned gapLimit = limit + (stringEnd != nullptr);
+    // Runs of white space: where each starts, and the byte after it (a gap's
+    // end). Adding a run's lowest bit, or any of its line breaks, to the
+    // run carries into the byte after it.
+    std::uint64_t gapStarts = m.white & ~(m.white << 1);
+    std::uint64_t gapEnds = ((gapStarts + m.white) & ~m.white) & ((std::uint64_t{1} << gapLimit) - 1);
+    const std::uint64_t lineGaps = (m.breaks + m.white) & ~m.white;  // gap ends after a line break
+    bool asked = false;
+    bool taken = false;
+    while (gapEnds != 0) {
+      const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
+      const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
+      const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a string
+      const auto c0 = static_cast<unsigned char>(p[e]);
+      const auto c1 = static_cast<unsigned char>(p[e + 1]);
+      const unsigned head = kHead[c0] + ((c1 == c0) & kDoubled[c0]);
+      const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
+      const std::uint8_t sep = kDecision[(kTail[tail] * std::size_t{kHeads} + head) * 2 + lineBreak];
+      // A number after the gap must be a plain integer: the first run end
+      // at or after e is its own.
+      const std::uint64_t after = runEnds >> e;
+      const bool badNumber = kIsDigit[c0] & ((after == 0) | (((badEnds >> e) & after & (0 - after)) != 0));
+      if (sep == kAsk || badNumber) {
+        asked = true;
+        break;
+      }
+      // The token bytes up to the gap (fewer than 64 since the window or
+      // the string began), then its separator.
+      Copy64(o, span);
+      o += (p + s) - span;
+      *o = static_cast<char>(sep);
+      o += sep != 0;
+      run.lineEnds += stringLineEnds + static_cast<std::int32_t>(lineBreak & kCountsLineEnd[tail]);
+      stringLineEnds = 0;
+      run.lastTail = p + s - 1;
+      span = p + e;
+      taken = true;
+      gapStarts &= gapStarts - 1;
+      gapEnds &= gapEnds - 1;
+    }
+    if (taken) run.next = run.written = span;
+    if (asked) break;
+    if (stringEnd != nullptr) {
+      // The string goes out with the token bytes before it; the next window
+      // starts after it.
+      const auto n = static_cast<std::size_t>(stringEnd - span);
+      if (outLimit - o < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) break;
+      std::memcpy(o, span, n);
+      o += n;
+      stringLineEnds += OpenerHasLineEnd(p + first, stringEnd);
+      span = p = run.written = stringEnd;
+      continue;
+    }
+    if (!taken || limit < 62) break;  // what follows is the loop's
+    p = span;
+  }
+  out = o;
+  return run;
+}
+
+}  // namespace
+
+bool GapWindowsAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return available;
+}
+
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit) {
+  return TakeWindows(from, end, out, outLimit);
+}
+
+#else
+
+bool GapWindowsAvailable() { return false; }
+
+GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*) {
+  GapWindowRun run;
+  run.next = run.written = from;
+  return run;
+}
+
+#endif

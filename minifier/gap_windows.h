@@ -1,0 +1,52 @@
+// Plain code 64 bytes at a time, for the loop of the word rules.
+#pragma once
+
+#include <cstdint>
+
+// What TakeGapWindows did: where the loop goes on, and what it needs to know
+// of the code taken.
+struct GapWindowRun {
+  // The start of the token after the last gap taken; the `from` passed in
+  // when none was taken.
+  const char* next = nullptr;
+  // The end of what was written, at `next` or past it: the strings of the
+  // token at `next` that were taken before the windows stopped.
+  const char* written = nullptr;
+  // The last byte of the token before that gap, or null when none was taken.
+  const char* lastTail = nullptr;
+  // The words taken up to `next` that end a line (see WordInfo::LineEnd).
+  std::int32_t lineEnds = 0;
+};
+
+// The most TakeGapWindows writes beyond the bytes it takes.
+inline constexpr std::int64_t kGapWindowSlack = 64;
+// The text it needs from `from` to the end to take anything.
+inline constexpr std::int64_t kGapWindowReach = 128;
+
+// The end (past the closing quote) of the string literal that opens at q, or
+// null when it is not closed: the closing quote is the first one after q that
+// an odd number of backslashes does not escape.
+const char* StringEnd(const char* q, const char* end);
+
+// The scanner hands a string or a regular expression over as its opening
+// quote or "/", a normal-mode word, then the text up to the closing one in
+// closer mode (a block comment likewise after its "*"): only the opener at
+// q can have LineEnd, when white space that holds a line break follows it
+// before `literalEnd`.
+bool OpenerHasLineEnd(const char* q, const char* literalEnd);
+
+// Does this processor have what TakeGapWindows uses (AVX2, BMI1)? When not,
+// the loop goes token by token.
+bool GapWindowsAvailable();
+
+// Takes plain code from `from`, the start of a token right after a gap
+// whose separator has been written, gap by gap for as long as each gap's
+// separator follows from the bytes around it. Writes the tokens and
+// separators to `out` (room for 64 + kGapWindowSlack bytes at each call;
+// `room` tells when to come back) and stops before the first token that
+// needs the loop's own rules: a comment, a regular expression or a
+// division, a template, a "\", a string that is not closed, a number other
+// than a plain integer, or a gap whose separator depends on more than its
+// two sides. Closed strings go out as they stand. Stops too when
+// fewer than kGapWindowReach bytes are left.
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
