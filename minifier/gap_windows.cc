@@ -113,23 +113,6 @@ constexpr std::array<std::uint8_t, 256> MakeDoubled() {
 }
 constexpr std::array<std::uint8_t, 256> kDoubled = MakeDoubled();
 
-constexpr std::array<std::uint8_t, 256> MakeDigits() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = 1;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kIsDigit = MakeDigits();
-
-// A word before white space with a line break ends a line, but for a
-// string's text, which the scanner hands over in closer mode.
-constexpr std::array<std::uint8_t, 256> MakeLineEndCounts() {
-  std::array<std::uint8_t, 256> t{};
-  for (auto& c : t) c = 1;
-  t['"'] = t['\''] = 0;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kCountsLineEnd = MakeLineEndCounts();
-
 // What Separator gives between a token ending in `tail` and one starting
 // with `head`, with white space between them that holds a line break or not.
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak) {
@@ -174,6 +157,29 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
   return t;
 }
 constexpr std::array<std::uint8_t, kDecisions> kDecision = MakeDecisions();
+static_assert(kDecisions <= 256, "a decision's index must fit in a byte");
+
+// The lookups of each gap in one object, with their indexes scaled
+// beforehand: the decision for (tail, head, line break) stands at
+// tailRow[tail] + headColumn[c0] + doubled[c0] (when c1 == c0) + line break.
+struct GapTables {
+  std::array<std::uint8_t, 256> tailRow{};
+  std::array<std::uint8_t, 256> headColumn{};
+  std::array<std::uint8_t, 256> doubled{};
+  std::array<std::uint8_t, kDecisions> decision{};
+};
+
+constexpr GapTables MakeGapTables() {
+  GapTables t;
+  for (int c = 0; c < 256; ++c) {
+    t.tailRow[c] = static_cast<std::uint8_t>(kTail[c] * kHeads * 2);
+    t.headColumn[c] = static_cast<std::uint8_t>(kHead[c] * 2);
+    t.doubled[c] = static_cast<std::uint8_t>(kDoubled[c] * 2);
+  }
+  t.decision = kDecision;
+  return t;
+}
+constexpr GapTables kGap = MakeGapTables();
 
 // Delimiters, and among them the special bytes, by a lookup of each nibble
 // (one vector shuffle each): a byte is in a class bit's set when the bit is
@@ -325,24 +331,35 @@ TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
 // that the byte after each gap's first token byte is in the window too; the
 // next window starts where the last gap taken ended, or after a string.
 TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit) {
-  GapWindowRun run;
-  run.next = run.written = from;
+  // Locals rather than the result's fields, which the stores of output
+  // bytes might alias: kept in registers.
+  const char* next = from;
+  const char* written = from;
+  const char* lastTail = nullptr;
+  std::int32_t lineEnds = 0;
   const char* p = from;     // where the window starts
   const char* span = from;  // the token bytes not yet written
   std::int32_t stringLineEnds = 0;  // of the strings written since the last gap taken
+  bool afterString = false;         // the window starts right after a string
   char* o = out;
   while (end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
     const Masks m = Classify(p);
-    // Digit runs that start a token (not inside a name, «a1»): plain
-    // integers end before a byte that is neither a word byte nor ".";
-    // «1e3», «0x1F», «1.5», «10n» are the loop's. (ds + digit) sets the
-    // bit after each run that ds starts.
-    const std::uint64_t starts = m.digit & ~(m.word << 1);
-    const std::uint64_t runEnds = (starts + m.digit) & ~m.digit;
-    const std::uint64_t badEnds = runEnds & (m.word | m.dot);
     // Bytes before which no gap may be taken: specials, a "." before a
-    // digit («.5»), and where a number is not a plain integer.
-    const std::uint64_t stop = m.special | (m.dot & (m.digit >> 1)) | badEnds;
+    // digit («.5»), and a number that is not a plain integer («1e3»,
+    // «0x1F», «1.5», «10n»), or may not be, running past the window.
+    std::uint64_t stop = m.special | (m.dot & (m.digit >> 1));
+    // Digit runs that start a token (not inside a name, «a1») end, as plain
+    // integers, before a byte that is neither a word byte nor "."; adding a
+    // run's first bit to the run carries into the byte after it.
+    const std::uint64_t starts = m.digit & ~(m.word << 1);
+    const std::uint64_t badEnds = ((starts + m.digit) & ~m.digit) & (m.word | m.dot);
+    if (badEnds != 0) {
+      // The stop goes before the number, where the first run that ends so starts.
+      const unsigned b = static_cast<unsigned>(__builtin_ctzll(badEnds));
+      stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
+    }
+    if (m.digit >> 63)  // the digits that run to the window's end, from the first
+      stop |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
     const unsigned limit = first < 62 ? first : 62;
     // A closed string there is taken, and the gap before it.
@@ -355,22 +372,18 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     std::uint64_t gapStarts = m.white & ~(m.white << 1);
     std::uint64_t gapEnds = ((gapStarts + m.white) & ~m.white) & ((std::uint64_t{1} << gapLimit) - 1);
     const std::uint64_t lineGaps = (m.breaks + m.white) & ~m.white;  // gap ends after a line break
+    const std::uint64_t allEnds = gapEnds;
     bool asked = false;
-    bool taken = false;
     while (gapEnds != 0) {
       const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
       const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
       const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a string
       const auto c0 = static_cast<unsigned char>(p[e]);
       const auto c1 = static_cast<unsigned char>(p[e + 1]);
-      const unsigned head = kHead[c0] + ((c1 == c0) & kDoubled[c0]);
-      const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
-      const std::uint8_t sep = kDecision[(kTail[tail] * std::size_t{kHeads} + head) * 2 + lineBreak];
-      // A number after the gap must be a plain integer: the first run end
-      // at or after e is its own.
-      const std::uint64_t after = runEnds >> e;
-      const bool badNumber = kIsDigit[c0] & ((after == 0) | (((badEnds >> e) & after & (0 - after)) != 0));
-      if (sep == kAsk || badNumber) {
+      const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + ((c1 == c0) ? kGap.doubled[c0] : 0) +
+                             static_cast<unsigned>((lineGaps >> e) & 1);
+      const std::uint8_t sep = kGap.decision[index];
+      if (sep == kAsk) {
         asked = true;
         break;
       }
@@ -380,15 +393,19 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       o += (p + s) - span;
       *o = static_cast<char>(sep);
       o += sep != 0;
-      run.lineEnds += stringLineEnds + static_cast<std::int32_t>(lineBreak & kCountsLineEnd[tail]);
-      stringLineEnds = 0;
-      run.lastTail = p + s - 1;
+      lastTail = p + s - 1;
       span = p + e;
-      taken = true;
       gapStarts &= gapStarts - 1;
       gapEnds &= gapEnds - 1;
     }
-    if (taken) run.next = run.written = span;
+    if (const std::uint64_t taken = allEnds & ~gapEnds) {
+      // Each gap taken with a line break ends a line, but the one right
+      // after a string, whose text the scanner hands over in closer mode.
+      lineEnds += stringLineEnds + __builtin_popcountll(lineGaps & taken);
+      if (afterString && (m.white & 1)) lineEnds -= (lineGaps & taken & (0 - taken)) != 0;
+      stringLineEnds = 0;
+      next = written = span;
+    }
     if (asked) break;
     if (stringEnd != nullptr) {
       // The string goes out with the token bytes before it; the next window
@@ -398,13 +415,20 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       std::memcpy(o, span, n);
       o += n;
       stringLineEnds += OpenerHasLineEnd(p + first, stringEnd);
-      span = p = run.written = stringEnd;
+      span = p = written = stringEnd;
+      afterString = true;
       continue;
     }
-    if (!taken || limit < 62) break;  // what follows is the loop's
+    if (span == p || limit < 62) break;  // what follows is the loop's
     p = span;
+    afterString = false;
   }
   out = o;
+  GapWindowRun run;
+  run.next = next;
+  run.written = written;
+  run.lastTail = lastTail;
+  run.lineEnds = lineEnds;
   return run;
 }
 
