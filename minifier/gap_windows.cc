@@ -380,7 +380,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a string
       const auto c0 = static_cast<unsigned char>(p[e]);
       const auto c1 = static_cast<unsigned char>(p[e + 1]);
-      const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + ((c1 == c0) ? kGap.doubled[c0] : 0) +
+      const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) +
                              static_cast<unsigned>((lineGaps >> e) & 1);
       const std::uint8_t sep = kGap.decision[index];
       if (sep == kAsk) {
