@@ -11,11 +11,40 @@ struct Row {
   std::string output;
 };
 
+// The output of a run and the engine's count of words that end a line.
+std::pair<std::string, std::int32_t> MinifyCounted(std::string_view text, bool plainRuns) {
+  static std::int32_t lineEnds = 0;
+  RegisterJavaScript();
+  JavaScriptLanguage.OnEnd = [](std::int32_t u) {
+    lineEnds = ActiveScan->LineEnds;
+    JsEnd(u);
+  };
+  UsePlainRuns(plainRuns);
+  RunJavaScript(text);
+  UsePlainRuns(true);
+  RegisterJavaScript();
+  return {ResultText(), lineEnds};
+}
+
+// Texts of a few hundred bytes go through the loop 64 bytes at a time; a
+// row's input among plain code, at every offset from a window's start, must
+// come out as it does word by word.
+void ExpectSameInWindows(const std::string& input) {
+  std::string after;
+  while (after.size() < 200) after += "\nz = [1, 2] + f(a, b) && c;";
+  for (std::size_t k = 0; k < 64; ++k) {
+    const std::string text = "v" + std::string(k, 'x') + " = 0;\n" + input + after;
+    EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false))
+        << "in plain code, input «" << Visible(input) << "», offset " << k;
+  }
+}
+
 void ExpectMinified(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
     EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
         << "word by word, input «" << Visible(row.input) << "»";
+    ExpectSameInWindows(row.input);
   }
 }
 
@@ -221,26 +250,13 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
 
 // The loop hands the cursor back as if the engine had scanned every word:
 // the engine's count of words followed by a line break comes out the same.
-std::int32_t lineEndsAtEnd = 0;
-
 TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
-  const auto countLineEnds = [](std::string_view text, bool plainRuns) {
-    RegisterJavaScript();
-    JavaScriptLanguage.OnEnd = [](std::int32_t u) {
-      lineEndsAtEnd = ActiveScan->LineEnds;
-      JsEnd(u);
-    };
-    UsePlainRuns(plainRuns);
-    RunJavaScript(text);
-    UsePlainRuns(true);
-    RegisterJavaScript();
-    return lineEndsAtEnd;
-  };
   for (const char* text : {"a = b\nc(d)\n", "x = 'a'\ny = \"b\" \n", "s = '\n x' + t\n", "f('a')",
                            "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n",
                            "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open",
                            "(/* c*/", "a // c\u2028"}) {
-    EXPECT_EQ(countLineEnds(text, true), countLineEnds(text, false)) << Visible(text);
+    EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
+    ExpectSameInWindows(text);
   }
 }
 
