@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "bench/bench_text.h"
 #include "minifier/javascript.h"
@@ -94,7 +95,14 @@ void BM_MinifyScaled(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) text += base;
   OneCore();
   if (state.range(1) != 0) UsePieces(0);  // in pieces, one thread a core
+  // Each run starts with the caches cold, as in a process of its own: 2 MB of
+  // text and its output would otherwise stay cached from run to run, and 32
+  // MB would not, which compares the caches rather than the work.
+  static std::vector<char> evict(std::size_t{64} << 20);
   for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<char>(evict[i] + 1);
+    state.ResumeTiming();
     RunJavaScript(text);
     benchmark::DoNotOptimize(ResultText().data());
   }
