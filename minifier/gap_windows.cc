@@ -19,6 +19,10 @@
 
 #include "minifier/javascript.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRIMWELL_GAP_WINDOWS 1
 #include <immintrin.h>
@@ -50,6 +54,7 @@ enum Tail : std::uint8_t {
   kTailPlus,
   kTailMinus,
   kTailQuote,  // the end of a string: as kTailClose
+  kTailRegex,  // the "/" that ends a regular expression without flags
   kTailAsk,    // cannot stand before a gap the windows take
   kTails
 };
@@ -66,6 +71,7 @@ enum Head : std::uint8_t {
   kHeadMinusMinus,  // kHeadMinus + 1
   kHeadDot,
   kHeadQuote,  // a string, taken only when it is closed
+  kHeadRegex,  // a regular expression, taken only where one may stand
   kHeadAsk,  // a byte that the loop reads with its own rules
   kHeads
 };
@@ -84,6 +90,7 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
   t['"'] = t['\''] = kTailQuote;
+  t['/'] = kTailRegex;  // a window sees a "/" before a gap only after a regular expression
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kTail = MakeTails();
@@ -102,6 +109,7 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['-'] = kHeadMinus;
   t['.'] = kHeadDot;
   t['"'] = t['\''] = kHeadQuote;
+  t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kHead = MakeHeads();
@@ -112,6 +120,17 @@ constexpr std::array<std::uint8_t, 256> MakeDoubled() {
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kDoubled = MakeDoubled();
+
+// After a token that ends in these, a "/" opens a regular expression (see
+// RegexAllowed in word_rules.cc): delimiters but ")", "]", the signs («a++
+// /b» divides), a string's or regular expression's end.
+constexpr std::array<std::uint8_t, 256> MakeRegexAfter() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = kTail[c] == kTailInert || kTail[c] == kTailLess;
+  t['}'] = 1;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kRegexAfter = MakeRegexAfter();
 
 // What Separator gives between a token ending in `tail` and one starting
 // with `head`, with white space between them that holds a line break or not.
@@ -133,6 +152,12 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak) {
     case kTailClose:
     case kTailQuote:
       return lineBreak && startsStatement ? '\n' : 0;  // «)\n{», «] = »
+    case kTailRegex:
+      // «/re/\nx»; «/re/ in x» keeps its space, which flags would take;
+      // «/re/ *x» too, which a comment would.
+      if (lineBreak && startsStatement) return '\n';
+      if (head == kHeadWord) return ' ';
+      return head == kHeadOther ? kAsk : 0;
     case kTailLess:
       return head == kHeadBang ? ' ' : 0;  // «a< !--b»
     case kTailPlus:
@@ -255,6 +280,43 @@ bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   return false;
 }
 
+// Skips the bytes of a regular expression from p on that are none of "\\",
+// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
+// highlighters run to hundreds of bytes.
+namespace {
+
+inline const char* SkipRegexBody(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('['))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\\' && *p != '[' && *p != ']' && *p != '/') ++p;
+  return p;
+}
+
+}  // namespace
+
+const char* RegexEnd(const char* q, const char* end) {
+  bool inClass = false;
+  for (const char* p = q + 1; p < end; ++p) {
+    p = SkipRegexBody(p, end);
+    if (p == end) break;
+    switch (*p) {
+      case '\\': ++p; break;
+      case '[': inClass = true; break;
+      case ']': inClass = false; break;
+      case '/': if (!inClass) return p + 1; break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
 #if defined(TRIMWELL_GAP_WINDOWS)
 
 namespace {
@@ -362,9 +424,23 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       stop |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
     const unsigned limit = first < 62 ? first : 62;
-    // A closed string there is taken, and the gap before it.
+    // A closed string there is taken, and the gap before it; so is a
+    // regular expression after a delimiter that asks for an operand.
     const char* stringEnd = nullptr;
-    if (limit == first && (p[first] == '"' || p[first] == '\'')) stringEnd = StringEnd(p + first, end);
+    if (limit == first) {
+      if (p[first] == '"' || p[first] == '\'') {
+        stringEnd = StringEnd(p + first, end);
+      } else if (p[first] == '/' && first > 0 && p[first + 1] != '/' && p[first + 1] != '*') {
+        // The token before: right before the "/", or before the white space there.
+        unsigned before = first - 1;
+        if ((m.white >> before) & 1) {
+          const std::uint64_t runStarts = m.white & ~(m.white << 1) & ((std::uint64_t{1} << first) - 1);
+          before = static_cast<unsigned>(63 - __builtin_clzll(runStarts));
+          before = before > 0 ? before - 1 : 64;
+        }
+        if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) stringEnd = RegexEnd(p + first, end);
+      }
+    }
     const unsigned gapLimit = limit + (stringEnd != nullptr);
     // Runs of white space: where each starts, and the byte after it (a gap's
     // end). Adding a run's lowest bit, or any of its line breaks, to the

@@ -28,6 +28,11 @@ inline constexpr std::int64_t kGapWindowReach = 128;
 // an odd number of backslashes does not escape.
 const char* StringEnd(const char* q, const char* end);
 
+// The end (past the closing "/") of the regular expression that opens at q,
+// or null when it is not closed, as rule 4 reads it: a backslash escapes the
+// byte after it, and a "/" inside a class («[/]») does not close.
+const char* RegexEnd(const char* q, const char* end);
+
 // The scanner hands a string or a regular expression over as its opening
 // quote or "/", a normal-mode word, then the text up to the closing one in
 // closer mode (a block comment likewise after its "*"): only the opener at

@@ -558,42 +558,6 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
   }
 }
 
-// Skips the bytes of a regular expression from p on that are none of "\\",
-// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
-// highlighters run to hundreds of bytes.
-inline const char* SkipRegexBody(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('['))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\\' && *p != '[' && *p != ']' && *p != '/') ++p;
-  return p;
-}
-
-// The end (past the closing "/") of the regular expression that opens at q,
-// or null when it is not closed, as rule 4 reads it: a backslash escapes the
-// byte after it, and a "/" inside a class («[/]») does not close.
-const char* RegexEnd(const char* q, const char* end) {
-  bool inClass = false;
-  for (const char* p = q + 1; p < end; ++p) {
-    p = SkipRegexBody(p, end);
-    if (p == end) break;
-    switch (*p) {
-      case '\\': ++p; break;
-      case '[': inClass = true; break;
-      case ']': inClass = false; break;
-      case '/': if (!inClass) return p + 1; break;
-      default: break;
-    }
-  }
-  return nullptr;
-}
-
 // Where the loop's output waits, so that it goes into Output in large
 // appends rather than one or two per white space. Spans are copied sixteen
 // bytes at a time where the text has that many left: a fixed-size copy is a
