@@ -49,9 +49,10 @@ bool GapWindowsAvailable();
 // separator follows from the bytes around it. Writes the tokens and
 // separators to `out` (room for 64 + kGapWindowSlack bytes at each call;
 // `room` tells when to come back) and stops before the first token that
-// needs the loop's own rules: a comment, a regular expression or a
-// division, a template, a "\", a string that is not closed, a number other
-// than a plain integer, or a gap whose separator depends on more than its
-// two sides. Closed strings go out as they stand. Stops too when
+// needs the loop's own rules: a comment, a "/" after a token that does not
+// end in a delimiter asking for an operand, a template, a "\", a string or
+// regular expression that is not closed, a number other than a plain integer,
+// or a gap whose separator depends on more than its two sides. Closed
+// strings and regular expressions go out as they stand. Stops too when
 // fewer than kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
