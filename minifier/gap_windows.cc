@@ -181,7 +181,6 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
         t[(tail * kHeads + head) * 2 + lineBreak] = Decide(tail, head, lineBreak != 0);
   return t;
 }
-constexpr std::array<std::uint8_t, kDecisions> kDecision = MakeDecisions();
 static_assert(kDecisions <= 256, "a decision's index must fit in a byte");
 
 // The lookups of each gap in one object, with their indexes scaled
@@ -201,7 +200,7 @@ constexpr GapTables MakeGapTables() {
     t.headColumn[c] = static_cast<std::uint8_t>(kHead[c] * 2);
     t.doubled[c] = static_cast<std::uint8_t>(kDoubled[c] * 2);
   }
-  t.decision = kDecision;
+  t.decision = MakeDecisions();
   return t;
 }
 constexpr GapTables kGap = MakeGapTables();
@@ -280,11 +279,11 @@ bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   return false;
 }
 
-// Skips the bytes of a regular expression from p on that are none of "\\",
-// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
-// highlighters run to hundreds of bytes.
 namespace {
 
+// Skips the bytes of a regular expression from p on that are none of "\",
+// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
+// highlighters run to hundreds of bytes.
 inline const char* SkipRegexBody(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {

@@ -47,8 +47,8 @@ bool GapWindowsAvailable();
 // Takes plain code from `from`, the start of a token right after a gap
 // whose separator has been written, gap by gap for as long as each gap's
 // separator follows from the bytes around it. Writes the tokens and
-// separators to `out` (room for 64 + kGapWindowSlack bytes at each call;
-// `room` tells when to come back) and stops before the first token that
+// separators to `out`, up to `outLimit` (it stops when less than 64 +
+// kGapWindowSlack bytes of room are left), and stops before the first token that
 // needs the loop's own rules: a comment, a "/" after a token that does not
 // end in a delimiter asking for an operand, a template, a "\", a string or
 // regular expression that is not closed, a number other than a plain integer,
