@@ -387,10 +387,24 @@ TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
 }
 
+// Where the string that opens at p[z] closes, when it closes within the
+// window with no "\" before the quote: found among the window's special
+// bytes. Otherwise by StringEnd; null when it does not close.
+TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std::uint64_t special, const char* end) {
+  for (std::uint64_t rest = special & ~((std::uint64_t{2} << z) - 1); rest != 0; rest &= rest - 1) {
+    const unsigned c = static_cast<unsigned>(__builtin_ctzll(rest));
+    if (p[c] == p[z]) return p + c + 1;
+    if (p[c] == '\\') break;
+  }
+  return StringEnd(p + z, end);
+}
+
 // Windows of 64 bytes from `from` on. Each window starts at a token, or
-// right after a string, and takes the gaps that end before its 62nd byte, so
-// that the byte after each gap's first token byte is in the window too; the
-// next window starts where the last gap taken ended, or after a string.
+// right after a string or regular expression, and takes the gaps that end
+// before its 62nd byte, so that the byte after each gap's first token byte is
+// in the window too. A string or regular expression that ends within the
+// window is read past in it; the next window starts where the last gap taken
+// ended, or after a literal that ran past the window's end.
 TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit) {
   // Locals rather than the result's fields, which the stores of output
   // bytes might alias: kept in registers.
@@ -400,103 +414,144 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   std::int32_t lineEnds = 0;
   const char* p = from;     // where the window starts
   const char* span = from;  // the token bytes not yet written
-  std::int32_t stringLineEnds = 0;  // of the strings written since the last gap taken
-  bool afterString = false;         // the window starts right after a string
+  // Line ends of literal openers since the last gap taken, of literals
+  // written and of literals read in this window (read again if the next
+  // window starts before them).
+  std::int32_t writtenLiteralLineEnds = 0;
+  bool afterLiteral = false;  // the window starts right after a literal written
   char* o = out;
-  while (end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
+  bool done = false;
+  while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
     const Masks m = Classify(p);
     // Bytes before which no gap may be taken: specials, a "." before a
     // digit («.5»), and a number that is not a plain integer («1e3»,
     // «0x1F», «1.5», «10n»), or may not be, running past the window.
-    std::uint64_t stop = m.special | (m.dot & (m.digit >> 1));
+    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1));
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
-    // run's first bit to the run carries into the byte after it.
+    // run's first bit to the run carries into the byte after it. Each part
+    // of the window (see below) puts a stop before its first number that is
+    // not plain.
     const std::uint64_t starts = m.digit & ~(m.word << 1);
     const std::uint64_t badEnds = ((starts + m.digit) & ~m.digit) & (m.word | m.dot);
-    if (badEnds != 0) {
-      // The stop goes before the number, where the first run that ends so starts.
-      const unsigned b = static_cast<unsigned>(__builtin_ctzll(badEnds));
-      stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
-    }
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
-      stop |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
-    const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
-    const unsigned limit = first < 62 ? first : 62;
-    // A closed string there is taken, and the gap before it; so is a
-    // regular expression after a delimiter that asks for an operand.
-    const char* stringEnd = nullptr;
-    if (limit == first) {
-      if (p[first] == '"' || p[first] == '\'') {
-        stringEnd = StringEnd(p + first, end);
-      } else if (p[first] == '/' && first > 0 && p[first + 1] != '/' && p[first + 1] != '*') {
-        // The token before: right before the "/", or before the white space there.
-        unsigned before = first - 1;
-        if ((m.white >> before) & 1) {
-          const std::uint64_t runStarts = m.white & ~(m.white << 1) & ((std::uint64_t{1} << first) - 1);
-          before = static_cast<unsigned>(63 - __builtin_clzll(runStarts));
-          before = before > 0 ? before - 1 : 64;
-        }
-        if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) stringEnd = RegexEnd(p + first, end);
-      }
-    }
-    const unsigned gapLimit = limit + (stringEnd != nullptr);
+      stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     // Runs of white space: where each starts, and the byte after it (a gap's
     // end). Adding a run's lowest bit, or any of its line breaks, to the
     // run carries into the byte after it.
-    std::uint64_t gapStarts = m.white & ~(m.white << 1);
-    std::uint64_t gapEnds = ((gapStarts + m.white) & ~m.white) & ((std::uint64_t{1} << gapLimit) - 1);
+    const std::uint64_t runStarts = m.white & ~(m.white << 1);
+    const std::uint64_t runEnds = (runStarts + m.white) & ~m.white;
     const std::uint64_t lineGaps = (m.breaks + m.white) & ~m.white;  // gap ends after a line break
-    const std::uint64_t allEnds = gapEnds;
-    bool asked = false;
-    while (gapEnds != 0) {
-      const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
-      const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
-      const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a string
-      const auto c0 = static_cast<unsigned char>(p[e]);
-      const auto c1 = static_cast<unsigned char>(p[e + 1]);
-      const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) +
-                             static_cast<unsigned>((lineGaps >> e) & 1);
-      const std::uint8_t sep = kGap.decision[index];
-      if (sep == kAsk) {
-        asked = true;
+    // Right after these a literal ended: the gap there does not end a line,
+    // as the scanner hands a literal's text over in closer mode.
+    std::uint64_t literalEnds = afterLiteral ? 1 : 0;
+    std::int32_t readLiteralLineEnds = 0;
+    const char* lastLiteral = nullptr;  // the end of the last literal read in this window
+    unsigned at = 0;                    // where this part of the window starts
+    for (;;) {
+      // A part starts at the window's start or right after a literal, where
+      // no digit run goes on from before.
+      const std::uint64_t live = ~std::uint64_t{0} << at;
+      std::uint64_t stop = stops & live;
+      if (const std::uint64_t bad = badEnds & live) {
+        // The stop goes before the number, where the first run that ends so starts.
+        const unsigned b = static_cast<unsigned>(__builtin_ctzll(bad));
+        stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
+      }
+      const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
+      const unsigned limit = first < 62 ? first : 62;
+      // A closed string there is taken, and the gap before it; so is a
+      // regular expression after a delimiter that asks for an operand.
+      const char* literalEnd = nullptr;
+      if (limit == first) {
+        if (p[first] == '"' || p[first] == '\'') {
+          literalEnd = WindowStringEnd(p, first, m.special, end);
+        } else if (p[first] == '/' && first > at && p[first + 1] != '/' && p[first + 1] != '*') {
+          // The token before: right before the "/", or before the white space there.
+          unsigned before = first - 1;
+          if ((m.white >> before) & 1) {
+            const std::uint64_t below = runStarts & ((std::uint64_t{1} << first) - 1);
+            before = static_cast<unsigned>(63 - __builtin_clzll(below));
+            before = before > 0 ? before - 1 : 64;
+          }
+          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) literalEnd = RegexEnd(p + first, end);
+        }
+      }
+      const unsigned gapLimit = limit + (literalEnd != nullptr);
+      std::uint64_t gapStarts = runStarts & live;
+      std::uint64_t gapEnds = runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
+      const std::uint64_t allEnds = gapEnds;
+      bool asked = false;
+      while (gapEnds != 0) {
+        const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
+        const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
+        const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a literal
+        const auto c0 = static_cast<unsigned char>(p[e]);
+        const auto c1 = static_cast<unsigned char>(p[e + 1]);
+        const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) +
+                               static_cast<unsigned>((lineGaps >> e) & 1);
+        const std::uint8_t sep = kGap.decision[index];
+        if (sep == kAsk) {
+          asked = true;
+          break;
+        }
+        // The token bytes up to the gap (fewer than 64, all in the window),
+        // then its separator.
+        Copy64(o, span);
+        o += (p + s) - span;
+        *o = static_cast<char>(sep);
+        o += sep != 0;
+        lastTail = p + s - 1;
+        span = p + e;
+        gapStarts &= gapStarts - 1;
+        gapEnds &= gapEnds - 1;
+      }
+      if (const std::uint64_t taken = allEnds & ~gapEnds) {
+        // Each gap taken with a line break ends a line, but one right after
+        // a literal.
+        const std::uint64_t afterLiterals = ((runStarts & literalEnds) + m.white) & ~m.white;
+        lineEnds += writtenLiteralLineEnds + readLiteralLineEnds +
+                    __builtin_popcountll(lineGaps & taken & ~afterLiterals);
+        writtenLiteralLineEnds = readLiteralLineEnds = 0;
+        lastLiteral = nullptr;
+        next = written = span;
+      }
+      if (asked) {
+        done = true;
         break;
       }
-      // The token bytes up to the gap (fewer than 64 since the window or
-      // the string began), then its separator.
-      Copy64(o, span);
-      o += (p + s) - span;
-      *o = static_cast<char>(sep);
-      o += sep != 0;
-      lastTail = p + s - 1;
-      span = p + e;
-      gapStarts &= gapStarts - 1;
-      gapEnds &= gapEnds - 1;
+      if (literalEnd != nullptr) {
+        readLiteralLineEnds += OpenerHasLineEnd(p + first, literalEnd);
+        lastLiteral = literalEnd;
+        if (literalEnd - p < 62) {  // the window goes on after it
+          at = static_cast<unsigned>(literalEnd - p);
+          literalEnds |= std::uint64_t{1} << at;
+          continue;
+        }
+      }
+      if (lastLiteral != nullptr && (limit == 62 || literalEnd != nullptr)) {
+        // No gap after the last literal in this window: the token bytes up
+        // to its end go out, and the next window starts there.
+        const auto n = static_cast<std::size_t>(lastLiteral - span);
+        if (outLimit - o < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) {
+          done = true;
+          break;
+        }
+        std::memcpy(o, span, n);
+        o += n;
+        writtenLiteralLineEnds += readLiteralLineEnds;
+        span = p = written = lastLiteral;
+        afterLiteral = true;
+        break;
+      }
+      if (span == p || limit < 62) {  // what follows is the loop's
+        done = true;
+        break;
+      }
+      p = span;  // literals read after it are read again
+      afterLiteral = false;
+      break;
     }
-    if (const std::uint64_t taken = allEnds & ~gapEnds) {
-      // Each gap taken with a line break ends a line, but the one right
-      // after a string, whose text the scanner hands over in closer mode.
-      lineEnds += stringLineEnds + __builtin_popcountll(lineGaps & taken);
-      if (afterString && (m.white & 1)) lineEnds -= (lineGaps & taken & (0 - taken)) != 0;
-      stringLineEnds = 0;
-      next = written = span;
-    }
-    if (asked) break;
-    if (stringEnd != nullptr) {
-      // The string goes out with the token bytes before it; the next window
-      // starts after it.
-      const auto n = static_cast<std::size_t>(stringEnd - span);
-      if (outLimit - o < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) break;
-      std::memcpy(o, span, n);
-      o += n;
-      stringLineEnds += OpenerHasLineEnd(p + first, stringEnd);
-      span = p = written = stringEnd;
-      afterString = true;
-      continue;
-    }
-    if (span == p || limit < 62) break;  // what follows is the loop's
-    p = span;
-    afterString = false;
   }
   out = o;
   GapWindowRun run;

@@ -212,6 +212,7 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"a.b.c(d, e)[f] = g;", "a.b.c(d,e)[f]=g;"},
       {"x = 0x1F + 1_000 + 10n + 1.5e+3 + .5;", "x=0x1F+1_000+10n+1.5e+3+.5;"},
       {"a = 1 .x + 1..y + 1.5.z", "a=1 .x+1..y+1.5.z"},
+      {"x = /[0-9.]/ + 1e3 // c\n, y = '9.' + 0x1F /* d */", "x=/[0-9.]/+1e3,y='9.'+0x1F"},
       {"1. 5 + 1. (x)", "1. 5+1.(x)"},
       {"o.return\n/b/g", "o.return/b/g"},
       {"x.in /b/g", "x.in/b/g"},
