@@ -18,10 +18,7 @@
 #include <cstring>
 
 #include "minifier/javascript.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "minifier/plain_text.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRIMWELL_GAP_WINDOWS 1
@@ -32,11 +29,7 @@ namespace {
 
 constexpr std::uint8_t kAsk = 0xFF;  // the loop must decide this gap itself
 
-inline constexpr bool IsDelimiter(unsigned char c) {
-  for (char d : kJavaScriptDelimiters)
-    if (static_cast<unsigned char>(d) == c) return true;
-  return false;
-}
+inline constexpr bool IsDelimiter(unsigned char c) { return kIsDelimiter[c]; }
 // Delimiters that start what the loop reads with its own rules: strings,
 // templates, comments, regular expressions and divisions, escapes.
 inline constexpr bool IsSpecial(unsigned char c) {
@@ -259,62 +252,6 @@ constexpr bool NibblesMatch() {
 static_assert(NibblesMatch(), "the nibble tables do not give the delimiters");
 
 }  // namespace
-
-const char* StringEnd(const char* q, const char* end) {
-  const char* p = q + 1;
-  for (;;) {
-    const void* hit = std::memchr(p, *q, static_cast<std::size_t>(end - p));
-    if (hit == nullptr) return nullptr;
-    const char* h = static_cast<const char*>(hit);
-    const char* b = h;
-    while (b > p && b[-1] == '\\') --b;
-    if ((h - b) % 2 == 0) return h + 1;
-    p = h + 1;
-  }
-}
-
-bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
-  for (const char* r = q + 1; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
-    if (*r == '\n' || *r == '\r') return true;
-  return false;
-}
-
-namespace {
-
-// Skips the bytes of a regular expression from p on that are none of "\",
-// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
-// highlighters run to hundreds of bytes.
-inline const char* SkipRegexBody(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('['))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\\' && *p != '[' && *p != ']' && *p != '/') ++p;
-  return p;
-}
-
-}  // namespace
-
-const char* RegexEnd(const char* q, const char* end) {
-  bool inClass = false;
-  for (const char* p = q + 1; p < end; ++p) {
-    p = SkipRegexBody(p, end);
-    if (p == end) break;
-    switch (*p) {
-      case '\\': ++p; break;
-      case '[': inClass = true; break;
-      case ']': inClass = false; break;
-      case '/': if (!inClass) return p + 1; break;
-      default: break;
-    }
-  }
-  return nullptr;
-}
 
 #if defined(TRIMWELL_GAP_WINDOWS)
 

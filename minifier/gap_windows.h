@@ -23,23 +23,6 @@ inline constexpr std::int64_t kGapWindowSlack = 64;
 // The text it needs from `from` to the end to take anything.
 inline constexpr std::int64_t kGapWindowReach = 128;
 
-// The end (past the closing quote) of the string literal that opens at q, or
-// null when it is not closed: the closing quote is the first one after q that
-// an odd number of backslashes does not escape.
-const char* StringEnd(const char* q, const char* end);
-
-// The end (past the closing "/") of the regular expression that opens at q,
-// or null when it is not closed, as rule 4 reads it: a backslash escapes the
-// byte after it, and a "/" inside a class («[/]») does not close.
-const char* RegexEnd(const char* q, const char* end);
-
-// The scanner hands a string or a regular expression over as its opening
-// quote or "/", a normal-mode word, then the text up to the closing one in
-// closer mode (a block comment likewise after its "*"): only the opener at
-// q can have LineEnd, when white space that holds a line break follows it
-// before `literalEnd`.
-bool OpenerHasLineEnd(const char* q, const char* literalEnd);
-
 // Does this processor have what TakeGapWindows uses (AVX2, BMI1)? When not,
 // the loop goes token by token.
 bool GapWindowsAvailable();

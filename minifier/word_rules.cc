@@ -11,55 +11,16 @@
 #endif
 
 #include "minifier/gap_windows.h"
+#include "minifier/plain_text.h"
 #include "minifier/keywords.h"
 
 namespace {
-
-constexpr std::array<bool, 256> MakeDelimiterTable() {
-  std::array<bool, 256> t{};
-  for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 // A word byte is neither white space nor a delimiter: letters, digits, "$",
 // "_", "#", "@" and every byte of a UTF-8 sequence.
 inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
 
-inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
-
 inline bool IsBlockCommentCloser(std::string_view closer) { return closer.size() == 2 && Is(closer, "*/"); }
-
-// The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
-// U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.
-std::size_t LineBreakAt(std::string_view text, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c == '\n' || c == '\r') return 1;
-  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-    return 3;
-  return 0;
-}
-
-// Where the first line break in `text` from `from` on stands, or npos.
-// Comments are long and their breaks few: memchr for each kind of break
-// reads them many times faster than a test of every byte.
-std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
-  const char* const base = text.data();
-  const char* p = base + from;
-  const char* limit = base + text.size();
-  if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(lf);
-  if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(cr);
-  // U+2028 and U+2029 start with E2, as do other characters.
-  while (const void* hit = std::memchr(p, 0xE2, static_cast<std::size_t>(limit - p))) {
-    const auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-    if (LineBreakAt(text, i)) return i;
-    p = static_cast<const char*>(hit) + 1;
-  }
-  return limit == base + text.size() ? std::string_view::npos : static_cast<std::size_t>(limit - base);
-}
-
-bool HasLineBreak(std::string_view s) { return FirstLineBreak(s, 0) != std::string_view::npos; }
 
 // Does the text end with an odd number of backslashes, escaping what follows?
 bool EndsEscaped(std::string_view s) {
@@ -73,22 +34,6 @@ bool EndsEscaped(std::string_view s) {
 std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
   const std::size_t i = FirstLineBreak(text, from);
   return i == std::string_view::npos ? std::string_view("\n") : text.substr(i, LineBreakAt(text, i));
-}
-
-// Would the scanner's last word of this comment text be a delimiter word?
-// Its last byte tells, but for the sign or dot that ends a number («5.», «2e+»).
-bool EndsWithDelimiterWord(std::string_view body) {
-  std::size_t i = body.size();
-  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
-  if (i == 0) return true;
-  const char c = body[i - 1];
-  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
-  if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
-    const char before = body[i - 2];
-    if (before >= '0' && before <= '9') return false;
-    if (c != '.' && (before == 'e' || before == 'E')) return false;
-  }
-  return true;
 }
 
 std::size_t OffsetOf(const recData& f, std::string_view w) {
@@ -639,24 +584,6 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
   return p;
 }
 
-// Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
-// Indents are runs of spaces: eight at a time, then one by one.
-const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
-  for (;;) {
-    std::uint64_t eight;
-    while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == 0x2020202020202020u)) p += 8;
-    while (p < end && *p == ' ') ++p;
-    if (p == end) return p;
-    const PlainClass w = PlainAt(p);
-    if (w == kPlainBreak) {
-      lineBreak = true;
-    } else if (w != kPlainSpace) {
-      return p;
-    }
-    ++p;
-  }
-}
-
 // SkipWhite for the white space between two tokens, mostly a space or a line
 // break and an indent of less than sixteen bytes: with SSE2 their length and
 // whether they hold a line break come from two bit masks, without a branch
@@ -678,40 +605,6 @@ inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBrea
   return SkipWhite(p, end, lineBreak);
 }
 
-// What stands between two tokens of plain code: white space and comments,
-// read as the word rules read them (rules 3 and 6).
-struct Between {
-  const char* next = nullptr;    // where the next token starts, or the end of the text
-  const char* resume = nullptr;  // past the last comment, or null when there was none
-  bool open = false;             // a block comment that is not closed stands at `next`
-  Gap gap = Gap::None;           // as f.gap reads before the next token
-  bool tokenLineEnd = false;     // white space with a line break, or the end, right after the token
-  // The last comment was a line comment, after which the plain rule's space
-  // asks whether that comment's last word was a delimiter word (rule 8).
-  bool lineComment = false;
-  bool lineCommentEndsWithDelimiter = false;
-  std::int32_t lineEnds = 0;  // of the comments' words
-};
-
-// The "*/" that closes a block comment whose text starts at p, or null. Its
-// "/" is looked for first: in a doc comment "*" starts every line.
-const char* FindBlockCommentEnd(const char* p, const char* end) {
-  for (const char* s = p + 1; s < end;) {
-    const void* hit = std::memchr(s, '/', static_cast<std::size_t>(end - s));
-    if (hit == nullptr) return nullptr;
-    const char* slash = static_cast<const char*>(hit);
-    if (slash[-1] == '*') return slash - 1;
-    s = slash + 1;
-  }
-  return nullptr;
-}
-
-inline bool IsCommentAt(const char* q, const char* end) {
-  return end - q >= 2 && q[0] == '/' && (q[1] == '/' || q[1] == '*');
-}
-
-Between ReadComments(std::string_view text, const char* q, Between b);
-
 // Inlined, and comments in a function of their own: white space alone is
 // the common case, at every few bytes of code.
 [[gnu::always_inline]] inline Between ReadBetween(std::string_view text, const char* q, const char* end) {
@@ -725,54 +618,6 @@ Between ReadComments(std::string_view text, const char* q, Between b);
     b.tokenLineEnd = true;
   }
   if (IsCommentAt(q, end)) return ReadComments(text, q, b);
-  b.next = q;
-  return b;
-}
-
-// The comments from q on, and the white space between and after them; `b`
-// holds what came before the first.
-Between ReadComments(std::string_view text, const char* q, Between b) {
-  const char* const base = text.data();
-  const char* const end = base + text.size();
-  do {
-    // The scanner hands over "/" and then, for a line comment, the text up
-    // to its line break; for a block comment "*" and the text up to its
-    // "*/". Each is white space to the rules.
-    b.gap = Wider(b.gap, Gap::Space);
-    if (q[1] == '/') {
-      const std::size_t at = FirstLineBreak(text, static_cast<std::size_t>(q + 2 - base));
-      const std::size_t closer = at == std::string_view::npos ? 0 : LineBreakAt(text, at);
-      const char* after = closer == 0 ? end : base + at + closer;
-      const char* bodyEnd = closer == 0 ? end : after - 1;
-      // Its text has LineEnd when it ends at CR, LF or the end of the text.
-      b.lineEnds += closer <= 1 || after == end;
-      b.lineComment = true;
-      b.lineCommentEndsWithDelimiter =
-          EndsWithDelimiterWord(std::string_view(q + 1, static_cast<std::size_t>(bodyEnd - q - 1)));
-      b.gap = Gap::Break;
-      q = after;
-    } else {
-      const char* close = FindBlockCommentEnd(q + 2, end);
-      if (close == nullptr) {
-        b.open = true;
-        break;
-      }
-      // The "*" has LineEnd when white space with a line break follows it.
-      b.lineEnds += OpenerHasLineEnd(q + 1, end);
-      // Its text has LineEnd when its "*/" ends the text.
-      b.lineEnds += close + 2 == end;
-      const std::string_view body(q + 2, static_cast<std::size_t>(close + 1 - (q + 2)));
-      b.gap = Wider(b.gap, HasLineBreak(body) ? Gap::Break : Gap::Space);
-      b.lineComment = false;
-      q = close + 2;
-    }
-    b.resume = q;
-    if (q < end && IsWhite(PlainAt(q))) {
-      bool lineBreak = false;
-      q = SkipWhite(q, end, lineBreak);
-      b.gap = Wider(b.gap, lineBreak ? Gap::Break : Gap::Space);
-    }
-  } while (IsCommentAt(q, end));
   b.next = q;
   return b;
 }

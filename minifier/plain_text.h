@@ -1,0 +1,76 @@
+// Reading plain code: where literals and comments end, white space, line
+// breaks. Shared by the word rules' token loop and its 64-byte windows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "minifier/javascript.h"
+
+constexpr std::array<bool, 256> MakeDelimiterTable() {
+  std::array<bool, 256> t{};
+  for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
+
+inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
+
+// The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
+// U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.
+std::size_t LineBreakAt(std::string_view text, std::size_t i);
+
+// Where the first line break in `text` from `from` on stands, or npos.
+std::size_t FirstLineBreak(std::string_view text, std::size_t from);
+
+bool HasLineBreak(std::string_view s);
+
+// Would the scanner's last word of this comment text be a delimiter word?
+// Its last byte tells, but for the sign or dot that ends a number («5.», «2e+»).
+bool EndsWithDelimiterWord(std::string_view body);
+
+// The end (past the closing quote) of the string literal that opens at q, or
+// null when it is not closed: the closing quote is the first one after q that
+// an odd number of backslashes does not escape.
+const char* StringEnd(const char* q, const char* end);
+
+// The end (past the closing "/") of the regular expression that opens at q,
+// or null when it is not closed, as rule 4 reads it: a backslash escapes the
+// byte after it, and a "/" inside a class («[/]») does not close.
+const char* RegexEnd(const char* q, const char* end);
+
+// The scanner hands a string or a regular expression over as its opening
+// quote or "/", a normal-mode word, then the text up to the closing one in
+// closer mode (a block comment likewise after its "*"): only the opener at
+// q can have LineEnd, when white space that holds a line break follows it
+// before `literalEnd`.
+bool OpenerHasLineEnd(const char* q, const char* literalEnd);
+
+// Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
+const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
+
+inline bool IsCommentAt(const char* q, const char* end) {
+  return end - q >= 2 && q[0] == '/' && (q[1] == '/' || q[1] == '*');
+}
+
+// What stands between two tokens of plain code: white space and comments,
+// read as the word rules read them (rules 3 and 6).
+struct Between {
+  const char* next = nullptr;    // where the next token starts, or the end of the text
+  const char* resume = nullptr;  // past the last comment, or null when there was none
+  bool open = false;             // a block comment that is not closed stands at `next`
+  Gap gap = Gap::None;           // as f.gap reads before the next token
+  bool tokenLineEnd = false;     // white space with a line break, or the end, right after the token
+  // The last comment was a line comment, after which the plain rule's space
+  // asks whether that comment's last word was a delimiter word (rule 8).
+  bool lineComment = false;
+  bool lineCommentEndsWithDelimiter = false;
+  std::int32_t lineEnds = 0;  // of the comments' words
+};
+
+
+// The comments from q on, and the white space between and after them; `b`
+// holds what came before the first.
+Between ReadComments(std::string_view text, const char* q, Between b);
