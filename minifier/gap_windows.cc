@@ -336,6 +336,62 @@ TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std:
   return StringEnd(p + z, end);
 }
 
+// Does a plain integer start at p, as the loop takes one: digits, then the
+// end of the text or a byte that is neither a word byte nor "."?
+inline bool PlainIntegerAt(const char* p, const char* end) {
+  while (p < end && *p >= '0' && *p <= '9') ++p;
+  return p == end || (!IsWord(static_cast<unsigned char>(*p)) && *p != '.');
+}
+
+// A gap that holds comments: what the loop would write for it, and where
+// the token after it starts.
+struct CommentGap {
+  bool taken = false;  // false: the loop must read this gap itself
+  char separator = 0;
+  const char* next = nullptr;
+  std::int32_t lineEnds = 0;  // of the token before and of the comments' words
+};
+
+// The gap from `gap` on (white space, or the comment itself) through the
+// comments at `comment` and the white space after them, after a token
+// ending in `tail` (the byte before `gap`). As the loop reads it: a comment
+// is white space, a line comment or a block comment with a line break
+// breaks the line, and after a line comment the plain rule's space before a
+// word follows that comment's last word («a; // c\nb» keeps «a; b»).
+CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end) {
+  CommentGap c;
+  Between b;
+  if (gap < comment) {
+    bool lineBreak = false;
+    SkipWhite(gap, comment, lineBreak);
+    b.tokenLineEnd = lineBreak;
+    b.gap = lineBreak ? Gap::Break : Gap::Space;
+  }
+  b = ReadComments(std::string_view(comment, static_cast<std::size_t>(end - comment)), comment, b);
+  if (b.open || b.next == end) return c;
+  // The token after must be one the loop goes on with.
+  const auto c0 = static_cast<unsigned char>(*b.next);
+  const auto c1 = b.next + 1 < end ? static_cast<unsigned char>(b.next[1]) : 0;
+  const unsigned head = kHead[c0] + ((c1 == c0) ? kDoubled[c0] : 0);
+  if (head == kHeadAsk || head == kHeadRegex) return c;
+  if (head == kHeadQuote && StringEnd(b.next, end) == nullptr) return c;
+  if (c0 >= '0' && c0 <= '9' && !PlainIntegerAt(b.next, end)) return c;
+  if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
+  const auto tail = static_cast<unsigned char>(gap[-1]);
+  const std::uint8_t sep = Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
+  if (sep == kAsk) return c;
+  c.separator = static_cast<char>(sep);
+  if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
+      (kTail[tail] == kTailInert || kTail[tail] == kTailLess))
+    c.separator = ' ';
+  // The token before ends a line when white space with a line break follows
+  // it, but for a literal's text.
+  c.lineEnds = b.lineEnds + (b.tokenLineEnd && kTail[tail] != kTailQuote && kTail[tail] != kTailRegex);
+  c.next = b.next;
+  c.taken = true;
+  return c;
+}
+
 // Windows of 64 bytes from `from` on. Each window starts at a token, or
 // right after a string or regular expression, and takes the gaps that end
 // before its 62nd byte, so that the byte after each gap's first token byte is
@@ -456,6 +512,27 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       if (asked) {
         done = true;
         break;
+      }
+      if (limit == first && p[first] == '/' && (p[first + 1] == '/' || p[first + 1] == '*')) {
+        // Comments: their gap starts with the white space before them.
+        unsigned gap = first;
+        if (first > at && ((m.white >> (first - 1)) & 1))
+          gap = static_cast<unsigned>(63 - __builtin_clzll(runStarts & ((std::uint64_t{1} << first) - 1)));
+        const CommentGap c = TakeCommentGap(p + gap, p + first, end);
+        if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1) {
+          done = true;
+          break;
+        }
+        Copy64(o, span);
+        o += (p + gap) - span;
+        *o = c.separator;
+        o += c.separator != 0;
+        lineEnds += writtenLiteralLineEnds + readLiteralLineEnds + c.lineEnds;
+        writtenLiteralLineEnds = 0;
+        lastTail = p + gap - 1;
+        span = p = next = written = c.next;
+        afterLiteral = false;
+        break;  // a new window after the comments
       }
       if (literalEnd != nullptr) {
         readLiteralLineEnds += OpenerHasLineEnd(p + first, literalEnd);
