@@ -9,7 +9,7 @@ struct GapWindowRun {
   // The start of the token after the last gap taken; the `from` passed in
   // when none was taken.
   const char* next = nullptr;
-  // The end of what was written, at `next` or past it: the strings of the
+  // The end of what was written, at `next` or past it: the literals of the
   // token at `next` that were taken before the windows stopped.
   const char* written = nullptr;
   // The last byte of the token before that gap, or null when none was taken.
@@ -31,11 +31,11 @@ bool GapWindowsAvailable();
 // whose separator has been written, gap by gap for as long as each gap's
 // separator follows from the bytes around it. Writes the tokens and
 // separators to `out`, up to `outLimit` (it stops when less than 64 +
-// kGapWindowSlack bytes of room are left), and stops before the first token that
-// needs the loop's own rules: a comment, a "/" after a token that does not
-// end in a delimiter asking for an operand, a template, a "\", a string or
-// regular expression that is not closed, a number other than a plain integer,
-// or a gap whose separator depends on more than its two sides. Closed
-// strings and regular expressions go out as they stand. Stops too when
-// fewer than kGapWindowReach bytes are left.
+// kGapWindowSlack bytes of room are left). Closed strings, regular
+// expressions after a delimiter that asks for an operand, and closed
+// comments are read past. It stops before what needs the loop's own rules:
+// a template, a "\", a division, a literal or comment that is not closed, a
+// number other than a plain integer, or a gap whose separator depends on
+// more than its two sides; and when fewer than kGapWindowReach bytes are
+// left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
