@@ -367,7 +367,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
     b.tokenLineEnd = lineBreak;
     b.gap = lineBreak ? Gap::Break : Gap::Space;
   }
-  b = ReadComments(std::string_view(comment, static_cast<std::size_t>(end - comment)), comment, b);
+  ReadComments(std::string_view(comment, static_cast<std::size_t>(end - comment)), comment, b);
   if (b.open || b.next == end) return c;
   // The token after must be one the loop goes on with.
   const auto c0 = static_cast<unsigned char>(*b.next);

@@ -15,21 +15,29 @@ std::size_t LineBreakAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-// Comments are long and their breaks few: memchr for each kind of break
-// reads them many times faster than a test of every byte.
+// Line comments are short, and most end at the first LF: one pass of
+// sixteen bytes at a time for CR, LF and E2 (the lead byte of U+2028 and
+// U+2029, and of other characters) costs less than a memchr for each.
 std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
   const char* const base = text.data();
-  const char* p = base + from;
-  const char* limit = base + text.size();
-  if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(lf);
-  if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(limit - p))) limit = static_cast<const char*>(cr);
-  // U+2028 and U+2029 start with E2, as do other characters.
-  while (const void* hit = std::memchr(p, 0xE2, static_cast<std::size_t>(limit - p))) {
-    const auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-    if (LineBreakAt(text, i)) return i;
-    p = static_cast<const char*>(hit) + 1;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, e2))));
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(hits));
+      if (LineBreakAt(text, at)) return at;
+    }
   }
-  return limit == base + text.size() ? std::string_view::npos : static_cast<std::size_t>(limit - base);
+#endif
+  for (; i < text.size(); ++i)
+    if (LineBreakAt(text, i)) return i;
+  return std::string_view::npos;
 }
 
 bool HasLineBreak(std::string_view s) { return FirstLineBreak(s, 0) != std::string_view::npos; }
@@ -67,34 +75,72 @@ bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   return false;
 }
 
+#if defined(__SSE2__)
 namespace {
 
-// Skips the bytes of a regular expression from p on that are none of "\",
-// "[", "]" and "/"; with SSE2 sixteen at a time: the patterns of syntax
-// highlighters run to hundreds of bytes.
-inline const char* SkipRegexBody(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('['))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\\' && *p != '[' && *p != ']' && *p != '/') ++p;
-  return p;
+// The bytes of p[0..31] equal to c.
+inline std::uint64_t Equal32(const char* p, char c) {
+  const __m128i b = _mm_set1_epi8(c);
+  const auto lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), b)));
+  const auto hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), b)));
+  return lo | std::uint64_t{hi} << 16;
+}
+
+constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
+constexpr std::uint64_t kOddBits = ~kEvenBits;
+
+// The bytes that a backslash escapes, among 32 whose backslashes are
+// `backslashes` (without one escaped from before): in a run of them each
+// second one escapes the next byte, so the byte after a run of odd length
+// is escaped. Adding a run's first bit to the run carries into the byte
+// after it; the runs that start on even bits and end on odd ones, and the
+// other way round, are the odd ones. Bit 32 is the first byte after the 32.
+inline std::uint64_t Escaped(std::uint64_t backslashes) {
+  const std::uint64_t starts = backslashes & ~(backslashes << 1);
+  const std::uint64_t fromEven = ((starts & kEvenBits) + backslashes) & ~backslashes;
+  const std::uint64_t fromOdd = ((starts & kOddBits) + backslashes) & ~backslashes;
+  return (fromEven & kOddBits) | (fromOdd & kEvenBits);
 }
 
 }  // namespace
+#endif
 
+// Syntax highlighters' patterns run to hundreds of bytes, thick with
+// escapes and classes: 32 bytes at a time, the escapes found with masks,
+// and only the "[", "]" and "/" that no backslash escapes looked at one by
+// one.
 const char* RegexEnd(const char* q, const char* end) {
+  const char* p = q + 1;
   bool inClass = false;
-  for (const char* p = q + 1; p < end; ++p) {
-    p = SkipRegexBody(p, end);
-    if (p == end) break;
+  bool escaped = false;  // *p is escaped by the backslash before it
+#if defined(__SSE2__)
+  for (; end - p >= 32; p += 32) {
+    std::uint64_t backslashes = Equal32(p, '\\');
+    std::uint64_t escapes = escaped ? 1 : 0;
+    backslashes &= ~escapes;  // an escaped backslash escapes nothing
+    escapes |= Escaped(backslashes);
+    const std::uint64_t opens = Equal32(p, '[') & ~escapes;
+    const std::uint64_t closes = Equal32(p, ']') & ~escapes;
+    const std::uint64_t slashes = Equal32(p, '/') & ~escapes;
+    for (std::uint64_t rest = opens | closes | slashes; rest != 0;) {
+      // Inside a class only its "]" counts; outside, "[" or the closing "/".
+      const std::uint64_t next = rest & (inClass ? closes : opens | slashes);
+      if (next == 0) break;
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(next));
+      if (!inClass && ((slashes >> i) & 1)) return p + i + 1;
+      inClass = !inClass;
+      rest &= ~((std::uint64_t{2} << i) - 1);
+    }
+    escaped = (escapes >> 32) & 1;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (escaped) {
+      escaped = false;
+      continue;
+    }
     switch (*p) {
-      case '\\': ++p; break;
+      case '\\': escaped = true; break;
       case '[': inClass = true; break;
       case ']': inClass = false; break;
       case '/': if (!inClass) return p + 1; break;
@@ -137,7 +183,7 @@ const char* FindBlockCommentEnd(const char* p, const char* end) {
 
 }  // namespace
 
-Between ReadComments(std::string_view text, const char* q, Between b) {
+void ReadComments(std::string_view text, const char* q, Between& b) {
   const char* const base = text.data();
   const char* const end = base + text.size();
   do {
@@ -180,5 +226,4 @@ Between ReadComments(std::string_view text, const char* q, Between b) {
     }
   } while (IsCommentAt(q, end));
   b.next = q;
-  return b;
 }

@@ -71,6 +71,8 @@ struct Between {
 };
 
 
-// The comments from q on, and the white space between and after them; `b`
-// holds what came before the first.
-Between ReadComments(std::string_view text, const char* q, Between b);
+// Reads the comments from q on, and the white space between and after
+// them, into `b`, which holds what came before the first. (In place: the
+// token loop reads its fields right after, and a copy of the whole struct
+// written field by field stalls on the stores.)
+void ReadComments(std::string_view text, const char* q, Between& b);

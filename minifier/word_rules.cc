@@ -606,9 +606,8 @@ inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBrea
 }
 
 // Inlined, and comments in a function of their own: white space alone is
-// the common case, at every few bytes of code.
-[[gnu::always_inline]] inline Between ReadBetween(std::string_view text, const char* q, const char* end) {
-  Between b;
+// the common case, at every few bytes of code. Fills `b`, a fresh Between.
+[[gnu::always_inline]] inline void ReadBetween(std::string_view text, const char* q, const char* end, Between& b) {
   if (q < end && IsWhite(PlainAt(q))) {
     bool lineBreak = false;
     q = SkipWhiteShort(q, end, lineBreak);
@@ -619,7 +618,6 @@ inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBrea
   }
   if (IsCommentAt(q, end)) return ReadComments(text, q, b);
   b.next = q;
-  return b;
 }
 
 // Takes what TakeGapWindows can from p on, a token after a separator
@@ -710,7 +708,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     }
     // White space and comments, then the first byte of the next word
     // decides whether the loop goes on.
-    const Between b = ReadBetween(f.Text, q, end);
+    Between b;
+    ReadBetween(f.Text, q, end, b);
     // A literal's text, handed over in closer mode, has LineEnd only at the
     // end of the text.
     const bool tokenLineEnd = q == end || (b.tokenLineEnd && !lastIsLiteral);
