@@ -363,7 +363,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   Between b;
   if (gap < comment) {
     bool lineBreak = false;
-    SkipWhite(gap, comment, lineBreak);
+    SkipWhiteShort(gap, comment, lineBreak);
     b.tokenLineEnd = lineBreak;
     b.gap = lineBreak ? Gap::Break : Gap::Space;
   }

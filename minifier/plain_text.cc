@@ -69,11 +69,6 @@ const char* StringEnd(const char* q, const char* end) {
   }
 }
 
-bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
-  for (const char* r = q + 1; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
-    if (*r == '\n' || *r == '\r') return true;
-  return false;
-}
 
 #if defined(__SSE2__)
 namespace {
@@ -221,7 +216,7 @@ void ReadComments(std::string_view text, const char* q, Between& b) {
     b.resume = q;
     if (q < end && static_cast<unsigned char>(*q) <= 32) {
       bool lineBreak = false;
-      q = SkipWhite(q, end, lineBreak);
+      q = SkipWhiteShort(q, end, lineBreak);
       b.gap = Wider(b.gap, lineBreak ? Gap::Break : Gap::Space);
     }
   } while (IsCommentAt(q, end));

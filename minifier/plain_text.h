@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "minifier/javascript.h"
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
@@ -45,11 +49,37 @@ const char* RegexEnd(const char* q, const char* end);
 // quote or "/", a normal-mode word, then the text up to the closing one in
 // closer mode (a block comment likewise after its "*"): only the opener at
 // q can have LineEnd, when white space that holds a line break follows it
-// before `literalEnd`.
-bool OpenerHasLineEnd(const char* q, const char* literalEnd);
+// before `literalEnd`. Inline: most literals' text starts with no white
+// space, and the windows ask for each.
+inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
+  for (const char* r = q + 1; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
+    if (*r == '\n' || *r == '\r') return true;
+  return false;
+}
 
 // Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
+
+// SkipWhite for the white space between two tokens, mostly a space or a line
+// break and an indent of less than sixteen bytes: with SSE2 their length and
+// whether they hold a line break come from two bit masks, without a branch
+// per byte whose outcome the indent decides.
+inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBreak) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i space = _mm_set1_epi8(32);
+    const auto white = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)));
+    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
+    lineBreak = (breaks & ((1u << run) - 1)) != 0;
+    if (run < 16) return p + run;
+    return SkipWhite(p + 16, end, lineBreak);
+  }
+#endif
+  return SkipWhite(p, end, lineBreak);
+}
 
 inline bool IsCommentAt(const char* q, const char* end) {
   return end - q >= 2 && q[0] == '/' && (q[1] == '/' || q[1] == '*');

@@ -584,27 +584,6 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
   return p;
 }
 
-// SkipWhite for the white space between two tokens, mostly a space or a line
-// break and an indent of less than sixteen bytes: with SSE2 their length and
-// whether they hold a line break come from two bit masks, without a branch
-// per byte whose outcome the indent decides.
-inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBreak) {
-#if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i space = _mm_set1_epi8(32);
-    const auto white = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)));
-    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
-    const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
-    lineBreak = (breaks & ((1u << run) - 1)) != 0;
-    if (run < 16) return p + run;
-    return SkipWhite(p + 16, end, lineBreak);
-  }
-#endif
-  return SkipWhite(p, end, lineBreak);
-}
-
 // Inlined, and comments in a function of their own: white space alone is
 // the common case, at every few bytes of code. Fills `b`, a fresh Between.
 [[gnu::always_inline]] inline void ReadBetween(std::string_view text, const char* q, const char* end, Between& b) {
