@@ -216,7 +216,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
   CatchEndingSignals();
-  const unsigned cores = BatchThreads ? BatchThreads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = BatchThreads ? BatchThreads : UsableCores();
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, args.size()));
   if (threads > 1 && Independent(args)) return RunInParallel(args, threads, err);
 

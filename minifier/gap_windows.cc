@@ -451,7 +451,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const unsigned b = static_cast<unsigned>(__builtin_ctzll(bad));
         stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
       }
-      const unsigned first = stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 64;
+      const auto first = static_cast<unsigned>(_tzcnt_u64(stop));  // 64 when there is none: no branch
       const unsigned limit = first < 62 ? first : 62;
       // A closed string there is taken, and the gap before it; so is a
       // regular expression after a delimiter that asks for an operand.

@@ -145,6 +145,9 @@ void UsePlainRuns(bool on);
 // How many threads may minify one large text in pieces (0: one per core,
 // 1: none), and the least size of a piece; tests make pieces small.
 void UsePieces(unsigned threads, std::size_t pieceBytes = std::size_t{1} << 20);
+// The cores this process may run on: those of its affinity mask where the
+// system has one (taskset, a container's CPU set), else all the machine's.
+unsigned UsableCores();
 
 // Minifies a large outermost text in pieces on several threads, into
 // ResultText; false, having changed nothing, when the text is not cut or a

@@ -6,6 +6,10 @@
 #include "minifier/file_access.h"
 #include "minifier/test_util.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -226,5 +230,25 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
     UsePieces(0);
   }
 }
+
+#if defined(__linux__)
+// Pieces and the batch's pool take one thread a core the process may use:
+// under taskset with one core, one.
+TEST(Pieces, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableCores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
 
 }  // namespace

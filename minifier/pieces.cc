@@ -24,6 +24,10 @@
 #include "minifier/javascript.h"
 #include "minifier/large_buffer.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 inline bool StartsName(char c) {
@@ -70,13 +74,21 @@ void MinifyPiece(Piece& piece, bool plainRuns) {
 
 }  // namespace
 
+unsigned UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool MinifyInPieces(std::string_view text) {
   if (ThisThread.InPieces) return false;
   // Hooks other than the minifier's own (a test's that wraps them) would run
   // on several threads at once.
   const ULSLanguage& js = JavaScriptLanguage;
   if (js.OnBegin != &JsBegin || js.NextWord != &JsNextWord || js.OnEnd != &JsEnd) return false;
-  unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : std::thread::hardware_concurrency();
+  unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : UsableCores();
   const std::size_t pieceBytes = std::max<std::size_t>(ThisThread.PieceBytes, 1);
   if (threads < 2 || text.size() < 2 * pieceBytes) return false;
   if (text.find(kIncludeDirective) != std::string_view::npos) return false;
