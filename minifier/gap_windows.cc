@@ -265,6 +265,7 @@ struct Masks {
   std::uint64_t digit = 0;
   std::uint64_t dot = 0;
   std::uint64_t special = 0;  // quotes, backtick, "/", "\"
+  std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
 };
 
 #define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,popcnt")))
@@ -315,6 +316,10 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
                     _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
+  const __m256i dollar = _mm256_set1_epi8('$');
+  const __m256i underscore = _mm256_set1_epi8('_');
+  m.dollarUnderscores = Bits(_mm256_cmpeq_epi8(v0, dollar), _mm256_cmpeq_epi8(v1, dollar)) &
+                        (Bits(_mm256_cmpeq_epi8(v0, underscore), _mm256_cmpeq_epi8(v1, underscore)) >> 1);
   return m;
 }
 
@@ -376,6 +381,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (head == kHeadAsk || head == kHeadRegex) return c;
   if (head == kHeadQuote && StringEnd(b.next, end) == nullptr) return c;
   if (c0 >= '0' && c0 <= '9' && !PlainIntegerAt(b.next, end)) return c;
+  if (IncludeDirectiveAt(b.next, b.next, end)) return c;
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
   const std::uint8_t sep = Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
@@ -427,6 +433,12 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     // not plain.
     const std::uint64_t starts = m.digit & ~(m.word << 1);
     const std::uint64_t badEnds = ((starts + m.digit) & ~m.digit) & (m.word | m.dot);
+    // The include directive where a word starts (at the window's start, a
+    // token's): the loop leaves it to the word rules.
+    for (std::uint64_t d = m.dollarUnderscores & ~(m.word << 1); d != 0; d &= d - 1) {
+      const auto k = static_cast<unsigned>(__builtin_ctzll(d));
+      if (IncludeDirectiveAt(p + k, p + k, end)) stops |= std::uint64_t{1} << k;
+    }
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
       stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     // Runs of white space: where each starts, and the byte after it (a gap's

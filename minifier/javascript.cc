@@ -71,8 +71,9 @@ void JsBegin(std::int32_t) {
   } else {
     frame->Depth = frame->Parent->Depth + 1;
   }
-  frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord &&
-                     frame->Text.find(kIncludeDirective) == std::string_view::npos;
+  // Plain code stops at an include directive (see IncludeDirectiveAt): no
+  // pass over the whole text looks for one first.
+  frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord;
   // The output is never much longer than the text: one allocation up front.
   // Not in large pages for a piece: their rounding, piece by piece, would
   // add megabytes to the peak.

@@ -33,6 +33,36 @@ TEST_F(InFolder, IncludeDirectiveTable) {
   }
 }
 
+std::vector<std::string> Messages() {
+  std::vector<std::string> m;
+  for (const Diagnostic& d : Diagnostics()) m.push_back(d.Format());
+  return m;
+}
+
+// The loop over plain code stops at the directive and leaves it to the word
+// rules: among plain code, and in every context it may stand in, both give
+// the same text and the same messages.
+TEST_F(InFolder, IncludeAmongPlainCode) {
+  Put("lib.js", "function f(x) {\n  return x * 2;\n}\n");
+  std::string code;
+  while (code.size() < 200) code += "var a = [1, 2] + f(b, c) && d;\n";
+  const char* contexts[] = {
+      "\n$_INCLUDE_FILE_$ lib\n",       "f($_INCLUDE_FILE_$ lib);",      "x = 1;$_INCLUDE_FILE_$ lib\n",
+      "x = 1.$_INCLUDE_FILE_$ lib\n",    "x$_INCLUDE_FILE_$ lib\n",       "$_INCLUDE_FILE_$x lib\n",
+      "s = '$_INCLUDE_FILE_$ lib';\n",   "// $_INCLUDE_FILE_$ lib\n",     "/* c */ $_INCLUDE_FILE_$ lib\n",
+      "$_INCLUDE_FILE_$ nosuch\n",       "a = b\n$_INCLUDE_FILE_$ lib\n(c)", "x = $_INCLUDE_FILE_$",
+  };
+  for (const char* context : contexts) {
+    for (std::size_t k = 0; k < 64; k += 5) {
+      const std::string text = "v" + std::string(k, 'x') + " = 0;\n" + code + context + code;
+      const std::string plain = Minify(text);
+      const std::vector<std::string> messages = Messages();
+      EXPECT_EQ(Visible(plain), Visible(MinifyWordByWord(text))) << "«" << Visible(context) << "», offset " << k;
+      EXPECT_EQ(messages, Messages()) << "«" << Visible(context) << "», offset " << k;
+    }
+  }
+}
+
 TEST_F(InFolder, IncludedTextIsKeptApartFromWhatCameBefore) {
   Put("b.js", "b = 1");
   Put("inc.js", "++i");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -21,6 +22,17 @@ constexpr std::array<bool, 256> MakeDelimiterTable() {
 inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
+
+// Does the include directive stand at q, where the scanner starts a word
+// (after white space or a delimiter)? Plain code stops there and leaves the
+// directive to the word rules. (A name that only contains it, «x$_INCLUDE_FILE_$»,
+// is no directive; one that goes on after it, «$_INCLUDE_FILE_$x», stops the
+// loop all the same, which changes nothing but the speed.)
+inline bool IncludeDirectiveAt(const char* q, const char* begin, const char* end) {
+  return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
+         std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
+         (q == begin || static_cast<unsigned char>(q[-1]) <= 32 || kIsDelimiter[static_cast<unsigned char>(q[-1])]);
+}
 
 // The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
 // U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.

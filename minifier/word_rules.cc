@@ -557,7 +557,8 @@ class Stage {
 };
 
 // Skips the bytes from p on that go on a span whatever stands around them:
-// names (but digits), punctuators and signs, the bulk of plain code. With
+// names (but digits and "$", which may start the include directive),
+// punctuators and signs, the bulk of plain code. With
 // SSE2 sixteen at a time: a few vector operations instead of a load, a
 // lookup and a branch for each byte.
 inline const char* SkipOrdinary(const char* p, const char* end) {
@@ -575,12 +576,13 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('`')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));  // the include directive's first byte
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other));
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && PlainAt(p) >= kPlainSign) ++p;
+  while (p < end && PlainAt(p) >= kPlainSign && *p != '$') ++p;
   return p;
 }
 
@@ -677,7 +679,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         lineEnds += OpenerHasLineEnd(q, r);
         q = r;
       } else {
-        ++q;  // an ordinary byte, past SkipOrdinary's reach
+        if (*q == '$' && IncludeDirectiveAt(q, begin, end)) break;  // the word rules include the file
+        ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
       }
     }
     if (q != p) {
@@ -710,6 +713,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         goOn = PlainNumberAt(next, end);
       } else if (c == kPlainDot) {
         goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
+      } else if (*next == '$') {
+        goOn = !IncludeDirectiveAt(next, begin, end);
       }
     }
     if (!goOn && b.resume == nullptr) {
