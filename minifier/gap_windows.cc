@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "minifier/javascript.h"
+#include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -398,6 +399,44 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   return c;
 }
 
+// Most gaps the table asks about are settled by a look at a few more bytes
+// of the window; the rest go to the loop. `index` is the gap's index into
+// the table, `word` the window's word bytes.
+//  - A name before a line break, before a token that cannot start a
+//    statement: a line break after «return», «break», «continue», «throw»
+//    and «yield» (not after a "."), none after any other («a\n}»).
+//  - A regular expression before a punctuator: a space before "*" («/re/
+//    *x»), which a comment would take, none before others («/re/\n}»).
+//  - A sign before a line break: «a++\nb» ends a statement, and the loop
+//    reads it; a sign alone («a +\n'b'») is as with no line break.
+TRIMWELL_AVX2 inline std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
+                                              std::uint64_t word, bool lineBreak) {
+  const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
+  const auto c0 = static_cast<unsigned char>(p[e]);
+  switch (kTail[tail]) {
+    case kTailWord: {
+      if (!lineBreak) return kAsk;
+      // The name's first byte: after the last byte before it that is none.
+      const std::uint64_t before = ~word & ((std::uint64_t{1} << s) - 1);
+      if (before == 0) return kAsk;  // it may start before the window
+      const auto start = static_cast<unsigned>(64 - __builtin_clzll(before));
+      const auto b = static_cast<unsigned char>(p[start - 1]);
+      if (IsSpecial(b)) return kAsk;  // right after a literal: its flags, maybe
+      if (b == '.') return 0;         // a property
+      return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
+    }
+    case kTailRegex:
+      if (kHead[c0] != kHeadOther) return kAsk;
+      return c0 == '*' ? ' ' : 0;
+    case kTailPlus:
+    case kTailMinus:
+      if (!lineBreak || *(p + s - 2) == static_cast<char>(tail)) return kAsk;
+      return kGap.decision[index & ~1u];  // the line break is the index's lowest bit
+    default:
+      return kAsk;
+  }
+}
+
 // Windows of 64 bytes from `from` on. Each window starts at a token, or
 // right after a string or regular expression, and takes the gaps that end
 // before its 62nd byte, so that the byte after each gap's first token byte is
@@ -495,10 +534,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const auto c1 = static_cast<unsigned char>(p[e + 1]);
         const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) +
                                static_cast<unsigned>((lineGaps >> e) & 1);
-        const std::uint8_t sep = kGap.decision[index];
+        std::uint8_t sep = kGap.decision[index];
         if (sep == kAsk) {
-          asked = true;
-          break;
+          sep = SettleAsked(p, s, e, index, m.word, (lineGaps >> e) & 1);
+          if (sep == kAsk) {
+            asked = true;
+            break;
+          }
         }
         // The token bytes up to the gap (fewer than 64, all in the window),
         // then its separator.

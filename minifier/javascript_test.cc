@@ -51,10 +51,11 @@ TEST_F(InFolder, IncludeAmongPlainCode) {
       "x = 1.$_INCLUDE_FILE_$ lib\n",    "x$_INCLUDE_FILE_$ lib\n",       "$_INCLUDE_FILE_$x lib\n",
       "s = '$_INCLUDE_FILE_$ lib';\n",   "// $_INCLUDE_FILE_$ lib\n",     "/* c */ $_INCLUDE_FILE_$ lib\n",
       "$_INCLUDE_FILE_$ nosuch\n",       "a = b\n$_INCLUDE_FILE_$ lib\n(c)", "x = $_INCLUDE_FILE_$",
+      "x = 2$_INCLUDE_FILE_$ lib\n",    "x = a1$_INCLUDE_FILE_$ lib\n",  "x = 1e+$_INCLUDE_FILE_$ lib\n",
   };
   for (const char* context : contexts) {
-    for (std::size_t k = 0; k < 64; k += 5) {
-      const std::string text = "v" + std::string(k, 'x') + " = 0;\n" + code + context + code;
+    for (std::size_t k = 0; k < 64; ++k) {
+      const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + code + context + code;
       const std::string plain = Minify(text);
       const std::vector<std::string> messages = Messages();
       EXPECT_EQ(Visible(plain), Visible(MinifyWordByWord(text))) << "«" << Visible(context) << "», offset " << k;

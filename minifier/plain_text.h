@@ -23,15 +23,17 @@ inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
-// Does the include directive stand at q, where the scanner starts a word
-// (after white space or a delimiter)? Plain code stops there and leaves the
-// directive to the word rules. (A name that only contains it, «x$_INCLUDE_FILE_$»,
-// is no directive; one that goes on after it, «$_INCLUDE_FILE_$x», stops the
-// loop all the same, which changes nothing but the speed.)
-inline bool IncludeDirectiveAt(const char* q, const char* begin, const char* end) {
+// Does the include directive stand at q, where the scanner starts a word:
+// after white space or a delimiter, or at `wordStart`, where a word is known
+// to start (after a number the engine cut: «2$_INCLUDE_FILE_$» is two
+// words)? Plain code stops there and leaves the directive to the word
+// rules. A name that only contains it («x$_INCLUDE_FILE_$») is no
+// directive; one that goes on after it («$_INCLUDE_FILE_$x») stops the loop
+// all the same, which changes nothing but the speed.
+inline bool IncludeDirectiveAt(const char* q, const char* wordStart, const char* end) {
   return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
          std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
-         (q == begin || static_cast<unsigned char>(q[-1]) <= 32 || kIsDelimiter[static_cast<unsigned char>(q[-1])]);
+         (q == wordStart || static_cast<unsigned char>(q[-1]) <= 32 || kIsDelimiter[static_cast<unsigned char>(q[-1])]);
 }
 
 // The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or

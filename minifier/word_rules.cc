@@ -679,7 +679,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         lineEnds += OpenerHasLineEnd(q, r);
         q = r;
       } else {
-        if (*q == '$' && IncludeDirectiveAt(q, begin, end)) break;  // the word rules include the file
+        // The word rules include the file. A word starts at `from`, where the
+        // engine's last word ended («2$_INCLUDE_FILE_$» is two words).
+        if (*q == '$' && IncludeDirectiveAt(q, from, end)) break;
         ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
       }
     }
@@ -714,7 +716,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       } else if (c == kPlainDot) {
         goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
       } else if (*next == '$') {
-        goOn = !IncludeDirectiveAt(next, begin, end);
+        goOn = !IncludeDirectiveAt(next, from, end);
       }
     }
     if (!goOn && b.resume == nullptr) {

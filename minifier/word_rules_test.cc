@@ -33,7 +33,9 @@ void ExpectSameInWindows(const std::string& input) {
   std::string after;
   while (after.size() < 200) after += "\nz = [1, 2] + f(a, b) && c;";
   for (std::size_t k = 0; k < 64; ++k) {
-    const std::string text = "v" + std::string(k, 'x') + " = 0;\n" + input + after;
+    // The first window starts at the "=": the name after it moves the input
+    // through the window's 64 bytes.
+    const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + input + after;
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false))
         << "in plain code, input «" << Visible(input) << "», offset " << k;
   }
@@ -126,6 +128,19 @@ TEST(WordRules, LineBreaksThatEndStatements) {
       {"a // c\rb", "a\nb"},
       {"a // c\xe2\x80\xa8" "b", "a\nb"},
       {"a /* \xe2\x80\xa9 */ b", "a\nb"},
+      // Where the windows look past the bytes around the gap.
+      {"return\n}", "return\n}"},
+      {"break\n]", "break\n]"},
+      {"f(yield\n)", "f(yield\n)"},
+      {"a.return\n}", "a.return}"},
+      {"x = a\n}", "x=a}"},
+      {"x = /re/\n}", "x=/re/}"},
+      {"x = /re/ *y", "x=/re/ *y"},
+      {"x = 'a' +\n'b'", "x='a'+'b'"},
+      {"x = a -\n-b", "x=a- -b"},
+      {"a++\n+b", "a++ +b"},
+      {"x = a\n+\n'b'", "x=a+'b'"},  // a window that starts at the sign
+      {"x = a +\n-\nb", "x=a+-b"},
   });
 }
 
