@@ -409,7 +409,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
 //    *x»), which a comment would take, none before others («/re/\n}»).
 //  - A sign before a line break: «a++\nb» ends a statement, and the loop
 //    reads it; a sign alone («a +\n'b'») is as with no line break.
-TRIMWELL_AVX2 inline std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
+TRIMWELL_AVX2 [[gnu::noinline]] std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
                                               std::uint64_t word, bool lineBreak) {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
@@ -532,11 +532,12 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a literal
         const auto c0 = static_cast<unsigned char>(p[e]);
         const auto c1 = static_cast<unsigned char>(p[e + 1]);
-        const unsigned index = kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) +
-                               static_cast<unsigned>((lineGaps >> e) & 1);
+        const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
+        const unsigned index =
+            kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) + lineBreak;
         std::uint8_t sep = kGap.decision[index];
-        if (sep == kAsk) {
-          sep = SettleAsked(p, s, e, index, m.word, (lineGaps >> e) & 1);
+        if (sep == kAsk) [[unlikely]] {
+          sep = SettleAsked(p, s, e, index, m.word, lineBreak != 0);
           if (sep == kAsk) {
             asked = true;
             break;
