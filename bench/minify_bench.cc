@@ -3,6 +3,7 @@
 // every core.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -78,6 +79,37 @@ void BM_MinifyWholeCorpus(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(WholeCorpus().size());
 }
 
+// For scale, over the same bytes as BM_MinifyWholeCorpus: a loop that
+// copies each byte and keeps it when a 256-entry table says so, the plainest
+// pass a minifier could make. On a shared machine whose speed moves from
+// run to run, the ratio of the two, measured together, is the steadier
+// figure.
+[[gnu::noinline]] std::size_t TableLoop(const unsigned char* in, std::size_t n, unsigned char* out,
+                                        const std::array<unsigned char, 256>& keep) {
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[o] = in[i];
+    o += keep[in[i]];
+  }
+  return o;
+}
+
+void BM_TableLoop(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string all;
+    for (const auto& t : WholeCorpus()) all += t;
+    return all;
+  }();
+  std::array<unsigned char, 256> keep{};
+  for (int c = 0; c < 256; ++c) keep[c] = c > 32;
+  std::vector<unsigned char> out(text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TableLoop(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(), keep));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Linearity: the same 2 MB of corpus files repeated 1, 4 and 16 times; equal
 // bytes per second mean a cost in proportion to the size. With pieces=1 the
 // text is cut into pieces on every core.
@@ -132,8 +164,10 @@ const int registered = [] {
       ->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({4, 1})
       ->UseRealTime()  // the pieces run on other threads
       ->Unit(benchmark::kMillisecond);
-  if (!WholeCorpus().empty())
+  if (!WholeCorpus().empty()) {
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
+  }
   return 0;
 }();
 
