@@ -262,6 +262,24 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
   }
 }
 
+// An include belongs to the run of the whole text (its place in the chain
+// of includes, its messages): a text that has one is not cut.
+TEST_F(InFolder, TextsWithAnIncludeAreNotCut) {
+  Put("lib.js", "lib();");
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "var a = f(1, 2);\nif (a) {\n  g(a);\n}\n";
+  const std::string text = many + "$_INCLUDE_FILE_$ lib\n" + many;
+  UsePieces(4, 256);
+  EXPECT_FALSE(MinifyInPieces(text));
+  RunJavaScript(text, "p.js");
+  const std::string result = ResultText();
+  UsePieces(1);
+  RunJavaScript(text, "p.js");
+  EXPECT_EQ(result, ResultText());
+  EXPECT_NE(result.find("lib();"), std::string::npos);
+  UsePieces(0);
+}
+
 #if defined(__linux__)
 // Pieces and the batch's pool take one thread a core the process may use:
 // under taskset with one core, one.

@@ -57,6 +57,10 @@ struct Piece {
 
 // Runs on the thread of the piece; `plainRuns` is the caller's setting.
 void MinifyPiece(Piece& piece, bool plainRuns) {
+  // An include belongs to the run of the whole text: its file's place in the
+  // chain of includes, its messages. Each piece looks for the directive on
+  // its own thread (none spans a cut, which follows a line break).
+  if (piece.text.find(kIncludeDirective) != std::string_view::npos) return;
   try {
     UsePlainRuns(plainRuns);
     ThisThread.InPieces = true;
@@ -91,7 +95,6 @@ bool MinifyInPieces(std::string_view text) {
   unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : UsableCores();
   const std::size_t pieceBytes = std::max<std::size_t>(ThisThread.PieceBytes, 1);
   if (threads < 2 || text.size() < 2 * pieceBytes) return false;
-  if (text.find(kIncludeDirective) != std::string_view::npos) return false;
   const std::size_t count = std::min<std::size_t>(threads, text.size() / pieceBytes);
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < count; ++k) {
