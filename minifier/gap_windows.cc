@@ -410,7 +410,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
 //  - A sign before a line break: «a++\nb» ends a statement, and the loop
 //    reads it; a sign alone («a +\n'b'») is as with no line break.
 [[gnu::noinline]] TRIMWELL_AVX2 std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
-                                              std::uint64_t word, bool lineBreak) {
+                                                        std::uint64_t word, bool lineBreak) {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
   switch (kTail[tail]) {
