@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -102,9 +103,13 @@ void BM_TableLoop(benchmark::State& state) {
   }();
   std::array<unsigned char, 256> keep{};
   for (int c = 0; c < 256; ++c) keep[c] = c > 32;
-  std::vector<unsigned char> out(text.size());
+  // The output half a page off the input: stores that share their page
+  // offset with the loads that follow would stall them (4K aliasing).
+  std::vector<unsigned char> out(text.size() + 4096);
+  const auto page = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
+  unsigned char* const to = out.data() + (page(text.data()) + 2048 + 4096 - page(out.data())) % 4096;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TableLoop(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(), keep));
+    benchmark::DoNotOptimize(TableLoop(reinterpret_cast<const unsigned char*>(text.data()), text.size(), to, keep));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
