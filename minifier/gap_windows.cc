@@ -10,8 +10,10 @@
 // each gap's separator is one lookup in a table of (byte before, token
 // after, line break) that spells out what Separator gives for them. The
 // table answers "ask" where Separator needs more than those bytes (the
-// keyword before a line break, «a++\nb», «1 .x»); there, and before any
-// token the loop must read itself, the windows stop and the loop goes on.
+// keyword before a line break, «a++\nb», «1 .x»); SettleAsked reads a few
+// more bytes of the window for most of those. Where that does not settle
+// it, and before any token the loop must read itself (the include
+// directive among them), the windows stop and the loop goes on.
 #include "minifier/gap_windows.h"
 
 #include <array>

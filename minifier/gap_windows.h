@@ -35,7 +35,7 @@ bool GapWindowsAvailable();
 // expressions after a delimiter that asks for an operand, and closed
 // comments are read past. It stops before what needs the loop's own rules:
 // a template, a "\", a division, a literal or comment that is not closed, a
-// number other than a plain integer, or a gap whose separator depends on
-// more than its two sides; and when fewer than kGapWindowReach bytes are
-// left.
+// number other than a plain integer, the include directive, or a gap whose
+// separator depends on more than the window shows; and when fewer than
+// kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
