@@ -319,10 +319,16 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
                     _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
+  // Most windows have no "$": one test for them.
   const __m256i dollar = _mm256_set1_epi8('$');
-  const __m256i underscore = _mm256_set1_epi8('_');
-  m.dollarUnderscores = Bits(_mm256_cmpeq_epi8(v0, dollar), _mm256_cmpeq_epi8(v1, dollar)) &
-                        (Bits(_mm256_cmpeq_epi8(v0, underscore), _mm256_cmpeq_epi8(v1, underscore)) >> 1);
+  const __m256i d0 = _mm256_cmpeq_epi8(v0, dollar);
+  const __m256i d1 = _mm256_cmpeq_epi8(v1, dollar);
+  const __m256i anyDollar = _mm256_or_si256(d0, d1);
+  if (!_mm256_testz_si256(anyDollar, anyDollar)) {
+    const __m256i underscore = _mm256_set1_epi8('_');
+    m.dollarUnderscores =
+        Bits(d0, d1) & (Bits(_mm256_cmpeq_epi8(v0, underscore), _mm256_cmpeq_epi8(v1, underscore)) >> 1);
+  }
   return m;
 }
 
