@@ -69,7 +69,6 @@ const char* StringEnd(const char* q, const char* end) {
   }
 }
 
-
 #if defined(__SSE2__)
 namespace {
 

@@ -114,7 +114,6 @@ struct Between {
   std::int32_t lineEnds = 0;  // of the comments' words
 };
 
-
 // Reads the comments from q on, and the white space between and after
 // them, into `b`, which holds what came before the first. (In place: the
 // token loop reads its fields right after, and a copy of the whole struct
