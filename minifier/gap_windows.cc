@@ -204,7 +204,10 @@ constexpr GapTables kGap = MakeGapTables();
 // Delimiters, and among them the special bytes, by a lookup of each nibble
 // (one vector shuffle each): a byte is in a class bit's set when the bit is
 // in both its low nibble's and its high nibble's entry. Each set of low
-// nibbles that occurs in some row of the ASCII table gets a bit.
+// nibbles that occurs in some row of the ASCII table gets a bit. Digits get
+// the top bit, which a byte mask reads with no compare.
+constexpr std::uint8_t kDigitBit = 0x80;
+
 struct NibbleTables {
   std::array<std::uint8_t, 16> low{};
   std::array<std::uint8_t, 16> high{};
@@ -229,7 +232,7 @@ constexpr NibbleTables MakeNibbleTables() {
         if (lowSetOf[b] == lows && specialOf[b] == special) bit = b;
       if (bit < 0) {
         bit = t.bits++;
-        if (bit >= 8) return t;  // caught by the assertion below
+        if (bit >= 7) return t;  // caught by the assertion below
         lowSetOf[bit] = lows;
         specialOf[bit] = special;
         if (special) t.specialBits = static_cast<std::uint8_t>(t.specialBits | (1u << bit));
@@ -239,15 +242,18 @@ constexpr NibbleTables MakeNibbleTables() {
         if (lows & (1u << low)) t.low[low] = static_cast<std::uint8_t>(t.low[low] | (1u << bit));
     }
   }
+  t.high['0' >> 4] = static_cast<std::uint8_t>(t.high['0' >> 4] | kDigitBit);
+  for (int d = '0'; d <= '9'; ++d) t.low[d & 15] = static_cast<std::uint8_t>(t.low[d & 15] | kDigitBit);
   return t;
 }
 constexpr NibbleTables kNibbles = MakeNibbleTables();
-static_assert(kNibbles.bits <= 8, "the delimiters need more than eight nibble classes");
+static_assert(kNibbles.bits <= 7, "the delimiters need more than seven nibble classes");
 
 constexpr bool NibblesMatch() {
   for (int c = 0; c < 256; ++c) {
     const std::uint8_t bits = c < 128 ? kNibbles.low[c & 15] & kNibbles.high[c >> 4] : 0;
-    if ((bits != 0) != IsDelimiter(static_cast<unsigned char>(c))) return false;
+    if (((bits & ~kDigitBit) != 0) != IsDelimiter(static_cast<unsigned char>(c))) return false;
+    if (((bits & kDigitBit) != 0) != (c >= '0' && c <= '9')) return false;
     if (((bits & kNibbles.specialBits) != 0) != IsSpecial(static_cast<unsigned char>(c))) return false;
   }
   return true;
@@ -271,7 +277,32 @@ struct Masks {
   std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
 };
 
-#define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+// A byte in all 32 lanes, kept in memory: the compiler would otherwise
+// build each such constant anew in every window (three instructions),
+// where a compare can read it from memory in the same instruction.
+struct alignas(32) Lanes {
+  std::array<std::uint8_t, 32> bytes{};
+};
+constexpr Lanes AllLanes(std::uint8_t c) {
+  Lanes l;
+  for (auto& b : l.bytes) b = c;
+  return l;
+}
+TRIMWELL_AVX2 inline __m256i Load(const Lanes& l) {
+  const Lanes* at = &l;
+  asm("" : "+r"(at));  // hides the value, which the compiler would build again
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(at->bytes.data()));
+}
+constinit const Lanes kSpaces = AllLanes(32);
+constinit const Lanes kLineFeeds = AllLanes('\n');
+constinit const Lanes kReturns = AllLanes('\r');
+constinit const Lanes kDots = AllLanes('.');
+constinit const Lanes kDollars = AllLanes('$');
+constinit const Lanes kUnderscores = AllLanes('_');
+constinit const Lanes kLowNibbles = AllLanes(0x0F);
+constinit const Lanes kSpecialBits = AllLanes(kNibbles.specialBits);
 
 TRIMWELL_AVX2 inline std::uint64_t Bits(__m256i lo, __m256i hi) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
@@ -279,15 +310,11 @@ TRIMWELL_AVX2 inline std::uint64_t Bits(__m256i lo, __m256i hi) {
 }
 
 TRIMWELL_AVX2 inline __m256i White(__m256i v) {
-  const __m256i space = _mm256_set1_epi8(32);
+  const __m256i space = Load(kSpaces);
   return _mm256_cmpeq_epi8(_mm256_max_epu8(v, space), space);
 }
 TRIMWELL_AVX2 inline __m256i Breaks(__m256i v) {
-  return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-}
-TRIMWELL_AVX2 inline __m256i Digits(__m256i v) {
-  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+  return _mm256_or_si256(_mm256_cmpeq_epi8(v, Load(kLineFeeds)), _mm256_cmpeq_epi8(v, Load(kReturns)));
 }
 // The nibble classes of each byte. Bytes of 128 and more have a high nibble
 // of 8 or more, whose entry is 0.
@@ -296,7 +323,7 @@ TRIMWELL_AVX2 inline __m256i Classes(__m256i v) {
   alignas(16) static constexpr std::array<std::uint8_t, 16> high = kNibbles.high;
   const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low.data())));
   const __m256i highTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high.data())));
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i nibble = Load(kLowNibbles);
   const __m256i lo = _mm256_and_si256(v, nibble);
   const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
   return _mm256_and_si256(_mm256_shuffle_epi8(lowTable, lo), _mm256_shuffle_epi8(highTable, hi));
@@ -306,26 +333,26 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   const __m256i none = _mm256_setzero_si256();
-  const __m256i dot = _mm256_set1_epi8('.');
-  const __m256i specialBits = _mm256_set1_epi8(static_cast<char>(kNibbles.specialBits));
+  const __m256i dot = Load(kDots);
+  const __m256i specialBits = Load(kSpecialBits);
   const __m256i c0 = Classes(v0);
   const __m256i c1 = Classes(v1);
   Masks m;
   m.white = Bits(White(v0), White(v1));
   m.breaks = Bits(Breaks(v0), Breaks(v1));
-  m.digit = Bits(Digits(v0), Digits(v1));
+  m.digit = Bits(c0, c1);  // kDigitBit
   m.dot = Bits(_mm256_cmpeq_epi8(v0, dot), _mm256_cmpeq_epi8(v1, dot));
-  const std::uint64_t notDelimiter = Bits(_mm256_cmpeq_epi8(c0, none), _mm256_cmpeq_epi8(c1, none));
+  const std::uint64_t notDelimiter = Bits(_mm256_cmpeq_epi8(c0, none), _mm256_cmpeq_epi8(c1, none)) | m.digit;
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
                     _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
   // Most windows have no "$": one test for them.
-  const __m256i dollar = _mm256_set1_epi8('$');
+  const __m256i dollar = Load(kDollars);
   const __m256i d0 = _mm256_cmpeq_epi8(v0, dollar);
   const __m256i d1 = _mm256_cmpeq_epi8(v1, dollar);
   const __m256i anyDollar = _mm256_or_si256(d0, d1);
   if (!_mm256_testz_si256(anyDollar, anyDollar)) {
-    const __m256i underscore = _mm256_set1_epi8('_');
+    const __m256i underscore = Load(kUnderscores);
     m.dollarUnderscores =
         Bits(d0, d1) & (Bits(_mm256_cmpeq_epi8(v0, underscore), _mm256_cmpeq_epi8(v1, underscore)) >> 1);
   }
@@ -458,8 +485,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   const char* written = from;
   const char* lastTail = nullptr;
   std::int32_t lineEnds = 0;
-  const char* p = from;     // where the window starts
-  const char* span = from;  // the token bytes not yet written
+  const char* p = from;  // where the window starts
   // Line ends of literal openers since the last gap taken, of literals
   // written and of literals read in this window (read again if the next
   // window starts before them).
@@ -500,6 +526,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     std::int32_t readLiteralLineEnds = 0;
     const char* lastLiteral = nullptr;  // the end of the last literal read in this window
     unsigned at = 0;                    // where this part of the window starts
+    unsigned spanAt = 0;                // the token bytes from p + spanAt on are not yet written
     for (;;) {
       // A part starts at the window's start or right after a literal, where
       // no digit run goes on from before.
@@ -530,7 +557,11 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         }
       }
       const unsigned gapLimit = limit + (literalEnd != nullptr);
-      std::uint64_t gapStarts = runStarts & live;
+      // The gap loop is the hottest code of all: each step does only what
+      // each gap needs, and the last tail is read off the masks once per
+      // part.
+      const std::uint64_t allStarts = runStarts & live;
+      std::uint64_t gapStarts = allStarts;
       std::uint64_t gapEnds = runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
       const std::uint64_t allEnds = gapEnds;
       bool asked = false;
@@ -539,10 +570,10 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
         const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a literal
         const auto c0 = static_cast<unsigned char>(p[e]);
-        const auto c1 = static_cast<unsigned char>(p[e + 1]);
         const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
+        const auto c1 = static_cast<unsigned char>(p[e + 1]);
         const unsigned index =
-            kGap.tailRow[tail] + kGap.headColumn[c0] + (kGap.doubled[c0] & (0u - (c1 == c0))) + lineBreak;
+            kGap.tailRow[tail] + kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u) + lineBreak;
         std::uint8_t sep = kGap.decision[index];
         if (sep == kAsk) [[unlikely]] {
           sep = SettleAsked(p, s, e, index, m.word, lineBreak != 0);
@@ -553,16 +584,16 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         }
         // The token bytes up to the gap (fewer than 64, all in the window),
         // then its separator.
-        Copy64(o, span);
-        o += (p + s) - span;
+        Copy64(o, p + spanAt);
+        o += s - spanAt;
         *o = static_cast<char>(sep);
         o += sep != 0;
-        lastTail = p + s - 1;
-        span = p + e;
+        spanAt = e;
         gapStarts &= gapStarts - 1;
         gapEnds &= gapEnds - 1;
       }
       if (const std::uint64_t taken = allEnds & ~gapEnds) {
+        lastTail = p + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
         // Each gap taken with a line break ends a line, but one right after
         // a literal.
         const std::uint64_t afterLiterals = ((runStarts & literalEnds) + m.white) & ~m.white;
@@ -570,7 +601,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
                     __builtin_popcountll(lineGaps & taken & ~afterLiterals);
         writtenLiteralLineEnds = readLiteralLineEnds = 0;
         lastLiteral = nullptr;
-        next = written = span;
+        next = written = p + spanAt;
       }
       if (asked) {
         done = true;
@@ -586,14 +617,14 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           done = true;
           break;
         }
-        Copy64(o, span);
-        o += (p + gap) - span;
+        Copy64(o, p + spanAt);
+        o += gap - spanAt;
         *o = c.separator;
         o += c.separator != 0;
         lineEnds += writtenLiteralLineEnds + readLiteralLineEnds + c.lineEnds;
         writtenLiteralLineEnds = 0;
         lastTail = p + gap - 1;
-        span = p = next = written = c.next;
+        p = next = written = c.next;
         afterLiteral = false;
         break;  // a new window after the comments
       }
@@ -609,23 +640,23 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       if (lastLiteral != nullptr && (limit == 62 || literalEnd != nullptr)) {
         // No gap after the last literal in this window: the token bytes up
         // to its end go out, and the next window starts there.
-        const auto n = static_cast<std::size_t>(lastLiteral - span);
+        const auto n = static_cast<std::size_t>(lastLiteral - (p + spanAt));
         if (outLimit - o < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) {
           done = true;
           break;
         }
-        std::memcpy(o, span, n);
+        std::memcpy(o, p + spanAt, n);
         o += n;
         writtenLiteralLineEnds += readLiteralLineEnds;
-        span = p = written = lastLiteral;
+        p = written = lastLiteral;
         afterLiteral = true;
         break;
       }
-      if (span == p || limit < 62) {  // what follows is the loop's
+      if (spanAt == 0 || limit < 62) {  // what follows is the loop's
         done = true;
         break;
       }
-      p = span;  // literals read after it are read again
+      p += spanAt;  // literals read after it are read again
       afterLiteral = false;
       break;
     }
@@ -642,7 +673,8 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
 }  // namespace
 
 bool GapWindowsAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2");
   return available;
 }
 

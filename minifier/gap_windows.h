@@ -23,7 +23,7 @@ inline constexpr std::int64_t kGapWindowSlack = 64;
 // The text it needs from `from` to the end to take anything.
 inline constexpr std::int64_t kGapWindowReach = 128;
 
-// Does this processor have what TakeGapWindows uses (AVX2, BMI1)? When not,
+// Does this processor have what TakeGapWindows uses (AVX2, BMI1 and BMI2)? When not,
 // the loop goes token by token.
 bool GapWindowsAvailable();
 
