@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,11 @@ struct Fd {
 
 }  // namespace
 
+std::size_t ReadSkew(const void* buffer) {
+  const auto offset = reinterpret_cast<std::uintptr_t>(buffer) % 4096;
+  return offset >= 1 && offset < 32 ? kMaxReadSkew - offset : 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
   Fd f{OpenRead(path)};
   if (f.fd < 0) {
@@ -153,11 +159,13 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  ReserveLarge(text, size);
-  text.resize(size);
+  ReserveLarge(text, size + kMaxReadSkew);
+  const std::size_t skew = ReadSkew(text.data());  // the buffer stays where it is from here on
+  text.resize(skew + size);
+  char* const to = text.data() + skew;
   std::size_t got = 0;
   while (got < size) {
-    const long long n = ReadFd(f.fd, text.data() + got, size - got);
+    const long long n = ReadFd(f.fd, to + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = Reason(errno);
@@ -177,6 +185,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   if (more > 0) {
     error = "file grew while being read";
     return false;
+  }
+  if (skew != 0) {
+    std::memmove(text.data(), to, size);
+    text.resize(size);
   }
   return true;
 }

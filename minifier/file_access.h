@@ -2,6 +2,7 @@
 // system's wide-character functions.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,18 @@ std::filesystem::path PathOf(const std::string& utf8);
 // Reads a regular file whole. On failure returns false and sets `error` to
 // the system's reason ("No such file or directory").
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
+
+// Where in a buffer ReadWholeFile has the system put a file's bytes: 0, or
+// up to kMaxReadSkew bytes on, after which it moves them down. The system
+// copies from its page cache with `rep movsb`, which runs five times slower
+// when the destination sits 1 to 31 bytes past the source within a 4 KiB
+// page: each load waits on the store just before it (4K aliasing). The
+// source is page-aligned, and malloc's large blocks start 16 bytes past a
+// page boundary, just so. A buffer there is read 64 bytes past a page
+// boundary instead, and the move down costs one pass in user space (5.8
+// against 1.4 GB/s, read and move together).
+inline constexpr std::size_t kMaxReadSkew = 64;
+std::size_t ReadSkew(const void* buffer);
 
 // Replaces the file at `path` with `bytes` atomically: the bytes go to a
 // temporary file in the same folder, which is then renamed over the target.
