@@ -61,14 +61,18 @@ bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
   // one buffer of that size; otherwise the buffer doubles as it fills.
   std::streambuf& buf = *in.rdbuf();
   std::string text;
+  std::size_t skew = 0;  // as for files, see file_access::ReadSkew
   const auto here = buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
   if (here != std::streampos(-1)) {
     const auto last = buf.pubseekoff(0, std::ios_base::end, std::ios_base::in);
     buf.pubseekpos(here, std::ios_base::in);
-    if (last > here) ReserveLarge(text, static_cast<std::size_t>(last - here) + 1);
+    if (last > here) {
+      ReserveLarge(text, static_cast<std::size_t>(last - here) + 1 + file_access::kMaxReadSkew);
+      skew = file_access::ReadSkew(text.data());
+    }
   }
   constexpr std::size_t kBlock = 1 << 20;
-  std::size_t got = 0;
+  std::size_t got = skew;
   for (;;) {
     if (got == text.capacity()) ReserveLarge(text, std::max(2 * got, kBlock));
     text.resize(text.capacity());
@@ -77,6 +81,7 @@ bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
     got += static_cast<std::size_t>(n);
   }
   text.resize(got);
+  text.erase(0, skew);
   try {
     RunJavaScript(text, "<stdin>");
   } catch (const MinifyError& e) {
