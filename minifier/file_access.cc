@@ -80,8 +80,8 @@ bool IsDirectory(const StatBuf& st) { return S_ISDIR(st.st_mode); }
 // The old target is held open across the rename. Otherwise its last
 // reference goes while the rename still holds the folder's lock, and
 // freeing its blocks there (half a millisecond for 1 MB on ext4) makes
-// the parallel batch's renames into one folder wait on each other: 32
-// files on eight cores took 40 ms, and 32 with this.
+// the parallel batch's renames into one folder wait on each other (32
+// files on eight cores: 40 ms before, 32 ms with the old target held).
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  std::string& error) {
 #if defined(O_PATH)
