@@ -4,9 +4,10 @@
 //
 // reads each file as the batch does and writes its first RATIO of bytes
 // over the file's target as the batch writes a result, on one thread per
-// usable core (at most one per file). The reads, writes, renames and page
-// faults are the same as the batch's; what they take on k cores is as fast
-// as the batch can go there, however fast the minifying.
+// usable core (at most one per file). The reads, writes and renames are the
+// batch's, and so are the faults on each thread's input buffer (it needs no
+// output buffer of its own): what they take on k cores is as fast as the
+// batch can go there, however fast the minifying.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
