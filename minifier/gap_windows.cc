@@ -41,11 +41,12 @@ inline constexpr bool IsSpecial(unsigned char c) {
 inline constexpr bool IsWord(unsigned char c) { return c > 32 && !IsDelimiter(c); }
 
 // The byte before a gap, as far as its separator goes.
-enum Tail : std::uint8_t {
+enum TailClass : std::uint8_t {
   kTailInert,  // a delimiter that fuses with nothing: «= b», «;\n}»
   kTailWord,   // the end of a name
   kTailDigit,  // the end of a name or of a plain integer
-  kTailClose,  // «)», «]», «}»: a statement may end there
+  kTailClose,  // «]», «}»: a statement may end there
+  kTailParen,  // «)»
   kTailLess,   // «<», which takes «!» into an HTML comment opener
   kTailPlus,
   kTailMinus,
@@ -56,7 +57,7 @@ enum Tail : std::uint8_t {
 };
 
 // The token after a gap, from its first byte and, for signs, the second.
-enum Head : std::uint8_t {
+enum HeadClass : std::uint8_t {
   kHeadOther,
   kHeadWord,       // a word byte: a name, a keyword or a number
   kHeadStatement,  // «{» or «~», which may begin a statement
@@ -68,6 +69,7 @@ enum Head : std::uint8_t {
   kHeadDot,
   kHeadQuote,  // a string, taken only when it is closed
   kHeadRegex,  // a regular expression, taken only where one may stand
+  kHeadOpen,   // «(», «[», «*»: they may continue the expression before
   kHeadAsk,  // a byte that the loop reads with its own rules
   kHeads
 };
@@ -81,7 +83,8 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
     else if (IsWord(b)) t[c] = kTailWord;
     else t[c] = kTailInert;
   }
-  t[')'] = t[']'] = t['}'] = kTailClose;
+  t[']'] = t['}'] = kTailClose;
+  t[')'] = kTailParen;
   t['<'] = kTailLess;
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
@@ -100,6 +103,7 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
     else t[c] = kHeadOther;
   }
   t['{'] = t['~'] = kHeadStatement;
+  t['('] = t['['] = t['*'] = kHeadOpen;
   t['!'] = kHeadBang;
   t['+'] = kHeadPlus;
   t['-'] = kHeadMinus;
@@ -117,43 +121,86 @@ constexpr std::array<std::uint8_t, 256> MakeDoubled() {
 }
 constexpr std::array<std::uint8_t, 256> kDoubled = MakeDoubled();
 
-// After a token that ends in these, a "/" opens a regular expression (see
-// RegexAllowed in word_rules.cc): delimiters but ")", "]", the signs («a++
-// /b» divides), a string's or regular expression's end.
+// The kind of token that a byte before a "/" ends, as RegexAfterKind sees
+// it; Ask where the byte does not tell: a name or a keyword, a sign or «++».
+constexpr RegexAfter RegexAfterByte(unsigned char c) {
+  if (!IsDelimiter(c) || IsSpecial(c)) return RegexAfter::Ask;
+  switch (c) {
+    case ')': return RegexAfterKind(TokenKind::CloseParen);
+    case ']': return RegexAfterKind(TokenKind::CloseBracket);
+    case '}': return RegexAfterKind(TokenKind::CloseBrace);
+    case '.': return RegexAfterKind(TokenKind::Dot);
+    case '+': case '-': return RegexAfter::Ask;
+    default: return RegexAfterKind(TokenKind::Other);
+  }
+}
+
+// After a token that ends in these, a "/" opens a regular expression (the
+// windows take it); after any other byte the loop decides.
 constexpr std::array<std::uint8_t, 256> MakeRegexAfter() {
   std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = kTail[c] == kTailInert || kTail[c] == kTailLess;
-  t['}'] = 1;
+  for (int c = 0; c < 256; ++c) t[c] = RegexAfterByte(static_cast<unsigned char>(c)) == RegexAfter::Yes;
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kRegexAfter = MakeRegexAfter();
 
+// The token after a gap as the line-break rule sees it (see HeadOf).
+constexpr ::Head JunctionHead(int head) {
+  switch (head) {
+    case kHeadWord: return ::Head::Word;
+    case kHeadStatement: case kHeadBang: case kHeadQuote: return ::Head::Statement;
+    case kHeadPlusPlus: case kHeadMinusMinus: return ::Head::IncDec;
+    case kHeadPlus: case kHeadMinus: case kHeadRegex: return ::Head::Operator;
+    case kHeadOpen: return ::Head::Opens;  // «*» too: see below
+    default: return ::Head::Other;
+  }
+}
+
+// «*» is an Operator among the Opens: the two agree for every kind of token
+// that a window's tail may end (a «++» is no tail of a window's).
+constexpr bool OpensAsOperators() {
+  for (TokenKind k : {TokenKind::Word, TokenKind::Keyword, TokenKind::Number, TokenKind::Literal, TokenKind::Regex,
+                      TokenKind::CloseParen, TokenKind::CloseBracket, TokenKind::CloseBrace, TokenKind::Other})
+    if (BreakStays(k, ::Head::Opens) != BreakStays(k, ::Head::Operator)) return false;
+  return true;
+}
+static_assert(OpensAsOperators(), "a window's head class must give one answer");
+
 // What Separator gives between a token ending in `tail` and one starting
 // with `head`, with white space between them that holds a line break or not.
+// The line break follows BreakStays for the kinds of token that `tail` may
+// end; where they differ, the loop decides.
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
-  // A statement can begin here: «a\nb», «)\n{», «x\n++y».
-  const bool startsStatement = head == kHeadWord || head == kHeadStatement || head == kHeadBang ||
-                               head == kHeadPlusPlus || head == kHeadMinusMinus || head == kHeadQuote;
+  const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
-      // «return\n(x)» keeps its line break, «f\n(x)» does not: the word
-      // before tells, and only the loop reads it.
-      if (lineBreak) return startsStatement ? '\n' : kAsk;
+      // A name or a keyword; only a restricted word («return\n(x)», «return\n.5»)
+      // keeps a line break before what begins no statement, and only the
+      // loop reads the word.
+      if (lineBreak) {
+        if (BreakStays(TokenKind::Word, h) && BreakStays(TokenKind::Keyword, h)) return '\n';
+        return kAsk;
+      }
       return head == kHeadWord ? ' ' : 0;  // «a b», «a(»
-    case kTailDigit:
+    case kTailDigit:  // a name that ends in a digit, or a plain integer
       if (head == kHeadDot) return kAsk;  // «1 .x» if the word is an integer
-      if (lineBreak && startsStatement) return '\n';
+      if (lineBreak && BreakStays(TokenKind::Number, h) && BreakStays(TokenKind::Word, h)) return '\n';
+      if (lineBreak && BreakStays(TokenKind::Number, h) != BreakStays(TokenKind::Word, h)) return kAsk;
       return head == kHeadWord ? ' ' : 0;
     case kTailClose:
+      if (BreakStays(TokenKind::CloseBracket, h) != BreakStays(TokenKind::CloseBrace, h)) return kAsk;
+      return lineBreak && BreakStays(TokenKind::CloseBrace, h) ? '\n' : 0;  // «}\n{», «] = »
+    case kTailParen:
+      return lineBreak && BreakStays(TokenKind::CloseParen, h) ? '\n' : 0;  // «)\n{», «)\n(»
     case kTailQuote:
-      return lineBreak && startsStatement ? '\n' : 0;  // «)\n{», «] = »
+      return lineBreak && BreakStays(TokenKind::Literal, h) ? '\n' : 0;
     case kTailRegex:
       // «/re/\nx»; «/re/ in x» keeps its space, which flags would take;
       // «/re/ *x» too, which a comment would.
-      if (lineBreak && startsStatement) return '\n';
+      if (lineBreak && BreakStays(TokenKind::Regex, h)) return '\n';
       if (head == kHeadWord) return ' ';
-      return head == kHeadOther ? kAsk : 0;
+      return head == kHeadOther || head == kHeadOpen ? kAsk : 0;
     case kTailLess:
       return head == kHeadBang ? ' ' : 0;  // «a< !--b»
     case kTailPlus:
@@ -177,24 +224,24 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
         t[(tail * kHeads + head) * 2 + lineBreak] = Decide(tail, head, lineBreak != 0);
   return t;
 }
-static_assert(kDecisions <= 256, "a decision's index must fit in a byte");
+static_assert(kDecisions <= 65536, "a decision's index must fit in 16 bits");
 
 // The lookups of each gap in one object, with their indexes scaled
 // beforehand: the decision for (tail, head, line break) stands at
 // tailRow[tail] + headColumn[c0] + doubled[c0] (when c1 == c0) + line break.
 struct GapTables {
-  std::array<std::uint8_t, 256> tailRow{};
-  std::array<std::uint8_t, 256> headColumn{};
-  std::array<std::uint8_t, 256> doubled{};
+  std::array<std::uint16_t, 256> tailRow{};
+  std::array<std::uint16_t, 256> headColumn{};
+  std::array<std::uint16_t, 256> doubled{};
   std::array<std::uint8_t, kDecisions> decision{};
 };
 
 constexpr GapTables MakeGapTables() {
   GapTables t;
   for (int c = 0; c < 256; ++c) {
-    t.tailRow[c] = static_cast<std::uint8_t>(kTail[c] * kHeads * 2);
-    t.headColumn[c] = static_cast<std::uint8_t>(kHead[c] * 2);
-    t.doubled[c] = static_cast<std::uint8_t>(kDoubled[c] * 2);
+    t.tailRow[c] = static_cast<std::uint16_t>(kTail[c] * kHeads * 2);
+    t.headColumn[c] = static_cast<std::uint16_t>(kHead[c] * 2);
+    t.doubled[c] = static_cast<std::uint16_t>(kDoubled[c] * 2);
   }
   t.decision = MakeDecisions();
   return t;
@@ -461,7 +508,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:
-      if (kHead[c0] != kHeadOther) return kAsk;
+      if (kHead[c0] != kHeadOther && kHead[c0] != kHeadOpen) return kAsk;
       return c0 == '*' ? ' ' : 0;
     case kTailPlus:
     case kTailMinus:

@@ -82,6 +82,7 @@ void JsBegin(std::int32_t) {
   } else {
     ReserveLarge(frame->Output, frame->Text.size() + 16);
   }
+  if (ThisThread.InPieces && ThisThread.PieceInside && frame->Parent == nullptr) frame->context.StartsInside();
   CurrentState = frame;
 }
 
@@ -91,7 +92,7 @@ void JsEnd(std::int32_t) {
   if (frame->Parent == nullptr) {
     ThisThread.LastRunClean = !frame->InLiteral && !frame->InComment && !frame->blockCommentOpening &&
                               !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
-                              frame->gap == Gap::None;
+                              frame->gap == Gap::None && !frame->context.Doubtful();
     ThisThread.LastRunLast = frame->last;
     ResultText() = std::move(frame->Output);
   } else {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "minifier/junction.h"
 #include "minifier/template_scan.h"
 #include "tokenizer/language.h"
 
@@ -20,26 +21,6 @@ inline constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
 
 // What the input had between the last token written and the next one.
 enum class Gap : std::uint8_t { None, Space, Break };
-
-// The kind of the last token written, for the choices that depend on what
-// came before: regular expression or division, and where a line break must stay.
-enum class TokenKind : std::uint8_t {
-  Start,         // nothing yet, or a line of its own (hashbang, include)
-  Word,          // identifier or keyword after which "/" divides
-  Keyword,       // return, typeof, in, ...: after them "/" opens a regular expression
-  Number,
-  Literal,       // closed string or template literal
-  Regex,         // closed regular-expression literal
-  CloseParen,
-  CloseBracket,
-  CloseBrace,
-  IncDec,        // "++" or "--"
-  Plus,          // a single "+"
-  Minus,         // a single "-"
-  Dot,           // "."
-  Division,      // a "/" taken as division
-  Other,         // any other delimiter
-};
 
 // Which literal a frame is inside, when InLiteral is set.
 enum class LiteralKind : std::uint8_t { None, String, Template, Regex, Hashbang };
@@ -66,6 +47,9 @@ struct recData {
   Gap gap = Gap::None;
   TokenKind last = TokenKind::Start;
   bool lastRestricted = false;  // last token is return/break/continue/throw/yield
+  bool lastContextual = false;  // last token is `of`, `yield` or `await`: the context tells what it is
+  Context context;              // reads the output back where the junction rules ask it
+  std::size_t contextRead = 0;  // how much of Output and Pending it has read
   bool expectCloserWord = false;  // the last result was a closer
   bool blockCommentOpening = false;  // a "/" followed by "*" was seen
   bool afterLineComment = false;            // the last word was a line comment's text
@@ -122,6 +106,7 @@ struct MinifierThreadState {
   unsigned PieceThreads = 0;
   std::size_t PieceBytes = std::size_t{1} << 20;
   bool InPieces = false;  // this thread runs a piece
+  bool PieceInside = false;  // ... that does not start at the text's start
   // How the last outermost run ended: `clean` when nothing was left open
   // (literal, comment, include, a line comment's rule for the next word), a
   // break or space not yet written, or a restricted word before it; and the

@@ -56,7 +56,7 @@ struct Piece {
 };
 
 // Runs on the thread of the piece; `plainRuns` is the caller's setting.
-void MinifyPiece(Piece& piece, bool plainRuns) {
+void MinifyPiece(Piece& piece, bool plainRuns, bool inside) {
   // An include belongs to the run of the whole text: its file's place in the
   // chain of includes, its messages. Each piece looks for the directive on
   // its own thread (none spans a cut, which follows a line break).
@@ -64,6 +64,7 @@ void MinifyPiece(Piece& piece, bool plainRuns) {
   try {
     UsePlainRuns(plainRuns);
     ThisThread.InPieces = true;
+    ThisThread.PieceInside = inside;
     RunJavaScript(piece.text);
     ThisThread.InPieces = false;
     piece.clean = ThisThread.LastRunClean;
@@ -111,12 +112,12 @@ bool MinifyInPieces(std::string_view text) {
   const bool plainRuns = ThisThread.PlainRuns;
   std::vector<std::thread> workers;
   try {
-    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), plainRuns);
+    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), plainRuns, true);
   } catch (...) {  // no more threads: what was started finishes, then one run
     for (auto& w : workers) w.join();
     return false;
   }
-  MinifyPiece(pieces[0], plainRuns);
+  MinifyPiece(pieces[0], plainRuns, false);
   for (auto& w : workers) w.join();
 
   // Every piece but the last must have ended on its ";" or "}", and none

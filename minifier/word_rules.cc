@@ -50,6 +50,7 @@ struct Next {
   unsigned char c0 = 0;  // its first byte; 0 when there is none
   unsigned char c1 = 0;  // the byte after that in the text; 0 at the end
   bool number = false;   // a number word, possibly starting with "." (".5")
+  bool regex = false;    // a "/" that opens a regular expression
 };
 
 Next NextOf(const recData& f, std::string_view w, bool isNumber) {
@@ -67,31 +68,8 @@ inline bool StartsWord(const Next& n) {
   return n.c0 != 0 && (IsWordByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
 }
 
-// A statement can end after these: «a», «1», «"s"», «/re/», «)», «]», «}», «++».
-bool EndsStatement(TokenKind k) {
-  switch (k) {
-    case TokenKind::Word: case TokenKind::Keyword: case TokenKind::Number:
-    case TokenKind::Literal: case TokenKind::Regex: case TokenKind::CloseParen:
-    case TokenKind::CloseBracket: case TokenKind::CloseBrace: case TokenKind::IncDec:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A statement can begin with these, and none of them can continue the one
-// before: a word, a quote, a backtick, «{», «!», «~», «++», «--».
-bool StartsStatement(const Next& n) {
-  if (StartsWord(n)) return true;
-  switch (n.c0) {
-    case '"': case '\'': case '`': case '{': case '!': case '~':
-      return true;
-    case '+': case '-':
-      return n.c1 == n.c0;
-    default:
-      return false;
-  }
-}
+// How the line-break rule sees the token after a gap.
+inline Head HeadOfNext(const Next& n) { return HeadOf(n.c0, n.c1, StartsWord(n), n.regex); }
 
 // The byte the output ends with, counting what Pending holds.
 unsigned char Tail(const recData& f) {
@@ -142,7 +120,7 @@ bool EndsWithInteger(const recData& f) {
   if (f.gap == Gap::None) return 0;
   if (f.gap == Gap::Break) {
     if (f.lastRestricted) return '\n';
-    if (EndsStatement(f.last) && StartsStatement(n)) return '\n';
+    if (BreakStays(f.last, HeadOfNext(n))) return '\n';
   }
   if (tail != 0 && Fuses(f, tail, n)) return ' ';
   return plainSpace ? ' ' : 0;
@@ -168,6 +146,7 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
   f.Output += token;
   f.gap = Gap::None;
   f.lastRestricted = false;
+  f.lastContextual = false;
 }
 
 // Holds a delimiter back in Pending, with its separator.
@@ -179,17 +158,34 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
     f.Pending += delimiter;
   f.gap = Gap::None;
   f.lastRestricted = false;
+  f.lastContextual = false;
 }
 
-// After a division operand "/" divides; elsewhere it opens a regular expression.
-bool RegexAllowed(const recData& f) {
-  switch (f.last) {
-    case TokenKind::Word: case TokenKind::Number: case TokenKind::Literal: case TokenKind::Regex:
-    case TokenKind::CloseParen: case TokenKind::CloseBracket: case TokenKind::IncDec:
-      return false;
-    default:
-      return true;
+// The context reads the output up to what Pending holds, inclusive, and
+// says whether a "/" opens a regular expression there.
+bool AskContext(recData& f) {
+  const std::size_t written = f.Output.size();
+  if (f.contextRead < written) {
+    f.context.Read(std::string_view(f.Output).substr(f.contextRead));
+    f.contextRead = written;
   }
+  const std::size_t held = f.contextRead - written;
+  if (held < f.Pending.size()) {
+    f.context.Read(std::string_view(f.Pending).substr(held));
+    f.contextRead = written + f.Pending.size();
+  }
+  return f.context.RegexAllowed();
+}
+
+// After an operand "/" divides; elsewhere it opens a regular expression.
+// Where the token before does not tell, the context does.
+bool RegexAllowed(recData& f) {
+  if (f.lastContextual) return AskContext(f);
+  RegexAfter after = RegexAfterKind(f.last);
+  if (after == RegexAfter::Ask && f.last == TokenKind::CloseParen) after = RegexAfterParen(f.Output, f.Pending);
+  if (after == RegexAfter::Ask && f.last == TokenKind::Literal) after = RegexAfterLiteral(f.Output, f.Pending);
+  if (after == RegexAfter::Ask) return AskContext(f);
+  return after == RegexAfter::Yes;
 }
 
 // The kind of a punctuator token; `adjacent` when nothing stood between it
@@ -217,6 +213,7 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
     f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
     f.lastRestricted = !property && IsRestrictedKeyword(w);
+    f.lastContextual = !property && IsContextualKeyword(w);
   } else {
     f.last = PunctuatorKind(f, c, adjacent);
   }
@@ -333,14 +330,18 @@ std::string_view Include(recData& f, std::string_view w) {
     Next head;
     head.c0 = static_cast<unsigned char>(f.Output[before]);
     head.c1 = before + 1 < f.Output.size() ? static_cast<unsigned char>(f.Output[before + 1]) : 0;
+    head.regex = head.c0 == '/';  // a text's first "/" opens a regular expression
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
-    if ((EndsStatement(f.last) && StartsStatement(head)) || Fuses(f, tail, head) ||
+    // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
+    const bool restricted = f.lastRestricted && f.gap == Gap::Break;
+    if (restricted || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
         (IsWordByte(tail) && IsWordByte(head.c0)))
       f.Output.insert(before, 1, '\r');
   }
   f.Output += '\r';
   f.last = TokenKind::Start;
   f.lastRestricted = false;
+  f.lastContextual = false;
   f.gap = Gap::None;
   return {};
 }
@@ -465,6 +466,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
                                                   const char* runStart, bool& afterDelimiter) {
   const char* last = to - 1;
   f.lastRestricted = false;
+  f.lastContextual = false;
   switch (PlainAt(last)) {
     case kPlainName:
     case kPlainDigit: {
@@ -481,6 +483,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       const std::string_view w(s, static_cast<std::size_t>(to - s));
       f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
       f.lastRestricted = !property && IsRestrictedKeyword(w);
+      f.lastContextual = !property && IsContextualKeyword(w);
       return;
     }
     case kPlainSign: {
@@ -556,6 +559,18 @@ class Stage {
   char* o_ = buf_;
 };
 
+// RegexAllowed in the loop. Where the context is asked, the bytes the loop
+// holds up to `to` go out first, so that it reads all that came before.
+inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const char* to) {
+  if (!f.lastContextual && RegexAfterKind(f.last) != RegexAfter::Ask) return RegexAfterKind(f.last) == RegexAfter::Yes;
+  if (to > span) {  // after the windows, what they wrote may reach past the last word taken
+    stage.Put(span, static_cast<std::size_t>(to - span));
+    span = to;
+  }
+  stage.Drain();
+  return RegexAllowed(f);
+}
+
 // Skips the bytes from p on that go on a span whatever stands around them:
 // names (but digits and "$", which may start the include directive),
 // punctuators and signs, the bulk of plain code. With
@@ -620,6 +635,7 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
       lineEnds += run.lineEnds;
       f.last = *run.lastTail == '.' ? TokenKind::Dot : TokenKind::Other;
       f.lastRestricted = false;
+      f.lastContextual = false;
     }
     // A window stops for the code, or for room in the stage.
     if (stage.Limit() - o >= 64 + kGapWindowSlack || span != p) return true;
@@ -667,13 +683,13 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         if (IsCommentAt(q, end)) break;
         // A regular expression where an operand is expected (rule 6); the
         // token before says, so its kind is settled here.
-        const char* r = knownLiteralEnd;
+        // Found at the gap before, where the rules allowed it.
+        const char* r = q == p ? knownLiteralEnd : nullptr;
         if (q != p) {
           SettleLastToken(f, p, q, from, afterDelimiter);
           settled = q;
-          r = nullptr;
         }
-        if (!RegexAllowed(f)) break;
+        if (r == nullptr && !RegexAllowedInRun(f, stage, span, q)) break;
         if (r == nullptr) r = RegexEnd(q, end);
         if (r == nullptr) break;
         lineEnds += OpenerHasLineEnd(q, r);
@@ -709,7 +725,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         knownLiteralEnd = StringEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainSlash) {  // comments were read above
-        if (RegexAllowed(f)) knownLiteralEnd = RegexEnd(next, end);
+        if (RegexAllowedInRun(f, stage, span, taken)) knownLiteralEnd = RegexEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainDigit) {
         goOn = PlainNumberAt(next, end);
@@ -755,6 +771,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.c0 = static_cast<unsigned char>(*next);
       n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
       n.number = c == kPlainDigit;
+      n.regex = c == kPlainSlash;  // a division stopped the loop above
       const bool word = c == kPlainName || c == kPlainDigit;
       if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
       const bool plainSpace =
@@ -883,7 +900,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       }
       if (RegexAllowed(f)) {
         Flush(f);
-        Write(f, w, next);
+        Next regex = next;
+        regex.regex = true;
+        Write(f, w, regex);
         f.regexInClass = false;
         Open(f, LiteralKind::Regex, "/", offset);
         return f.Closer;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "minifier/junction_cases.h"
 #include "minifier/test_util.h"
 
 namespace {
@@ -107,15 +108,15 @@ TEST(WordRules, LineBreaksThatEndStatements) {
       {"a\n++b", "a\n++b"},
       {"a\n--b", "a\n--b"},
       {"a++\nb", "a++\nb"},
-      {"a\n+b", "a+b"},
+      {"a\n+b", "a\n+b"},  // «let a\n+b»: where a name may end a declaration
       {"return\n(x)", "return\n(x)"},
       {"throw\nx", "throw\nx"},
       {"x\n\"s\"", "x\n\"s\""},
       {"x\n`s`", "x\n`s`"},
       {"a\n!b", "a\n!b"},
       {"a\n~b", "a\n~b"},
-      {"a\n(b)", "a(b)"},
-      {"a\n[0]", "a[0]"},
+      {"a\n(b)", "a\n(b)"},
+      {"a\n[0]", "a\n[0]"},
       {"a\n.b", "a.b"},
       {"a\n.5", "a\n.5"},
       {"}\nx", "}\nx"},
@@ -139,9 +140,20 @@ TEST(WordRules, LineBreaksThatEndStatements) {
       {"x = 'a' +\n'b'", "x='a'+'b'"},
       {"x = a -\n-b", "x=a- -b"},
       {"a++\n+b", "a++ +b"},
-      {"x = a\n+\n'b'", "x=a+'b'"},  // a window that starts at the sign
+      {"x = a\n+\n'b'", "x=a\n+'b'"},  // a window that starts at the sign
       {"x = a +\n-\nb", "x=a+-b"},
   });
+}
+
+// Junctions whose answer needs the context: what the last bracket closed,
+// whether a word is a keyword there (one table per kind of question).
+TEST(WordRules, JunctionsThatNeedTheContext) {
+  for (const JunctionClass& k : JunctionClasses()) {
+    SCOPED_TRACE(std::string(k.name));
+    std::vector<Row> rows;
+    for (const JunctionCase& c : k.cases) rows.push_back({std::string(c.input), std::string(c.output)});
+    ExpectMinified(rows);
+  }
 }
 
 // Where the two sides would run together, one space stays.
@@ -239,9 +251,9 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"i++\nj", "i++\nj"},
       {"x = y\n++z", "x=y\n++z"},
       {"return\n(x)", "return\n(x)"},
-      {"a.return\n(x)", "a.return(x)"},
+      {"a.return\n(x)", "a.return\n(x)"},
       {"f(a)\n(b)", "f(a)(b)"},
-      {"a[0]\n[1]", "a[0][1]"},
+      {"a[0]\n[1]", "a[0]\n[1]"},  // «class A { [a]\n[b](){} }»
       {"x\n!y", "x\n!y"},
       {"a < !--b", "a< !--b"},
       {"a\t \tb\n\n\tc", "a b\nc"},
@@ -260,7 +272,7 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"a; // c\n/* d */ b", "a;b"},
       {"return /* x\n*/ y", "return\ny"},
       {"a /*\n*/ /* x */ b", "a\nb"},
-      {"a = 1 // one\n+ 2", "a=1+2"},
+      {"a = 1 // one\n+ 2", "a=1\n+2"},
       {"f(a) // c\u2028g()", "f(a)\ng()"},
       {"a $_INCLUDE_FILE_$x b", "a $_INCLUDE_FILE_$x b"},
       {"a = b; c\t", "a=b;c "},

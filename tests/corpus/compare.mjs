@@ -9,8 +9,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import * as acorn from 'acorn';
 import { corpusFiles } from './files.mjs';
+import { firstDifference, parse } from './trees.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // --values: literal spelling (raw) may differ, only values must match.
@@ -23,38 +23,6 @@ if (!minifier) {
   process.exit(2);
 }
 const files = given.length ? given : corpusFiles(path.join(here, 'node_modules'));
-
-// Parses as a script, or as a module when that fails; null when neither parses.
-function parse(text, sourceType) {
-  const options = { ecmaVersion: 'latest', allowHashBang: true, allowReturnOutsideFunction: false };
-  const types = sourceType ? [sourceType] : ['script', 'module'];
-  let error;
-  for (const type of types) {
-    try {
-      return { ast: acorn.parse(text, { ...options, sourceType: type }), type };
-    } catch (e) {
-      error = e;
-    }
-  }
-  return { error };
-}
-
-// The first place where two trees differ, as a path, or null.
-function firstDifference(a, b, at = '') {
-  if (typeof a === 'bigint' || typeof b === 'bigint') return a === b ? null : at;
-  if (a instanceof RegExp || b instanceof RegExp) return String(a) === String(b) ? null : at;
-  if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') {
-    return a === b ? null : at;
-  }
-  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
-  for (const key of keys) {
-    if (key === 'start' || key === 'end') continue;
-    if (valuesOnly && (key === 'raw' || key === 'directive')) continue;
-    const d = firstDifference(a[key], b[key], `${at}.${key}`);
-    if (d !== null) return d;
-  }
-  return null;
-}
 
 function nodeAt(tree, where) {
   let node = tree;
@@ -93,7 +61,7 @@ for (const file of files) {
     failures.push(`${name}: output does not parse: ${after.error.message}\n    near «${output.slice(Math.max(0, pos - 80), pos + 40)}»`);
     continue;
   }
-  const where = firstDifference(before.ast, after.ast);
+  const where = firstDifference(before.ast, after.ast, valuesOnly);
   if (where !== null) {
     const node = nodeAt(before.ast, where);
     const outNode = nodeAt(after.ast, where);

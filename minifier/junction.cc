@@ -1,0 +1,676 @@
+// Context: the output read back as tokens, with a stack of what each open
+// bracket opened. After acorn's token contexts (each token updates a stack
+// and one flag, whether an expression may start), with the brace kinds that
+// the junction rules need.
+#include "minifier/junction.h"
+
+#include "minifier/keywords.h"
+#include "minifier/plain_text.h"
+
+namespace {
+
+inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
+
+// Bytes that go on a name whatever follows them: word bytes but "\\" and
+// 0xE2, which may start U+2028 or U+2029.
+constexpr std::array<bool, 256> MakeNameBytes() {
+  std::array<bool, 256> t{};
+  for (int c = 33; c < 256; ++c) t[c] = !kIsDelimiter[c];
+  t[0xE2] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kNameByte = MakeNameBytes();
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Context::Word Context::Classify(std::string_view w) {
+  switch (w.size()) {
+    case 2:
+      if (Is(w, "if")) return Word::Control;
+      if (Is(w, "of")) return Word::Of;
+      if (Is(w, "do")) return Word::BlockNext;
+      if (Is(w, "in")) return Word::Keyword;
+      return Word::Name;
+    case 3:
+      if (Is(w, "for")) return Word::For;
+      if (Is(w, "try")) return Word::BlockNext;
+      if (Is(w, "new") || Is(w, "var")) return Word::Keyword;
+      return Word::Name;
+    case 4:
+      if (Is(w, "else")) return Word::BlockNext;
+      if (Is(w, "this") || Is(w, "null") || Is(w, "true")) return Word::Operand;
+      if (Is(w, "with")) return Word::Control;
+      if (Is(w, "case") || Is(w, "void") || Is(w, "enum")) return Word::Keyword;
+      return Word::Name;
+    case 5:
+      if (Is(w, "while") || Is(w, "catch")) return Word::Control;
+      if (Is(w, "class")) return Word::Class;
+      if (Is(w, "async")) return Word::Async;
+      if (Is(w, "await")) return Word::Await;
+      if (Is(w, "yield")) return Word::Yield;
+      if (Is(w, "super") || Is(w, "false")) return Word::Operand;
+      if (Is(w, "throw") || Is(w, "break")) return Word::Restricted;
+      if (Is(w, "const")) return Word::Keyword;
+      return Word::Name;
+    case 6:
+      if (Is(w, "switch")) return Word::Control;
+      if (Is(w, "return")) return Word::Restricted;
+      if (Is(w, "import")) return Word::Import;
+      if (Is(w, "export")) return Word::Export;
+      if (Is(w, "static")) return Word::Static;
+      if (Is(w, "typeof") || Is(w, "delete")) return Word::Keyword;
+      return Word::Name;
+    case 7:
+      if (Is(w, "finally")) return Word::BlockNext;
+      if (Is(w, "extends")) return Word::Extends;
+      if (Is(w, "default")) return Word::Default;
+      return Word::Name;
+    case 8:
+      if (Is(w, "function")) return Word::Function;
+      if (Is(w, "continue")) return Word::Restricted;
+      if (Is(w, "debugger")) return Word::Keyword;
+      return Word::Name;
+    case 10:
+      if (Is(w, "instanceof")) return Word::Keyword;
+      return Word::Name;
+    default:
+      return Word::Name;
+  }
+}
+
+namespace {
+
+// The line break at p (LF, CR, U+2028, U+2029), or 0.
+inline std::size_t LineBreakLength(const char* p, const char* end) {
+  if (*p == '\n' || *p == '\r') return 1;
+  if (static_cast<unsigned char>(*p) == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+      (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9))
+    return 3;
+  return 0;
+}
+
+}  // namespace
+
+bool IsContextualKeyword(std::string_view w) {
+  return (w.size() == 2 && Is(w, "of")) || (w.size() == 5 && (Is(w, "yield") || Is(w, "await")));
+}
+
+namespace {
+
+// The output so far: what is written, then what is held back.
+struct Tail {
+  std::string_view written, held;
+  std::size_t Size() const { return written.size() + held.size(); }
+  unsigned char operator[](std::size_t i) const {
+    return static_cast<unsigned char>(i < written.size() ? written[i] : held[i - written.size()]);
+  }
+  // The word that ends right before `end` (after white space), as [start, end).
+  std::string_view WordBefore(std::size_t end, std::string& buffer) const {
+    while (end > 0 && (*this)[end - 1] <= 32) --end;
+    std::size_t start = end;
+    while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
+    if (start == end || end - start > 8) return {};
+    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\')) return {};  // «a.if», «\u0069f»
+    buffer.clear();
+    for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
+    return buffer;
+  }
+};
+
+}  // namespace
+
+RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
+  const Tail out{written, held};
+  std::size_t i = out.Size();
+  while (i > 0 && out[i - 1] <= 32) --i;  // a separator written after it
+  if (i == 0) return RegexAfter::No;
+  const unsigned char quote = out[--i];
+  if (quote != '"' && quote != '\'') return RegexAfter::No;  // a template
+  // Its opening quote: the same quote with no backslash before it (strings
+  // hold no line break, and an escaped quote has an odd run of them).
+  for (;;) {
+    if (i == 0) return RegexAfter::No;
+    if (out[--i] != quote) continue;
+    std::size_t slashes = 0;
+    while (slashes < i && out[i - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) break;
+  }
+  std::string buffer;
+  const std::string_view word = out.WordBefore(i, buffer);
+  return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
+}
+
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held) {
+  const Tail out{written, held};
+  const std::size_t size = out.Size();
+  const auto at = [&](std::size_t i) { return out[i]; };
+  constexpr std::size_t kReach = 4096;
+  const std::size_t stop = size > kReach ? size - kReach : 0;
+  std::size_t depth = 0;
+  std::size_t i = size;
+  // The matching «(»: brackets in a literal would miscount, so any byte
+  // that may start or end one sends the question on.
+  while (i > stop) {
+    const unsigned char c = at(--i);
+    if (c == '"' || c == '\'' || c == '`' || c == '/' || c == '\\') return RegexAfter::Ask;
+    if (c == ')') ++depth;
+    if (c == '(' && --depth == 0) break;
+  }
+  if (depth != 0) return RegexAfter::Ask;
+  std::string buffer;
+  const std::string_view word = out.WordBefore(i, buffer);
+  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
+  if (word == "await") return RegexAfter::Ask;  // «for await (»
+  return RegexAfter::No;
+}
+
+Context::Context() { stack_.push_back(Open{Frame::Block}); }
+
+bool Context::InStatements() const {
+  switch (stack_.back().frame) {
+    case Frame::Block: case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where a statement may start: `function` there declares, «{» opens a block.
+bool Context::StatementStart() const {
+  if (!InStatements()) return false;
+  switch (last_) {
+    case Last::Start: case Last::Statement:
+      return true;
+    case Last::CloseBrace:
+      if (closed_ == Frame::Block || closed_ == Frame::FunctionBody || closed_ == Frame::ClassDecl) return true;
+      return newline_;  // «x = {}\nfunction f() {}»: a semicolon is inserted
+    case Last::CloseParen:
+      return closed_ == Frame::Head || closed_ == Frame::ForHead || newline_;
+    case Last::Keyword:
+      return lastWord_ == Word::BlockNext || lastWord_ == Word::Export || lastWord_ == Word::Default ||
+             (newline_ && lastWord_ == Word::Restricted);
+    case Last::Name: case Last::Operand: case Last::PostfixIncDec:
+      return newline_;
+    default:
+      return false;
+  }
+}
+
+const Context::Open* Context::Function() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    switch (it->frame) {
+      case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody:
+        return &*it;
+      case Frame::ClassDecl: case Frame::ClassExpr:
+        return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
+void Context::Token(Last kind, bool exprAllowed) {
+  last_ = kind;
+  exprAllowed_ = exprAllowed;
+  newline_ = false;
+  lastWord_ = Word::Name;
+  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = false;
+  lastDoubtful_ = false;
+}
+
+void Context::Name(std::string_view w, const char* p, const char* end) {
+  if (last_ == Last::Dot) {  // «a.if», «a?.of»: a property
+    Token(Last::Name, false);
+    return;
+  }
+  Open& top = stack_.back();
+  const bool sameLine = !newline_;
+  const bool afterAsync = afterAsync_ && sameLine;
+  const bool afterFor = afterFor_;
+  const Word k = Classify(w);
+  switch (k) {
+    case Word::Name: case Word::Static:
+      Token(Last::Name, false);
+      lastWord_ = k;
+      nameAfterAsync_ = afterAsync;
+      return;
+    case Word::Operand:
+      Token(Last::Operand, false);
+      return;
+    case Word::Async: {
+      const bool start = StatementStart();
+      Token(Last::Name, false);
+      afterAsync_ = true;
+      asyncStatementStart_ = start;
+      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
+        top.elementAsync = true;
+      return;
+    }
+    case Word::Function: {
+      const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
+      Token(Last::Keyword, true);
+      lastWord_ = Word::Function;
+      top.functionNext = true;
+      top.functionDeclaration = declaration;
+      top.functionGenerator = false;
+      top.functionAsync = afterAsync;
+      return;
+    }
+    case Word::Class: {
+      const bool declaration = StatementStart();
+      Token(Last::Keyword, true);
+      top.classNext = true;
+      top.classDeclaration = declaration;
+      return;
+    }
+    case Word::Of:
+      // `of` after the left side in the head of `for` («for (x of y)»);
+      // elsewhere a name («of / 2»).
+      if (top.frame == Frame::ForHead &&
+          (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseBrace)) {
+        Token(Last::Keyword, true);
+        return;
+      }
+      Token(Last::Name, false);
+      return;
+    case Word::Yield: case Word::Await: {
+      const Open* fn = Function();
+      bool keyword;
+      bool doubtful = false;
+      if (fn == nullptr) {
+        // At the top: `await` is a keyword in a module, `yield` in none. In a
+        // piece, the function around it is unknown.
+        keyword = k == Word::Await && module_;
+        doubtful = partial_;
+      } else {
+        keyword = k == Word::Yield ? fn->generator : fn->async;
+      }
+      if (keyword) {
+        Token(Last::Keyword, true);
+        if (k == Word::Yield) lastWord_ = Word::Restricted;
+      } else {
+        Token(Last::Name, false);
+      }
+      lastDoubtful_ = doubtful;
+      if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
+      return;
+    }
+    case Word::Import: {
+      // A declaration, but for «import(» and «import.meta».
+      const char* q = p;
+      while (q < end && static_cast<unsigned char>(*q) <= 32) ++q;
+      if (q == end || (*q != '(' && *q != '.')) module_ = true;
+      Token(Last::Keyword, true);
+      lastWord_ = k;
+      return;
+    }
+    case Word::Export:
+      module_ = true;
+      Token(Last::Keyword, true);
+      lastWord_ = k;
+      return;
+    case Word::For:
+      Token(Last::Keyword, true);
+      afterFor_ = true;
+      return;
+    case Word::Extends:
+      Token(Last::Keyword, true);
+      afterExtends_ = true;
+      return;
+    default:  // Control, BlockNext, Restricted, Default, Keyword
+      Token(Last::Keyword, true);
+      lastWord_ = k;
+      return;
+  }
+}
+
+void Context::OpenParen() {
+  Open& top = stack_.back();
+  Open o{Frame::Paren};
+  o.afterAsync = afterAsync_ && !newline_;
+  const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
+  if (top.functionNext) {
+    o.frame = Frame::Params;
+    o.declaration = top.functionDeclaration;
+    o.generator = top.functionGenerator;
+    o.async = top.functionAsync;
+    top.functionNext = false;
+  } else if (element) {
+    // A method's parameters («{ m() {} }», «class { *g() {} }»), or a call
+    // in a value: the same for what follows the «)».
+    o.frame = Frame::Params;
+    o.generator = top.elementStar;
+    o.async = top.elementAsync;
+    top.elementStar = top.elementAsync = false;
+  } else if (last_ == Last::Keyword && lastWord_ == Word::Control && InStatements()) {
+    o.frame = Frame::Head;
+  } else if (afterFor_ && InStatements()) {
+    o.frame = Frame::ForHead;
+  }
+  stack_.push_back(o);
+  Token(Last::Punct, true);
+}
+
+void Context::OpenBrace() {
+  Open& top = stack_.back();
+  Open o{Frame::Object};
+  if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
+    o.frame = closedOpen_.declaration ? Frame::FunctionBody : Frame::FunctionExpr;
+    o.generator = closedOpen_.generator;
+    o.async = closedOpen_.async;
+  } else if (last_ == Last::Arrow) {
+    o.frame = Frame::ArrowBody;
+    o.async = arrowAsync_;
+  } else if (top.classNext && !afterExtends_) {
+    o.frame = top.classDeclaration ? Frame::ClassDecl : Frame::ClassExpr;
+    top.classNext = false;
+  } else if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr) {
+    if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
+  } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
+    o.frame = Frame::Object;  // «export default {»
+  } else if (last_ == Last::CloseParen && InStatements()) {
+    o.frame = Frame::Block;  // «if (a) {», «f()\n{»
+  } else if (StatementStart()) {
+    o.frame = Frame::Block;
+  }
+  const bool statements = o.frame != Frame::Object && o.frame != Frame::ClassDecl && o.frame != Frame::ClassExpr;
+  stack_.push_back(o);
+  Token(statements ? Last::Statement : Last::Punct, true);
+}
+
+void Context::Close(char c) {
+  if (stack_.size() == 1) {
+    // A closer with nothing open: in a piece, its opener stood before the
+    // piece's start, and what it closed is unknown.
+    closed_ = c == '}' ? Frame::Block : Frame::Paren;
+    Token(c == '}' ? Last::CloseBrace : c == ')' ? Last::CloseParen : Last::Operand, c == '}');
+    lastDoubtful_ = partial_;
+    return;
+  }
+  closedOpen_ = stack_.back();
+  closed_ = closedOpen_.frame;
+  stack_.pop_back();
+  switch (c) {
+    case ')':
+      Token(Last::CloseParen, closed_ == Frame::Head || closed_ == Frame::ForHead);
+      return;
+    case ']':
+      Token(Last::Operand, false);
+      return;
+    default:
+      // After a block, a declaration or an arrow function's body a statement
+      // may start; after an object literal, a function or class expression
+      // an operator follows.
+      Token(Last::CloseBrace, closed_ == Frame::Block || closed_ == Frame::FunctionBody ||
+                                  closed_ == Frame::ClassDecl || closed_ == Frame::ArrowBody);
+      return;
+  }
+}
+
+void Context::Punctuator(const char*& p, const char* end) {
+  const char c = *p;
+  const char c1 = p + 1 < end ? p[1] : 0;
+  Open& top = stack_.back();
+  switch (c) {
+    case '(':
+      ++p;
+      OpenParen();
+      return;
+    case '{':
+      ++p;
+      OpenBrace();
+      return;
+    case '[':
+      ++p;
+      stack_.push_back(Open{Frame::Bracket});
+      Token(Last::Punct, true);
+      return;
+    case ')': case ']':
+      ++p;
+      Close(c);
+      return;
+    case '}':
+      ++p;
+      if (stack_.size() > 1 && top.frame == Frame::Subst) {
+        stack_.pop_back();
+        SkipTemplateText(p, end);
+        return;
+      }
+      Close(c);
+      return;
+    case ';':
+      ++p;
+      top.ternaries = 0;
+      top.elementStar = top.elementAsync = false;
+      Token(InStatements() ? Last::Statement : Last::Punct, true);
+      return;
+    case ',':
+      ++p;
+      top.elementStar = top.elementAsync = false;
+      Token(Last::Punct, true);
+      return;
+    case ':':
+      ++p;
+      top.elementStar = top.elementAsync = false;
+      if (top.ternaries > 0) {
+        --top.ternaries;
+        Token(Last::Punct, true);
+      } else {
+        Token(InStatements() ? Last::Statement : Last::Punct, true);  // a label or a case
+      }
+      return;
+    case '?':
+      if (c1 == '?') {  // «??», «??=»
+        p += 2;
+        Token(Last::Punct, true);
+      } else if (c1 == '.' && !(p + 2 < end && IsDigit(static_cast<unsigned char>(p[2])))) {
+        p += 2;  // «?.»; «a?.5:b» is a conditional
+        Token(Last::Dot, false);
+      } else {
+        ++p;
+        ++top.ternaries;
+        Token(Last::Punct, true);
+      }
+      return;
+    case '.':
+      if (c1 == '.' && p + 2 < end && p[2] == '.') {
+        p += 3;
+        Token(Last::Punct, true);
+      } else {
+        ++p;
+        Token(Last::Dot, false);
+      }
+      return;
+    case '=':
+      if (c1 == '>') {
+        p += 2;
+        arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
+        Token(Last::Arrow, true);
+        return;
+      }
+      ++p;
+      Token(Last::Punct, true);
+      return;
+    case '+': case '-':
+      if (c1 == c) {
+        p += 2;
+        // Prefix where an operand may start, or after a line break that
+        // ends the statement before («a\n++b»).
+        const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                                    last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
+        if (exprAllowed_ || (newline_ && endsExpression)) {
+          Token(Last::PrefixIncDec, true);
+        } else {
+          Token(Last::PostfixIncDec, false);
+        }
+        return;
+      }
+      ++p;
+      Token(Last::Punct, true);
+      return;
+    case '*':
+      ++p;
+      if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
+      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
+        top.elementStar = true;
+      Token(Last::Punct, true);
+      return;
+    default:
+      ++p;
+      Token(Last::Punct, true);
+      return;
+  }
+}
+
+// Template text from p on, up to the closing backtick or a «${».
+void Context::SkipTemplateText(const char*& p, const char* end) {
+  while (p < end) {
+    const char c = *p;
+    if (c == '\\') {
+      p += 2;
+    } else if (c == '`') {
+      ++p;
+      inTemplate_ = false;
+      Token(Last::Operand, false);
+      return;
+    } else if (c == '$' && p + 1 < end && p[1] == '{') {
+      p += 2;
+      inTemplate_ = false;
+      stack_.push_back(Open{Frame::Subst});
+      Token(Last::Punct, true);
+      return;
+    } else {
+      ++p;
+    }
+  }
+  if (p > end) p = end;
+  inTemplate_ = true;  // goes on in the next call's text
+}
+
+void Context::Read(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p == end) return;
+  if (atStart_) {
+    atStart_ = false;
+    if (*p == '#') {  // a hashbang line
+      while (p < end && LineBreakLength(p, end) == 0) ++p;
+    }
+  }
+  if (inTemplate_) SkipTemplateText(p, end);
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c <= 32) {
+      if (c == '\n' || c == '\r') newline_ = true;
+      ++p;
+      continue;
+    }
+    if (c == 0xE2 && LineBreakLength(p, end) == 3) {
+      newline_ = true;
+      p += 3;
+      continue;
+    }
+    const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+    if (c == '/') {
+      if (c1 == '/') {  // a line comment, to its line break
+        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        continue;
+      }
+      if (c1 == '*') {
+        p += 2;
+        while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) {
+          if (const std::size_t n = LineBreakLength(p, end)) {
+            newline_ = true;
+            p += n;
+          } else {
+            ++p;
+          }
+        }
+        p = p < end ? p + 2 : end;
+        continue;
+      }
+      if (exprAllowed_) {  // a regular expression and its flags
+        ++p;
+        bool inClass = false;
+        while (p < end) {
+          const char r = *p;
+          if (r == '\\') {
+            p += 2;
+            continue;
+          }
+          if (r == '\n' || r == '\r') break;
+          ++p;
+          if (r == '[') inClass = true;
+          else if (r == ']') inClass = false;
+          else if (r == '/' && !inClass) break;
+        }
+        while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
+        if (p > end) p = end;
+        Token(Last::Operand, false);
+        continue;
+      }
+      ++p;
+      Token(Last::Punct, true);  // a division, or «/=»
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      ++p;
+      while (p < end && static_cast<unsigned char>(*p) != c) {
+        if (*p == '\\') ++p;
+        else if (*p == '\n' || *p == '\r') break;
+        ++p;
+      }
+      p = p < end ? p + 1 : end;
+      Token(Last::Operand, false);
+      continue;
+    }
+    if (c == '`') {
+      ++p;
+      SkipTemplateText(p, end);
+      continue;
+    }
+    if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
+      if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
+        p += 2;
+      } else {
+        while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+        if (p < end && *p == '.') {
+          ++p;
+          while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+        }
+        if (p < end && (*p | 0x20) == 'e') {
+          ++p;
+          if (p < end && (*p == '+' || *p == '-')) ++p;
+        }
+      }
+      while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
+      Token(Last::Operand, false);
+      continue;
+    }
+    if (IsWordByte(c) || c == '\\') {
+      const char* s = p;
+      while (p < end) {
+        while (p < end && kNameByte[static_cast<unsigned char>(*p)]) ++p;
+        if (p == end) break;
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '\\') {  // «\u0061», «\u{61}»
+          p += 2;
+          if (p < end && *p == '{') {
+            while (p < end && *p != '}') ++p;
+            if (p < end) ++p;
+          }
+        } else if (IsWordByte(b) && !(b == 0xE2 && LineBreakLength(p, end) == 3)) {
+          ++p;
+        } else {
+          break;
+        }
+      }
+      if (p > end) p = end;
+      Name(std::string_view(s, static_cast<std::size_t>(p - s)), p, end);
+      continue;
+    }
+    Punctuator(p, end);
+  }
+}

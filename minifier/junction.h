@@ -1,0 +1,258 @@
+// The junction of two tokens: whether a line break between them must stay,
+// and whether a "/" after a token opens a regular expression. Every path
+// that writes output (the word rules, the plain-run loop, the 64-byte
+// windows and their tables) asks these functions and no others.
+//
+// Most answers follow from the kind of the token before and the first bytes
+// of the token after (constexpr, so that the windows' tables are made from
+// them at compile time). A few depend on what the last open bracket opened:
+// a "/" after «)» (the head of `if`, or a call?), after «}» (a block, or an
+// object literal?), after `of`, `yield` and `await` (keywords, or names?),
+// after «++» (prefix, or postfix?). Those are answered by Context, which
+// reads the output written so far as JavaScript tokens and keeps a stack of
+// what each open bracket opened, after acorn's token contexts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The kind of the last token written, for the choices that depend on what
+// came before: regular expression or division, and where a line break must stay.
+enum class TokenKind : std::uint8_t {
+  Start,         // nothing yet, or a line of its own (hashbang, include)
+  Word,          // identifier or keyword after which "/" divides
+  Keyword,       // return, typeof, in, ...: after them "/" opens a regular expression
+  Number,
+  Literal,       // closed string or template literal
+  Regex,         // closed regular-expression literal
+  CloseParen,
+  CloseBracket,
+  CloseBrace,
+  IncDec,        // "++" or "--"
+  Plus,          // a single "+"
+  Minus,         // a single "-"
+  Dot,           // "."
+  Division,      // a "/" taken as division
+  Other,         // any other delimiter
+};
+
+// The start of the token after a gap, as the line-break rule sees it.
+enum class Head : std::uint8_t {
+  Word,        // a name, keyword or number: «a», «1», «.5»
+  Statement,   // «"», «'», «`», «{», «!», «~»: they begin a statement and continue none
+  IncDec,      // «++», «--»
+  // These continue an expression, or begin a statement after one that cannot go on:
+  Opens,       // «(», «[»
+  Operator,    // «*», a single «+» or «-», a regular expression
+  Other,       // the rest: «.», «,», «;», «)», «=», a division, ...
+};
+
+constexpr Head HeadOf(unsigned char c0, unsigned char c1, bool startsWord, bool regex) {
+  if (startsWord) return Head::Word;
+  switch (c0) {
+    case '"': case '\'': case '`': case '{': case '!': case '~':
+      return Head::Statement;
+    case '+': case '-':
+      return c1 == c0 ? Head::IncDec : Head::Operator;
+    case '(': case '[':
+      return Head::Opens;
+    case '*':
+      return Head::Operator;
+    case '/':
+      return regex ? Head::Operator : Head::Other;
+    default:
+      return Head::Other;
+  }
+}
+
+// A statement can end after these: «a», «1», «"s"», «/re/», «)», «]», «}», «++».
+constexpr bool EndsStatement(TokenKind k) {
+  switch (k) {
+    case TokenKind::Word: case TokenKind::Keyword: case TokenKind::Number:
+    case TokenKind::Literal: case TokenKind::Regex: case TokenKind::CloseParen:
+    case TokenKind::CloseBracket: case TokenKind::CloseBrace: case TokenKind::IncDec:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Must a line break between a token of kind `last` and one starting with
+// `head` stay? Where the token after begins a statement and continues none
+// («a\nb», «)\n{», «x\n++y»), always. Where it may continue the expression
+// before («a\n(b)», «a\n[b]», «a\n+b»), the line break is where a semicolon
+// is inserted when what came before cannot go on: a name declared without a
+// value («let a\n[b] = c»), a class field («class A { a\n*g(){} }», «async\n*a(){}»),
+// a postfix «++» («a++\n(b)»), the body of an arrow function
+// («() => {}\n(b)»), a module declaration («import x from "m"\n(b)»).
+// Telling those apart needs the whole context; a line break kept where the
+// expression goes on means the same program, so it stays after every token
+// that can end one of them. A «)» ends none of them (the head of `if`, or a
+// call, goes on either way), nor does a regular expression; after «++» only
+// «(» and «[» begin a statement («a++\n+b» is «a++ + b»).
+constexpr bool BreakStays(TokenKind last, Head head) {
+  switch (head) {
+    case Head::Word: case Head::Statement: case Head::IncDec:
+      return EndsStatement(last);
+    case Head::Opens: case Head::Operator:
+      switch (last) {
+        case TokenKind::Word: case TokenKind::Keyword: case TokenKind::Number: case TokenKind::Literal:
+        case TokenKind::CloseBracket: case TokenKind::CloseBrace:
+          return true;
+        case TokenKind::IncDec:
+          return head == Head::Opens;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+// After a token of kind `last`, does a "/" open a regular expression?
+enum class RegexAfter : std::uint8_t { No, Yes, Ask };
+
+// Ask: the answer depends on the context (Context::RegexAllowed): «)»
+// closes the head of `if` or a call, «}» a block or an object literal,
+// «++» is prefix or postfix, a string is a module's name («import "m"\n/re/»)
+// or not. A Keyword here is a reserved word; the
+// contextual ones (`of`, `yield`, `await`) are asked by name (see
+// IsContextualKeyword).
+constexpr RegexAfter RegexAfterKind(TokenKind last) {
+  switch (last) {
+    case TokenKind::Word: case TokenKind::Number: case TokenKind::Regex: case TokenKind::CloseBracket:
+      return RegexAfter::No;
+    case TokenKind::CloseParen: case TokenKind::CloseBrace: case TokenKind::IncDec: case TokenKind::Literal:
+      return RegexAfter::Ask;
+    default:
+      return RegexAfter::Yes;
+  }
+}
+
+// Reads output text as JavaScript tokens and keeps the context that the
+// junction rules ask about. Each call of Read takes the bytes after those
+// of the calls before; a call ends between two tokens, outside any literal.
+class Context {
+ public:
+  Context();
+  // For a piece of a larger text: what stood before its start is unknown.
+  // A closer with no opener in the piece, or a `yield` or `await` with no
+  // function around it in the piece, makes the answers doubtful.
+  void StartsInside() { partial_ = true; }
+  void Read(std::string_view text);
+  // Whether a "/" after the tokens read opens a regular expression.
+  bool RegexAllowed() {
+    doubtful_ |= lastDoubtful_;
+    return exprAllowed_;
+  }
+  // Whether an answer may have differed from the whole text's (see StartsInside).
+  bool Doubtful() const { return doubtful_; }
+
+ private:
+  enum class Frame : std::uint8_t {
+    Block,         // statements: a block, the text, a switch, a static block
+    FunctionBody,  // statements of a function declaration's body
+    FunctionExpr,  // ... of a function expression's or method's body
+    ArrowBody,     // ... of an arrow function's body
+    ClassDecl,     // a class declaration's body
+    ClassExpr,     // a class expression's body
+    Object,        // an object literal, or braces in an expression (import, export, patterns)
+    Paren,         // a parenthesis in an expression: a call, a group
+    Head,          // the head of if, while, with, switch, catch
+    ForHead,       // the head of for: `of` may be a keyword
+    Params,        // a function's or method's parameters: a body may follow
+    Bracket,
+    Subst,         // a template literal's ${ }
+  };
+  // The words whose meaning the context follows.
+  enum class Word : std::uint8_t {
+    Name,        // an identifier, or a contextual word that is none of the below
+    Operand,     // this, super, null, true, false
+    Control,     // if, while, with, switch, catch: a head in parentheses follows
+    For,
+    Function,
+    Class,
+    Extends,
+    Async,
+    Await,
+    Yield,
+    Of,
+    Static,
+    BlockNext,   // else, do, try, finally: a block may follow
+    Restricted,  // return, throw, break, continue: a line break after them ends the statement
+    Import,
+    Export,
+    Default,
+    Keyword,     // any other reserved word; an expression may follow
+  };
+  struct Open {
+    Frame frame;
+    bool generator = false;     // a function body or Params: `yield` is a keyword inside
+    bool async = false;         // ... `await` is a keyword inside
+    bool declaration = false;   // Params: the body is a function declaration's
+    bool afterAsync = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
+    bool functionNext = false;  // `function` read in this frame: its "(" opens Params
+    bool functionDeclaration = false;
+    bool functionGenerator = false;
+    bool functionAsync = false;
+    bool classNext = false;     // `class` read in this frame: its "{" opens the body
+    bool classDeclaration = false;
+    bool elementStar = false;   // class body or object: a "*" before a method's name
+    bool elementAsync = false;  // ... `async` before it
+    std::uint32_t ternaries = 0;  // "?" waiting for their ":"
+  };
+  // The kind of the last token, as far as what follows it goes.
+  enum class Last : std::uint8_t {
+    Start, Name, Keyword, Operand, Dot, Punct, Arrow, CloseParen, CloseBrace, PrefixIncDec, PostfixIncDec,
+    Statement,  // a token after which a statement starts: «;», the «{» of a block, a label's «:»
+  };
+
+  static Word Classify(std::string_view w);
+  void Token(Last kind, bool exprAllowed);
+  void Name(std::string_view name, const char* p, const char* end);
+  void Punctuator(const char*& p, const char* end);
+  void OpenBrace();
+  void OpenParen();
+  void Close(char c);
+  bool StatementStart() const;
+  bool InStatements() const;
+  const Open* Function() const;  // the innermost function body or class body, or null
+  void SkipTemplateText(const char*& p, const char* end);
+
+  std::vector<Open> stack_;
+  bool exprAllowed_ = true;
+  bool newline_ = false;        // a line break before the token being read
+  bool atStart_ = true;         // nothing read yet: a hashbang may stand here
+  bool inTemplate_ = false;     // the text read ended in template text
+  bool partial_ = false;
+  bool doubtful_ = false;
+  bool lastDoubtful_ = false;   // what the last token allows depends on what stood before the piece
+  bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
+  Last last_ = Last::Start;
+  Word lastWord_ = Word::Name;  // for Name and Keyword: which word
+  Frame closed_ = Frame::Block;  // what the last closer closed
+  Open closedOpen_{Frame::Block};
+  bool afterAsync_ = false;     // the last token was `async`
+  bool asyncStatementStart_ = false;  // ... and a statement could start before it
+  bool nameAfterAsync_ = false;  // the last token was a name right after `async` («async x => {}»)
+  bool arrowAsync_ = false;      // the last «=>» is an async arrow's
+  bool afterFor_ = false;        // the last token was `for` (or `await` after it)
+  bool afterExtends_ = false;
+};
+
+// After the «)» that `written` and then `held` end with: Yes when it closes
+// the head of `if`, `while`, `for` or `with` («if (a) /re/»), No when it
+// closes anything else («f(a) / 2»), as a look back over the output tells;
+// Ask where that look meets a literal or goes far, and only the context
+// can tell.
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held);
+
+// After the string or template literal that `written` and then `held` end
+// with: Yes after the name of a module («import x from "m"\n/re/», where a
+// semicolon is inserted), No after any other.
+RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
+
+// `of`, `yield`, `await`: keywords only where the context makes them so.
+bool IsContextualKeyword(std::string_view w);

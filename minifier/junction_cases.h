@@ -1,0 +1,124 @@
+// Junctions whose answer depends on the context, one line each: the input
+// and the output it must give. Every input is a valid program; the word
+// rules' test checks the outputs on every path, and tests/junction_cases
+// hands the rows to acorn, which checks that each output is the same
+// program as its input.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+struct JunctionCase {
+  std::string_view input;
+  std::string_view output;
+};
+
+struct JunctionClass {
+  std::string_view name;
+  std::vector<JunctionCase> cases;
+};
+
+inline const std::vector<JunctionClass>& JunctionClasses() {
+  static const std::vector<JunctionClass> classes = {
+      {"a regular expression after the head of if, while, for, with",
+       {
+           {"if (a) / b/.test(c)", "if(a)/ b/.test(c)"},
+           {"while (x) / a  b/g.exec(s)", "while(x)/ a  b/g.exec(s)"},
+           {"for (;;) / x /.test(y)", "for(;;)/ x /.test(y)"},
+           {"with (o) / a b/", "with(o)/ a b/"},
+           {"if (f(a, [b])) / b /.test(c)", "if(f(a,[b]))/ b /.test(c)"},
+           {"if (a) x; else if (b) / c /.test(d)", "if(a)x;else if(b)/ c /.test(d)"},
+           {"if ('(' + /\\)/.source) / a b/.test(c)", "if('('+/\\)/.source)/ a b/.test(c)"},
+           {"if (a / b) / c d/.test(e)", "if(a/b)/ c d/.test(e)"},
+           {"async function f() { for await (x of y) / a b/.test(x) }",
+            "async function f(){for await(x of y)/ a b/.test(x)}"},
+           {"if (a)\n/ b c/.test(d)", "if(a)/ b c/.test(d)"},
+           {"x = f(a) / 2 / b; y = x.if(a) / 2 / c", "x=f(a)/2/b;y=x.if(a)/2/c"},
+           {"x = (a) / 2 / b + (c / d) / e", "x=(a)/2/b+(c/d)/e"},
+       }},
+      {"a division after a closing brace of an expression",
+       {
+           {"x = {} / 2; y = 'a / b  c'", "x={}/2;y='a / b  c'"},
+           {"x = function () {} / 2; y = ' a  b '", "x=function(){}/2;y=' a  b '"},
+           {"x = class {} / 2; y = ' a  b '", "x=class{}/2;y=' a  b '"},
+           {"x = `a${b}` / 2 / c", "x=`a${b}`/2/c"},
+           {"x = a ? {} : {} / 2 / b", "x=a?{}:{}/2/b"},
+           {"f({} / 2 / c, function () {} / 3 / d)", "f({}/2/c,function(){}/3/d)"},
+           {"x = {a: {b: 1}} / 2 / c", "x={a:{b:1}}/2/c"},
+           {"x = {a() {}} / 2 / c", "x={a(){}}/2/c"},
+           {"x = {a: 1}\n/ 2 / b", "x={a:1}/2/b"},
+           {"{} / a b/.test(c)", "{}/ a b/.test(c)"},
+           {"function f() {} / a b/.test(c)", "function f(){}/ a b/.test(c)"},
+           {"class A {} / a b/.test(c)", "class A{}/ a b/.test(c)"},
+           {"if (a) {} / b c/.test(d)", "if(a){}/ b c/.test(d)"},
+           {"x = () => {}\n/ a b/.test(c)", "x=()=>{}\n/ a b/.test(c)"},
+           {"a: {} / b c/.test(d)", "a:{}/ b c/.test(d)"},
+           {"switch (a) { case 1: {} / b c/.test(d) }", "switch(a){case 1:{}/ b c/.test(d)}"},
+       }},
+      {"a line break where a semicolon is inserted before what could continue",
+       {
+           {"x = () => {}\n(b)", "x=()=>{}\n(b)"},
+           {"x = async () => {}\n[b]", "x=async()=>{}\n[b]"},
+           {"x = () => {}\n+b", "x=()=>{}\n+b"},
+           {"let a\n[b] = c", "let a\n[b]=c"},
+           {"var a\n(f)()", "var a\n(f)()"},
+           {"var a = 1, b\n+c", "var a=1,b\n+c"},
+           {"const a = 1\n;[b] = c", "const a=1;[b]=c"},
+           {"a++\n(b)", "a++\n(b)"},
+           {"a--\n[b]", "a--\n[b]"},
+           {"a++\n+b", "a++ +b"},
+           {"debugger\n(x)", "debugger\n(x)"},
+           {"x = 'a'\n+ 'b'", "x='a'\n+'b'"},
+       }},
+      {"class fields before a generator, a computed name or a method",
+       {
+           {"class A { a\n*g(){} }", "class A{a\n*g(){}}"},
+           {"class A { async\n*a(){} }", "class A{async\n*a(){}}"},
+           {"class A { get\n*a(){} }", "class A{get\n*a(){}}"},
+           {"class A { set\n*a(){} }", "class A{set\n*a(){}}"},
+           {"class A { static\n*a(){} }", "class A{static\n*a(){}}"},
+           {"class A { 'a'\n[b](){} }", "class A{'a'\n[b](){}}"},
+           {"class A { [a]\n[b](){} }", "class A{[a]\n[b](){}}"},
+           {"class A { #a\n*g(){} }", "class A{#a\n*g(){}}"},
+           {"class A { 1\n*g(){} }", "class A{1\n*g(){}}"},
+           {"class A { a = 1\nb }", "class A{a=1\nb}"},
+       }},
+      {"contextual keywords used as names",
+       {
+           {"var of = 4; x = of / 2 / y", "var of=4;x=of/2/y"},
+           {"var yield = 4; x = yield / 2 / y", "var yield=4;x=yield/2/y"},
+           {"var await = 4; x = await / 2 / y", "var await=4;x=await/2/y"},
+           {"var let = 4; x = let / 2 / y", "var let=4;x=let/2/y"},
+           {"var async = 4; x = async / 2 / y", "var async=4;x=async/2/y"},
+           {"function* g() { yield / a b/ }", "function*g(){yield/ a b/}"},
+           {"async function f() { await / a b/ }", "async function f(){await/ a b/}"},
+           {"x = async () => { await / a b/ }", "x=async()=>{await/ a b/}"},
+           {"function f() { var await; await / 2 / y }", "function f(){var await;await/2/y}"},
+           {"for (x of / a b/.exec(s)) ;", "for(x of/ a b/.exec(s));"},
+           {"for (var of of / a b/) ;", "for(var of of/ a b/);"},
+           {"x = a.of / 2 / b + a.yield / 3 / c", "x=a.of/2/b+a.yield/3/c"},
+           {"export default / b/", "export default/ b/"},
+           {"export default / b/.test(c)", "export default/ b/.test(c)"},
+       }},
+      {"module declarations before what could continue",
+       {
+           {"import x from \"m\"\n(a)", "import x from\"m\"\n(a)"},
+           {"export * from \"m\"\n[a] = b", "export*from\"m\"\n[a]=b"},
+           {"export default function () {}\n(a)", "export default function(){}\n(a)"},
+           {"import x from \"m\"\n/ a b/.test(c)", "import x from\"m\"\n/ a b/.test(c)"},
+           {"import 'm'\n/ a b/.test(c)", "import'm'\n/ a b/.test(c)"},
+           {"export default function () {}\n/ a b/.test(c)", "export default function(){}\n/ a b/.test(c)"},
+           {"export default class {}\n(a)", "export default class{}\n(a)"},
+           {"x = 'a' / 2 / b; y = \"from\" / 3 / c", "x='a'/2/b;y=\"from\"/3/c"},
+       }},
+      {"a prefix ++ or -- before a regular expression",
+       {
+           {"x = ++/ b/.lastIndex", "x=++/ b/.lastIndex"},
+           {"x = --/ b/.lastIndex", "x=--/ b/.lastIndex"},
+           {"x = y\n++/ b/.lastIndex", "x=y\n++/ b/.lastIndex"},
+           {"x = a++ / 2 / b", "x=a++/2/b"},
+           {"x = (a)++ / 2 / b", "x=(a)++/2/b"},
+       }},
+  };
+  return classes;
+}
