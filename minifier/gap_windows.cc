@@ -86,6 +86,7 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   t[']'] = t['}'] = kTailClose;
   t[')'] = kTailParen;
   t['<'] = kTailLess;
+  t['!'] = kTailAsk;  // «<! --x» must keep its space: the loop looks further back
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
   t['"'] = t['\''] = kTailQuote;
@@ -170,8 +171,11 @@ static_assert(OpensAsOperators(), "a window's head class must give one answer");
 // with `head`, with white space between them that holds a line break or not.
 // The line break follows BreakStays for the kinds of token that `tail` may
 // end; where they differ, the loop decides.
-constexpr std::uint8_t Decide(int tail, int head, bool lineBreak) {
+// «--» after a line break may begin «-->», an HTML comment (`html`: the loop
+// reads it; SettleAsked looks at the third byte).
+constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = true) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
+  if (html && lineBreak && head == kHeadMinusMinus) return kAsk;
   const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
@@ -322,6 +326,7 @@ struct Masks {
   std::uint64_t dot = 0;
   std::uint64_t special = 0;  // quotes, backtick, "/", "\"
   std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
+  std::uint64_t htmlOpeners = 0;  // «<!--», and any «<» too near the end to tell
 };
 
 #define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
@@ -348,6 +353,9 @@ constinit const Lanes kReturns = AllLanes('\r');
 constinit const Lanes kDots = AllLanes('.');
 constinit const Lanes kDollars = AllLanes('$');
 constinit const Lanes kUnderscores = AllLanes('_');
+constinit const Lanes kLesses = AllLanes('<');
+constinit const Lanes kBangs = AllLanes('!');
+constinit const Lanes kMinuses = AllLanes('-');
 constinit const Lanes kLowNibbles = AllLanes(0x0F);
 constinit const Lanes kSpecialBits = AllLanes(kNibbles.specialBits);
 
@@ -393,6 +401,19 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
                     _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
+  // «<!--» opens an HTML comment, which the loop reads.
+  const __m256i less = Load(kLesses);
+  const __m256i l0 = _mm256_cmpeq_epi8(v0, less);
+  const __m256i l1 = _mm256_cmpeq_epi8(v1, less);
+  const __m256i anyLess = _mm256_or_si256(l0, l1);
+  if (!_mm256_testz_si256(anyLess, anyLess)) {
+    const __m256i bang = Load(kBangs);
+    const __m256i minus = Load(kMinuses);
+    const std::uint64_t bangs = Bits(_mm256_cmpeq_epi8(v0, bang), _mm256_cmpeq_epi8(v1, bang));
+    const std::uint64_t minuses = Bits(_mm256_cmpeq_epi8(v0, minus), _mm256_cmpeq_epi8(v1, minus));
+    const std::uint64_t lesses = Bits(l0, l1);
+    m.htmlOpeners = (lesses & (bangs >> 1) & (minuses >> 2) & (minuses >> 3)) | (lesses & (std::uint64_t{15} << 60));
+  }
   // Most windows have no "$": one test for them.
   const __m256i dollar = Load(kDollars);
   const __m256i d0 = _mm256_cmpeq_epi8(v0, dollar);
@@ -495,6 +516,10 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
                                                         std::uint64_t word, bool lineBreak) {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
+  if (lineBreak && c0 == '-' && p[e + 1] == '-') {  // «--» at a line start: «-->» is a comment
+    if (e + 2 >= 64 || p[e + 2] == '>') return kAsk;
+    return Decide(kTail[tail], kHeadMinusMinus, true, false);
+  }
   switch (kTail[tail]) {
     case kTailWord: {
       if (!lineBreak) return kAsk;
@@ -545,7 +570,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     // Bytes before which no gap may be taken: specials, a "." before a
     // digit («.5»), and a number that is not a plain integer («1e3»,
     // «0x1F», «1.5», «10n»), or may not be, running past the window.
-    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1));
+    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners;
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
     // run's first bit to the run carries into the byte after it. Each part

@@ -23,7 +23,7 @@ inline constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
 enum class Gap : std::uint8_t { None, Space, Break };
 
 // Which literal a frame is inside, when InLiteral is set.
-enum class LiteralKind : std::uint8_t { None, String, Template, Regex, Hashbang };
+enum class LiteralKind : std::uint8_t { None, String, Template, Regex, Hashbang, HtmlComment };
 
 // One frame of the minifier's state: the state of one run.
 struct recData {

@@ -126,7 +126,8 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   while (i > 0 && out[i - 1] <= 32) --i;  // a separator written after it
   if (i == 0) return RegexAfter::No;
   const unsigned char quote = out[--i];
-  if (quote != '"' && quote != '\'') return RegexAfter::No;  // a template
+  if (quote == '`') return RegexAfter::No;  // a template
+  if (quote != '"' && quote != '\'') return RegexAfter::Ask;  // an HTML comment after it
   // Its opening quote: the same quote with no backslash before it (strings
   // hold no line break, and an escaped quote has an odd run of them).
   for (;;) {
@@ -149,6 +150,8 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held) {
   const std::size_t stop = size > kReach ? size - kReach : 0;
   std::size_t depth = 0;
   std::size_t i = size;
+  while (i > stop && at(i - 1) <= 32) --i;
+  if (i == 0 || at(i - 1) != ')') return RegexAfter::Ask;  // an HTML comment after it
   // The matching «(»: brackets in a literal would miscount, so any byte
   // that may start or end one sends the question on.
   while (i > stop) {
@@ -493,7 +496,19 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       Token(Last::Punct, true);
       return;
+    case '<':
+      if (HtmlCommentAt(p, end, false)) {  // a comment to the end of the line, as in a script
+        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        return;
+      }
+      ++p;
+      Token(Last::Punct, true);
+      return;
     case '+': case '-':
+      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start)) {
+        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        return;
+      }
       if (c1 == c) {
         p += 2;
         // Prefix where an operand may start, or after a line break that

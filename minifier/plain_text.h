@@ -99,6 +99,14 @@ inline bool IsCommentAt(const char* q, const char* end) {
   return end - q >= 2 && q[0] == '/' && (q[1] == '/' || q[1] == '*');
 }
 
+// An HTML-like comment, which scripts read as a line comment: «<!--»
+// anywhere, «-->» at the start of a line (only white space and comments
+// since the last token, after a line break or at the text's start).
+inline bool HtmlCommentAt(const char* q, const char* end, bool lineStart) {
+  if (q[0] == '<') return end - q >= 4 && q[1] == '!' && q[2] == '-' && q[3] == '-';
+  return lineStart && q[0] == '-' && end - q >= 3 && q[1] == '-' && q[2] == '>';
+}
+
 // What stands between two tokens of plain code: white space and comments,
 // read as the word rules read them (rules 3 and 6).
 struct Between {

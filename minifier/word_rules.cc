@@ -92,16 +92,24 @@ bool EndsWithInteger(const recData& f) {
   return true;
 }
 
+// Does the output end with «<!», which «--» would make an HTML comment?
+bool EndsWithHtmlOpener(const recData& f) {
+  const std::string_view out = f.Pending.size() >= 2 ? std::string_view(f.Pending) : std::string_view(f.Output);
+  if (f.Pending.size() == 1) return f.Pending[0] == '!' && !f.Output.empty() && f.Output.back() == '<';
+  return out.size() >= 2 && out.substr(out.size() - 2) == "<!";
+}
+
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
-//   «a< !--b» an HTML comment opener in scripts
+//   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
   if (IsWordByte(tail) && StartsWord(n)) return true;
   if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
   if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
   if (tail == '<' && n.c0 == '!') return true;
+  if (tail == '!' && n.c0 == '-' && n.c1 == '-' && EndsWithHtmlOpener(f)) return true;  // «a <! --b»
   if (n.c0 == '.' && !n.number && EndsWithInteger(f)) return true;
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
   return false;
@@ -260,6 +268,11 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
     f.gap = Gap::None;
     return Close(f, TokenKind::Start);
   }
+  if (f.literal == LiteralKind::HtmlComment) {  // white space to what follows
+    if (!atEnd) f.Output += f.Closer;
+    f.gap = Gap::None;
+    return Close(f, f.last);
+  }
   if (!atEnd) {
     f.Output += f.Closer;
   } else {
@@ -362,6 +375,26 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
   return f.Closer;
 }
 
+// An HTML-like comment («<!--», or «-->» at a line start) runs to the end
+// of its line. A module reads the same bytes as operators, so the line goes
+// out as it stands, with the line break after it: both readings stay.
+std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n, std::size_t offset,
+                                  bool lineStart) {
+  Flush(f);
+  const unsigned char tail = Tail(f);
+  if (lineStart) {
+    if (tail != 0 && tail != '\n' && tail != '\r') f.Output += '\n';
+  } else if (tail == '<') {
+    f.Output += ' ';  // «a < <!--»: «<<» is another token
+  } else if (const char sep = Separator(f, n, false)) {
+    f.Output += sep;
+  }
+  f.Output += w;
+  f.gap = Gap::None;
+  Open(f, LiteralKind::HtmlComment, LineCommentEnd(f.Text, offset + 1), offset);
+  return f.Closer;
+}
+
 // The plain rule's space before a word (rule 8): after white space, unless
 // the last word was a delimiter word or the output ends a line.
 // `tail` is the byte the output ends with, 0 when it is empty.
@@ -454,7 +487,7 @@ constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 // delimiter but the signs, "/" and "<", and a quote.
 constexpr std::array<bool, 256> MakeInertTails() {
   std::array<bool, 256> t = kIsDelimiter;
-  t['+'] = t['-'] = t['/'] = t['<'] = false;
+  t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = false;
   return t;
 }
 constexpr std::array<bool, 256> kInertTail = MakeInertTails();
@@ -573,7 +606,8 @@ inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const
 
 // Skips the bytes from p on that go on a span whatever stands around them:
 // names (but digits and "$", which may start the include directive),
-// punctuators and signs, the bulk of plain code. With
+// punctuators (but "<", which may open an HTML comment) and signs, the bulk
+// of plain code. With
 // SSE2 sixteen at a time: a few vector operations instead of a load, a
 // lookup and a branch for each byte.
 inline const char* SkipOrdinary(const char* p, const char* end) {
@@ -592,12 +626,13 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));  // the include directive's first byte
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));  // an HTML comment's
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other));
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && PlainAt(p) >= kPlainSign && *p != '$') ++p;
+  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<') ++p;
   return p;
 }
 
@@ -698,6 +733,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         // The word rules include the file. A word starts at `from`, where the
         // engine's last word ended («2$_INCLUDE_FILE_$» is two words).
         if (*q == '$' && IncludeDirectiveAt(q, from, end)) break;
+        if (*q == '<' && HtmlCommentAt(q, end, false)) break;
         ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
       }
     }
@@ -733,6 +769,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
       } else if (*next == '$') {
         goOn = !IncludeDirectiveAt(next, from, end);
+      } else if (*next == '<' || *next == '-') {
+        goOn = !HtmlCommentAt(next, end, b.gap == Gap::Break);
       }
     }
     if (!goOn && b.resume == nullptr) {
@@ -773,7 +811,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.number = c == kPlainDigit;
       n.regex = c == kPlainSlash;  // a division stopped the loop above
       const bool word = c == kPlainName || c == kPlainDigit;
-      if (c == kPlainDot) stage.Drain();  // «1 .x»: Fuses reads the output's last word
+      if (c == kPlainDot || tail == '!') stage.Drain();  // «1 .x», «<! --x»: Fuses reads the output's end
       const bool plainSpace =
           word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
       if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
@@ -813,7 +851,7 @@ std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
 
 void FinishFrame(recData& f) {
   Flush(f);
-  if (f.InLiteral && f.literal != LiteralKind::Hashbang)
+  if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
     AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))
     AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
@@ -910,6 +948,12 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       Hold(f, w, next);
       f.last = TokenKind::Division;
       return {};
+    }
+    if (c == '<' || c == '-') {
+      const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && Tail(f) == 0);
+      const char* at = w.data();
+      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart))
+        return StartHtmlComment(f, w, next, offset, lineStart);
     }
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);

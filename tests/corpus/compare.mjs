@@ -2,14 +2,14 @@
 // the output is the same program: acorn's syntax trees of input and output
 // must be equal, positions aside, literal spellings (raw) included.
 //
-// usage: node compare.mjs [--values] MINIFIER [FILE...]
+// usage: node compare.mjs [--values] MINIFIER [FILE... | --test262]
 //   MINIFIER, a shell command, reads JavaScript on stdin and writes the
 //   minified text to stdout ("build/app/trimwell -").
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { corpusFiles } from './files.mjs';
+import { corpusFiles, test262Files } from './files.mjs';
 import { firstDifference, parse } from './trees.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -22,7 +22,8 @@ if (!minifier) {
   console.error('usage: node compare.mjs MINIFIER [FILE...]');
   process.exit(2);
 }
-const files = given.length ? given : corpusFiles(path.join(here, 'node_modules'));
+const modules = path.join(here, 'node_modules');
+const files = given[0] === '--test262' ? test262Files(modules) : given.length ? given : corpusFiles(modules);
 
 function nodeAt(tree, where) {
   let node = tree;

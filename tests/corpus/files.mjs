@@ -29,6 +29,17 @@ const folders = [
   ['dayjs/esm/plugin', '/index.js', null],
 ];
 
+// The conformance programs of test262-parser-tests that must parse: every
+// file of pass/ and pass-explicit/.
+export function test262Files(root) {
+  const files = [];
+  for (const dir of ['pass', 'pass-explicit']) {
+    const base = path.join(root, 'test262-parser-tests', dir);
+    for (const name of fs.readdirSync(base).sort()) if (name.endsWith('.js')) files.push(path.join(base, name));
+  }
+  return files;
+}
+
 export function corpusFiles(root) {
   const files = single.map((f) => path.join(root, f));
   for (const [dir, suffix, skip] of folders) {
