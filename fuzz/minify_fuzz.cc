@@ -1,9 +1,10 @@
 // libFuzzer target: the whole minifier on arbitrary bytes, in an empty
 // temporary folder so that includes find nothing. Beyond "no crash" it checks
 // that a run leaves no state behind, that it is deterministic, that taking
-// runs of plain code in one loop gives what the word-by-word rules give, that
-// a text minified in pieces on several threads gives what one run gives, and
-// that the output is at most 2 bytes longer than the input (an open literal
+// runs of plain code in one loop gives what the loop without its windows and
+// the word-by-word rules give, that the look back over the output agrees with
+// reading the context back, that a text minified in pieces on several
+// threads gives what one run gives, and that the output is at most 2 bytes longer than the input (an open literal
 // or comment gets one closing byte).
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UsePlainRuns(true);
   Check(ResultText() == first, "word by word the rules gave another output");
   Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
+  UseGapWindows(false);
+  RunJavaScript(text, "fuzz.js");
+  UseGapWindows(true);
+  Check(ResultText() == first, "without the windows the loop gave another output");
+  Check(lineEnds == firstLineEnds, "without the windows the engine counted other line ends");
+  UseLookBack(false);
+  RunJavaScript(text, "fuzz.js");
+  UseLookBack(true);
+  Check(ResultText() == first, "reading the context back instead of a look back gave another output");
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   UsePieces(3, 8);
   JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks

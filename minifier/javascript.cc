@@ -2,6 +2,7 @@
 #include "minifier/javascript.h"
 
 #include "minifier/file_access.h"
+#include "minifier/gap_windows.h"
 #include "minifier/large_buffer.h"
 #include "minifier/word_rules.h"
 
@@ -12,6 +13,8 @@ thread_local MinifierThreadState ThisThread;
 std::string& ResultText() { return ThisThread.ResultText; }
 std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
+void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
+void UseLookBack(bool on) { ThisThread.LookBack = on; }
 void UsePieces(unsigned threads, std::size_t pieceBytes) {
   ThisThread.PieceThreads = threads;
   ThisThread.PieceBytes = pieceBytes;
@@ -74,6 +77,8 @@ void JsBegin(std::int32_t) {
   // Plain code stops at an include directive (see IncludeDirectiveAt): no
   // pass over the whole text looks for one first.
   frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord;
+  frame->gapWindows = ThisThread.GapWindows && GapWindowsAvailable();
+  frame->lookBack = ThisThread.LookBack;
   // The output is never much longer than the text: one allocation up front.
   // Not in large pages for a piece: their rounding, piece by piece, would
   // add megabytes to the peak.

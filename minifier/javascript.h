@@ -64,6 +64,8 @@ struct recData {
   // descriptor's hook is not JsNextWord itself (a test's hook that wraps it
   // wants every word).
   bool plainRuns = false;
+  bool gapWindows = false;  // ... and within them the 64-byte windows (see UseGapWindows)
+  bool lookBack = true;     // see UseLookBack
 };
 
 struct Diagnostic {
@@ -117,6 +119,8 @@ struct MinifierThreadState {
   // word by word. Both give the same output; tests turn the loop off to
   // check that.
   bool PlainRuns = true;
+  bool GapWindows = true;
+  bool LookBack = true;
 };
 extern thread_local MinifierThreadState ThisThread;
 // Out of line, so that callers reach the thread's state through one
@@ -127,6 +131,13 @@ std::vector<Diagnostic>& Diagnostics();
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);
+// Whether the plain-run loop takes code 64 bytes at a time where the
+// processor can (the default), or token by token; tests compare the two.
+void UseGapWindows(bool on);
+// Whether a «)» or a string before a "/" is settled by a look back over the
+// output (the default), or always by reading the output back as tokens;
+// tests compare the two.
+void UseLookBack(bool on);
 // How many threads may minify one large text in pieces (0: one per core,
 // 1: none), and the least size of a piece; tests make pieces small.
 void UsePieces(unsigned threads, std::size_t pieceBytes = std::size_t{1} << 20);

@@ -39,6 +39,7 @@ Context::Word Context::Classify(std::string_view w) {
       return Word::Name;
     case 4:
       if (Is(w, "else")) return Word::BlockNext;
+      if (Is(w, "from")) return Word::From;
       if (Is(w, "this") || Is(w, "null") || Is(w, "true")) return Word::Operand;
       if (Is(w, "with")) return Word::Control;
       if (Is(w, "case") || Is(w, "void") || Is(w, "enum")) return Word::Keyword;
@@ -234,7 +235,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
   const bool afterFor = afterFor_;
   const Word k = Classify(w);
   switch (k) {
-    case Word::Name: case Word::Static:
+    case Word::Name: case Word::Static: case Word::From:
       Token(Last::Name, false);
       lastWord_ = k;
       nameAfterAsync_ = afterAsync;
@@ -638,7 +639,10 @@ void Context::Read(std::string_view text) {
         ++p;
       }
       p = p < end ? p + 1 : end;
-      Token(Last::Operand, false);
+      // A module's name ends its declaration («import x from "m"\n/re/»).
+      const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From) ||
+                              (last_ == Last::Keyword && lastWord_ == Word::Import);
+      Token(moduleName ? Last::Statement : Last::Operand, moduleName);
       continue;
     }
     if (c == '`') {

@@ -180,6 +180,7 @@ class Context {
     Yield,
     Of,
     Static,
+    From,        // a module's name may follow
     BlockNext,   // else, do, try, finally: a block may follow
     Restricted,  // return, throw, break, continue: a line break after them ends the statement
     Import,

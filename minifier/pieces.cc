@@ -55,14 +55,20 @@ struct Piece {
   TokenKind last = TokenKind::Start;
 };
 
-// Runs on the thread of the piece; `plainRuns` is the caller's setting.
-void MinifyPiece(Piece& piece, bool plainRuns, bool inside) {
+// Runs on the thread of the piece; `paths` are the caller's settings.
+struct Paths {
+  bool plainRuns, gapWindows, lookBack;
+};
+
+void MinifyPiece(Piece& piece, Paths paths, bool inside) {
   // An include belongs to the run of the whole text: its file's place in the
   // chain of includes, its messages. Each piece looks for the directive on
   // its own thread (none spans a cut, which follows a line break).
   if (piece.text.find(kIncludeDirective) != std::string_view::npos) return;
   try {
-    UsePlainRuns(plainRuns);
+    UsePlainRuns(paths.plainRuns);
+    UseGapWindows(paths.gapWindows);
+    UseLookBack(paths.lookBack);
     ThisThread.InPieces = true;
     ThisThread.PieceInside = inside;
     RunJavaScript(piece.text);
@@ -109,15 +115,15 @@ bool MinifyInPieces(std::string_view text) {
     const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
     pieces[i].text = text.substr(cuts[i], end - cuts[i]);
   }
-  const bool plainRuns = ThisThread.PlainRuns;
+  const Paths paths{ThisThread.PlainRuns, ThisThread.GapWindows, ThisThread.LookBack};
   std::vector<std::thread> workers;
   try {
-    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), plainRuns, true);
+    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), paths, true);
   } catch (...) {  // no more threads: what was started finishes, then one run
     for (auto& w : workers) w.join();
     return false;
   }
-  MinifyPiece(pieces[0], plainRuns, false);
+  MinifyPiece(pieces[0], paths, false);
   for (auto& w : workers) w.join();
 
   // Every piece but the last must have ended on its ";" or "}", and none

@@ -190,8 +190,10 @@ bool AskContext(recData& f) {
 bool RegexAllowed(recData& f) {
   if (f.lastContextual) return AskContext(f);
   RegexAfter after = RegexAfterKind(f.last);
-  if (after == RegexAfter::Ask && f.last == TokenKind::CloseParen) after = RegexAfterParen(f.Output, f.Pending);
-  if (after == RegexAfter::Ask && f.last == TokenKind::Literal) after = RegexAfterLiteral(f.Output, f.Pending);
+  if (after == RegexAfter::Ask && f.lookBack) {
+    if (f.last == TokenKind::CloseParen) after = RegexAfterParen(f.Output, f.Pending);
+    else if (f.last == TokenKind::Literal) after = RegexAfterLiteral(f.Output, f.Pending);
+  }
   if (after == RegexAfter::Ask) return AskContext(f);
   return after == RegexAfter::Yes;
 }
@@ -691,7 +693,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
   const char* settled = nullptr;          // where the kind of the last token was settled
   bool lastIsLiteral = false;
-  const bool windows = GapWindowsAvailable();
+  const bool windows = f.gapWindows;
   bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
   std::int32_t lineEnds = 0;  // of the other words taken
   for (;;) {

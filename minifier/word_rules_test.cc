@@ -37,8 +37,14 @@ void ExpectSameInWindows(const std::string& input) {
     // The first window starts at the "=": the name after it moves the input
     // through the window's 64 bytes.
     const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + input + after;
-    EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false))
-        << "in plain code, input «" << Visible(input) << "», offset " << k;
+    const auto fast = MinifyCounted(text, true);
+    EXPECT_EQ(fast, MinifyCounted(text, false)) << "in plain code, input «" << Visible(input) << "», offset " << k;
+    UseGapWindows(false);
+    EXPECT_EQ(fast, MinifyCounted(text, true)) << "without windows, input «" << Visible(input) << "», offset " << k;
+    UseGapWindows(true);
+    UseLookBack(false);
+    EXPECT_EQ(fast, MinifyCounted(text, true)) << "without the look back, input «" << Visible(input) << "», offset " << k;
+    UseLookBack(true);
   }
 }
 

@@ -1,6 +1,8 @@
-// Minifies each file given with runs of plain code taken in one loop, word by
-// word, and in small pieces on several threads, and reports where the
-// results part.
+// Minifies each file given on every path: runs of plain code in one loop
+// with its 64-byte windows, the loop token by token, word by word, with the
+// context read back at every «)» and string before a "/" instead of a look
+// back, and in small pieces on several threads; reports where the results
+// part.
 // usage: word_by_word_check FILE...
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +24,21 @@ void RecordLineEndsAndEnd(std::int32_t userData) {
 
 // The result of one run, diagnostics and the engine's line-end count included.
 // `pieces`: the text is cut into pieces of some 512 bytes on up to 4 threads.
-std::string MinifyWith(bool plainRuns, bool pieces, const std::string& text, const std::string& name) {
-  UsePlainRuns(plainRuns);
+struct Path {
+  const char* name;
+  bool plainRuns, gapWindows, lookBack;
+};
+constexpr Path kPaths[] = {
+    {"in one loop", true, true, true},
+    {"without windows", true, false, true},
+    {"word by word", false, false, true},
+    {"without the look back", true, true, false},
+};
+
+std::string MinifyWith(const Path& path, bool pieces, const std::string& text, const std::string& name) {
+  UsePlainRuns(path.plainRuns);
+  UseGapWindows(path.gapWindows);
+  UseLookBack(path.lookBack);
   UsePieces(pieces ? 4 : 1, 512);
   if (pieces) {
     // The joined pieces have no single line-end count; the text alone counts,
@@ -55,23 +70,30 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "word_by_word_check: cannot read \"%s\": %s\n", argv[i], error.c_str());
       return 2;
     }
-    const std::string fast = MinifyWith(true, false, text, argv[i]);
-    const std::string slow = MinifyWith(false, false, text, argv[i]);
-    const std::string pieces = MinifyWith(true, true, text, argv[i]);
+    const std::string fast = MinifyWith(kPaths[0], false, text, argv[i]);
+    const std::string pieces = MinifyWith(kPaths[0], true, text, argv[i]);
     UsePieces(1);
     RunJavaScript(text, argv[i]);
+    bool differs = false;
     if (pieces != ResultText()) {
-      ++differing;
+      differs = true;
       std::fprintf(stderr, "%s: minified in pieces, the result differs from one run\n", argv[i]);
     }
-    if (fast == slow) continue;
-    ++differing;
-    std::size_t at = 0;
-    while (at < fast.size() && at < slow.size() && fast[at] == slow[at]) ++at;
-    const std::size_t from = at > 40 ? at - 40 : 0;
-    std::fprintf(stderr, "%s: results part at output byte %zu\n  in one loop: %s\n  word by word: %s\n",
-                 argv[i], at, fast.substr(from, 80).c_str(), slow.substr(from, 80).c_str());
+    for (const Path& path : kPaths) {
+      const std::string slow = MinifyWith(path, false, text, argv[i]);
+      if (fast == slow) continue;
+      differs = true;
+      std::size_t at = 0;
+      while (at < fast.size() && at < slow.size() && fast[at] == slow[at]) ++at;
+      const std::size_t from = at > 40 ? at - 40 : 0;
+      std::fprintf(stderr, "%s: results part at output byte %zu\n  in one loop: %s\n  %s: %s\n", argv[i], at,
+                   fast.substr(from, 80).c_str(), path.name, slow.substr(from, 80).c_str());
+    }
+    differing += differs;
   }
+  UsePlainRuns(true);
+  UseGapWindows(true);
+  UseLookBack(true);
   std::printf("%d files, %d differ; %d of them were minified in pieces\n", argc - 1, differing, cutFiles);
   return differing == 0 ? 0 : 1;
 }
