@@ -131,7 +131,7 @@ TEST_F(CommandLine, FailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   EXPECT_EQ(TemporaryFiles(), 0);
 }
 
-TEST_F(CommandLine, IncludeErrorsKeepTheTargetWarningsDoNot) {
+TEST_F(CommandLine, ErrorsKeepTheTarget) {
   Put("app.js", "a;\n$_INCLUDE_FILE_$ lib\n");
   Put("app.min.js", "old");
   EXPECT_EQ(Run({"app.js"}), kExitFileFailed);
@@ -144,10 +144,14 @@ TEST_F(CommandLine, IncludeErrorsKeepTheTargetWarningsDoNot) {
   EXPECT_EQ(Run({"loop.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: include cycle: loop.js -> loop.js\n");
 
+  // An open literal is an error too: no closing byte is made up.
   Put("open.js", "x = 1;\ns = 'abc");
-  EXPECT_EQ(Run({"open.js"}), kExitOk);
-  EXPECT_EQ(err_.str(), "open.js:2:5: warning: unterminated string literal\n");
-  EXPECT_EQ(Get("open.min.js"), "x=1;s='abc'");
+  Put("open.min.js", "old");
+  EXPECT_EQ(Run({"open.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(),
+            "open.js:2:5: error: unterminated string literal\n"
+            "trimwell: error: \"open.min.js\" not written because of the errors above\n");
+  EXPECT_EQ(Get("open.min.js"), "old");
 }
 
 TEST_F(CommandLine, DashMinifiesStandardInput) {
@@ -199,7 +203,8 @@ TEST_F(CommandLine, ParallelBatchReportsInArgumentOrder) {
     }
     if (i % 7 == 5) {
       Put(name, "s = 'open" + std::to_string(i));
-      expected += name + ":1:5: warning: unterminated string literal\n";
+      expected += name + ":1:5: error: unterminated string literal\n";
+      expected += "trimwell: error: \"f" + std::to_string(i) + ".min.js\" not written because of the errors above\n";
     }
     args.push_back(name);
   }

@@ -4,8 +4,8 @@
 // runs of plain code in one loop gives what the loop without its windows and
 // the word-by-word rules give, that the look back over the output agrees with
 // reading the context back, that a text minified in pieces on several
-// threads gives what one run gives, and that the output is at most 2 bytes longer than the input (an open literal
-// or comment gets one closing byte).
+// threads gives what one run gives, and that the output is never longer than
+// the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(CurrentState == nullptr, "a frame was left on the stack");
   Check(ActiveScan == nullptr, "a run was left active");
   const std::string first = ResultText();
-  Check(first.size() <= size + 2, "the output is more than 2 bytes longer than the input");
+  Check(first.size() <= size, "the output is longer than the input");
   RunJavaScript(text, "fuzz.js");
   Check(ResultText() == first, "the same input gave another output");
   const std::int32_t firstLineEnds = lineEnds;

@@ -74,7 +74,7 @@ struct Diagnostic {
   int line = 0;
   int column = 0;
   std::string message;
-  // "app.js:10:5: warning: unterminated string literal"
+  // "app.js:10:5: error: unterminated string literal"
   std::string Format() const;
 };
 

@@ -23,9 +23,9 @@ TEST_F(InFolder, IncludeDirectiveTable) {
   } rows[] = {
       {"a;\n$_INCLUDE_FILE_$ lib\nb();\n", "a;function f(x){return x*2;}\rb();"},
       {"$_INCLUDE_FILE_$ nosuch\nx", "\rx"},
-      {"$_INCLUDE_FILE_$ \"x\";", "\rx\";\""},
+      {"$_INCLUDE_FILE_$ \"x\";", "\rx\";"},
       {"a $_INCLUDE_FILE_$", "a"},
-      {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util/"},
+      {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util"},
       {"$_INCLUDE_FILE_$ lib $_INCLUDE_FILE_$ lib", "function f(x){return x*2;}\rfunction f(x){return x*2;}\r"},
   };
   for (const auto& row : rows) {
@@ -88,7 +88,7 @@ TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
   Put("bad.js", "s = 'open");
   Minify("$_INCLUDE_FILE_$ bad");
   ASSERT_EQ(Diagnostics().size(), 1u);
-  EXPECT_EQ(Diagnostics()[0].Format(), "bad.js:1:5: warning: unterminated string literal");
+  EXPECT_EQ(Diagnostics()[0].Format(), "bad.js:1:5: error: unterminated string literal");
 }
 
 // Include names cannot leave the current folder, nor open a device.
@@ -100,10 +100,10 @@ TEST_F(InFolder, IncludeNamesStayInTheFolder) {
     std::string input, output;
     std::string diagnostic;
   } rows[] = {
-      {"$_INCLUDE_FILE_$ ../x", "\r./x/", "<text>:1:18: error: cannot read include \"..js\": No such file or directory"},
+      {"$_INCLUDE_FILE_$ ../x", "\r./x", "<text>:1:18: error: cannot read include \"..js\": No such file or directory"},
       {"$_INCLUDE_FILE_$ /x", "\rx", "<text>:1:18: error: include name \"/\" would leave the current folder"},
       {"$_INCLUDE_FILE_$ \\x", "\rx", "<text>:1:18: error: include name \"\\\" would leave the current folder"},
-      {"$_INCLUDE_FILE_$ sub/x", "\r/x/", "<text>:1:18: error: cannot read include \"sub.js\": No such file or directory"},
+      {"$_INCLUDE_FILE_$ sub/x", "\r/x", "<text>:1:18: error: cannot read include \"sub.js\": No such file or directory"},
 #ifdef _WIN32
       {"$_INCLUDE_FILE_$ con", "\r", "<text>:1:18: error: include name \"con\" is a reserved device name"},
       {"$_INCLUDE_FILE_$ NUL", "\r", "<text>:1:18: error: include name \"NUL\" is a reserved device name"},

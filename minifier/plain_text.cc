@@ -56,6 +56,23 @@ bool EndsWithDelimiterWord(std::string_view body) {
   return true;
 }
 
+bool StringHasLineBreak(const char* from, const char* to) {
+  for (const char c : {'\n', '\r'}) {
+    for (const char* p = from; p < to;) {
+      const void* hit = std::memchr(p, c, static_cast<std::size_t>(to - p));
+      if (hit == nullptr) break;
+      const char* h = static_cast<const char*>(hit);
+      const char* b = h;
+      if (c == '\n' && b > from && b[-1] == '\r') --b;  // CR LF after a backslash
+      const char* s = b;
+      while (s > from && s[-1] == '\\') --s;
+      if ((b - s) % 2 == 0) return true;
+      p = h + 1;
+    }
+  }
+  return false;
+}
+
 const char* StringEnd(const char* q, const char* end) {
   const char* p = q + 1;
   for (;;) {
@@ -64,7 +81,7 @@ const char* StringEnd(const char* q, const char* end) {
     const char* h = static_cast<const char*>(hit);
     const char* b = h;
     while (b > p && b[-1] == '\\') --b;
-    if ((h - b) % 2 == 0) return h + 1;
+    if ((h - b) % 2 == 0) return StringHasLineBreak(q + 1, h) ? nullptr : h + 1;
     p = h + 1;
   }
 }

@@ -54,6 +54,11 @@ bool EndsWithDelimiterWord(std::string_view body);
 // an odd number of backslashes does not escape.
 const char* StringEnd(const char* q, const char* end);
 
+// Does [from, to), a string's text, hold a line break that no backslash
+// escapes (as a line continuation does)? Such a string is unterminated.
+// U+2028 and U+2029 may stand in strings.
+bool StringHasLineBreak(const char* from, const char* to);
+
 // The end (past the closing "/") of the regular expression that opens at q,
 // or null when it is not closed, as rule 4 reads it: a backslash escapes the
 // byte after it, and a "/" inside a class («[/]») does not close.

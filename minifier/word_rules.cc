@@ -278,13 +278,17 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   if (!atEnd) {
     f.Output += f.Closer;
   } else {
-    // An open literal gets its closing byte; the text ends here.
-    f.Output += f.Closer;
-    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
+    // A literal still open where the text ends is an error; the output ends
+    // as the text does, with no closing byte made up.
+    AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
     return Close(f, f.literal == LiteralKind::Regex ? TokenKind::Regex : TokenKind::Literal);
   }
   switch (f.literal) {
     case LiteralKind::String:
+      if (StringHasLineBreak(w.data(), w.data() + w.size())) {  // a string ends at its line: «"abc\n»
+        AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
+        return Close(f, TokenKind::Literal);
+      }
       if (EndsEscaped(w)) return Continue(f);
       return Close(f, TokenKind::Literal);
     case LiteralKind::Template:
@@ -854,9 +858,9 @@ std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
 void FinishFrame(recData& f) {
   Flush(f);
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
-    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, LiteralName(f.literal));
+    AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))
-    AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
+    AddDiagnostic(f, Diagnostic::Error, f.literalStart, "unterminated comment");
 }
 
 std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
@@ -887,7 +891,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       f.gap = Gap::Break;
     } else {
       f.gap = Wider(f.gap, HasLineBreak(w) ? Gap::Break : Gap::Space);
-      if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Warning, f.literalStart, "unterminated comment");
+      if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Error, f.literalStart, "unterminated comment");
     }
     f.Closer.clear();
     return {};

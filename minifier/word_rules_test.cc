@@ -72,7 +72,7 @@ TEST(WordRules, ReferenceExamples) {
       {"s = \"a\\\"b\";", "s=\"a\\\"b\";"},
       {"s = \"a\\\\\";\nt = 1;\n", "s=\"a\\\\\";t=1;"},
       {"s = \"\" + '';", "s=\"\"+'';"},
-      {"s = \"abc", "s=\"abc\""},
+      {"s = \"abc", "s=\"abc"},  // an error: no closing quote is made up
       {"s = \"", "s=\""},
       {"s = \"a\0b\";"s, "s=\"a\0b\";"s},
       {"x = \"a\" in o;", "x=\"a\"in o;"},
@@ -80,7 +80,7 @@ TEST(WordRules, ReferenceExamples) {
       {"q = `a  b`;", "q=`a  b`;"},
       {"x = /ab+c/g.test(s);", "x=/ab+c/g.test(s);"},
       {"x = / a b /;", "x=/ a b /;"},
-      {"x = /re", "x=/re/"},
+      {"x = /re", "x=/re"},
       {"a = b / c;", "a=b/c;"},
       {"f(a) / 2", "f(a)/2"},
       {"x = \"a\" / 2;", "x=\"a\"/2;"},
@@ -224,7 +224,7 @@ TEST(WordRules, TemplateLiterals) {
       {"x = `${ /* ` */ 1 }`", "x=`${ /* ` */ 1 }`"},
       {"x = `a$`", "x=`a$`"},
       {"x = `\n  `  + 1", "x=`\n  `+1"},
-      {"x = `a", "x=`a`"},
+      {"x = `a", "x=`a"},
   });
 }
 
@@ -312,19 +312,21 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
     std::string diagnostic;
   };
   const Case cases[] = {
-      {"x = 1;\ns = \"abc", "<text>:2:5: warning: unterminated string literal"},
-      {"s = '", "<text>:1:5: warning: unterminated string literal"},
-      {"a;\r\n  t = `x${", "<text>:2:7: warning: unterminated template literal"},
-      {"x = /re", "<text>:1:5: warning: unterminated regular expression"},
-      {"a;\n\n/* c", "<text>:3:1: warning: unterminated comment"},
-      {"a /*", "<text>:1:3: warning: unterminated comment"},
+      {"x = 1;\ns = \"abc", "<text>:2:5: error: unterminated string literal"},
+      {"s = '", "<text>:1:5: error: unterminated string literal"},
+      {"s = 'ab\ncd';", "<text>:1:5: error: unterminated string literal"},
+      {"s = 'ab\r\ncd';", "<text>:1:5: error: unterminated string literal"},
+      {"a;\r\n  t = `x${", "<text>:2:7: error: unterminated template literal"},
+      {"x = /re", "<text>:1:5: error: unterminated regular expression"},
+      {"a;\n\n/* c", "<text>:3:1: error: unterminated comment"},
+      {"a /*", "<text>:1:3: error: unterminated comment"},
   };
   for (const Case& c : cases) {
     Minify(c.input);
     ASSERT_EQ(Diagnostics().size(), 1u) << Visible(c.input);
     EXPECT_EQ(Diagnostics()[0].Format(), c.diagnostic) << Visible(c.input);
   }
-  Minify("x = 'a' + `b` + /c/ /* d */");
+  Minify("x = 'a' + `b` + /c/ /* d */ + 'e\\\nf' + 'g\\\r\nh' + 'i\u2028j'");
   EXPECT_TRUE(Diagnostics().empty());
 }
 
