@@ -18,6 +18,8 @@ using InFolder = TempFolderTest;
 
 TEST_F(InFolder, IncludeDirectiveTable) {
   Put("lib.js", "function f(x) {\n  return x * 2; // double\n}\n");
+  Put("paren.js", "(x)");
+  Put("index.js", "[1]");
   const struct {
     std::string input, output;
   } rows[] = {
@@ -27,6 +29,12 @@ TEST_F(InFolder, IncludeDirectiveTable) {
       {"a $_INCLUDE_FILE_$", "a"},
       {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util"},
       {"$_INCLUDE_FILE_$ lib $_INCLUDE_FILE_$ lib", "function f(x){return x*2;}\rfunction f(x){return x*2;}\r"},
+      // The line break that the junction needs stays on either side.
+      {"function g() { return\n$_INCLUDE_FILE_$ paren\n}", "function g(){return\r(x)\r}"},
+      {"let a\n$_INCLUDE_FILE_$ index", "let a\r[1]\r"},
+      {"a++\n$_INCLUDE_FILE_$ index", "a++\r[1]\r"},
+      {"x = () => {}\n$_INCLUDE_FILE_$ paren", "x=()=>{}\r(x)\r"},
+      {"$_INCLUDE_FILE_$ paren\n[y] = z", "(x)\r[y]=z"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << Visible(row.input);
