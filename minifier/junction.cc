@@ -4,6 +4,8 @@
 // the junction rules need.
 #include "minifier/junction.h"
 
+#include <cstring>
+
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 
@@ -99,7 +101,11 @@ bool IsContextualKeyword(std::string_view w) {
 
 namespace {
 
-// The output so far: what is written, then what is held back.
+constexpr std::size_t kNone = ~std::size_t{0};
+
+// The output so far: what is written, then what is held back. Read from
+// its end back, where code stands: the first quote met closes a string, and
+// a "/" divides or closes a regular expression.
 struct Tail {
   std::string_view written, held;
   std::size_t Size() const { return written.size() + held.size(); }
@@ -116,6 +122,45 @@ struct Tail {
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;
+  }
+  // The opening quote of the string that the quote at `close` closes: the
+  // same quote with an even run of backslashes before it (a string holds
+  // its own quote only escaped, and no line break); kNone if not after `stop`.
+  std::size_t StringStart(std::size_t close, std::size_t stop) const {
+    const unsigned char quote = (*this)[close];
+    for (std::size_t i = close; i > stop;) {
+      const unsigned char c = (*this)[--i];
+      if (c == '\n' || c == '\r') return kNone;
+      if (c != quote) continue;
+      std::size_t slashes = 0;
+      while (slashes < i && (*this)[i - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 0) return i;
+    }
+    return kNone;
+  }
+  // Is the "/" at `i` a division for certain? Nothing but an operator may
+  // follow a regular expression, or its flags: so a "/" that a digit, a
+  // quote, «{» or a name that spells no flags follows («x/256», «1/width»)
+  // divides.
+  bool DivisionAt(std::size_t i) const {
+    const std::size_t size = Size();
+    if (i > 0 && (*this)[i - 1] == '/') return false;
+    std::size_t k = i + 1;
+    while (k < size && (*this)[k] <= 32) ++k;
+    if (k == size) return false;
+    const unsigned char c = (*this)[k];
+    if (IsDigit(c) || c == '"' || c == '\'' || c == '{') return true;
+    if (c == '.') return k + 1 < size && IsDigit((*this)[k + 1]);
+    if (!IsWordByte(c)) return false;
+    unsigned seen = 0;  // flags met so far, a bit each
+    for (; k < size && IsWordByte((*this)[k]); ++k) {
+      const char* flag = std::strchr("dgimsuyv", (*this)[k]);
+      if (flag == nullptr || (*this)[k] == 0) return true;
+      const unsigned bit = 1u << (flag - "dgimsuyv");
+      if (seen & bit) return true;
+      seen |= bit;
+    }
+    return false;
   }
 };
 
@@ -153,13 +198,22 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held) {
   std::size_t i = size;
   while (i > stop && at(i - 1) <= 32) --i;
   if (i == 0 || at(i - 1) != ')') return RegexAfter::Ask;  // an HTML comment after it
-  // The matching «(»: brackets in a literal would miscount, so any byte
-  // that may start or end one sends the question on.
+  // The matching «(». Brackets in a literal would miscount: strings are
+  // passed whole, and a "/" only where no regular expression can end.
   while (i > stop) {
     const unsigned char c = at(--i);
-    if (c == '"' || c == '\'' || c == '`' || c == '/' || c == '\\') return RegexAfter::Ask;
-    if (c == ')') ++depth;
-    if (c == '(' && --depth == 0) break;
+    if (c == '"' || c == '\'') {
+      i = out.StringStart(i, stop);
+      if (i == kNone) return RegexAfter::Ask;
+    } else if (c == '/') {
+      if (!out.DivisionAt(i)) return RegexAfter::Ask;
+    } else if (c == '`' || c == '\\') {
+      return RegexAfter::Ask;
+    } else if (c == ')') {
+      ++depth;
+    } else if (c == '(' && --depth == 0) {
+      break;
+    }
   }
   if (depth != 0) return RegexAfter::Ask;
   std::string buffer;

@@ -397,6 +397,8 @@ std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n,
   }
   f.Output += w;
   f.gap = Gap::None;
+  // A look back over the output would read the comment's text as code.
+  f.lookBack = false;
   Open(f, LiteralKind::HtmlComment, LineCommentEnd(f.Text, offset + 1), offset);
   return f.Closer;
 }
