@@ -2,7 +2,10 @@
 // the output is the same program: acorn's syntax trees of input and output
 // must be equal, positions aside, literal spellings (raw) included.
 //
-// usage: node compare.mjs [--values] MINIFIER [FILE... | --test262]
+// With --again, the output is minified once more, which may drop only the
+// spaces that comments left («a; // c\nb» gives «a; b», then «a;b»).
+//
+// usage: node compare.mjs [--values] [--again] MINIFIER [FILE... | --test262]
 //   MINIFIER, a shell command, reads JavaScript on stdin and writes the
 //   minified text to stdout ("build/app/trimwell -").
 import { spawnSync } from 'node:child_process';
@@ -17,6 +20,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const valuesOnly = args[0] === '--values';
 if (valuesOnly) args.shift();
+const again = args[0] === '--again';
+if (again) args.shift();
 const [minifier, ...given] = args;
 if (!minifier) {
   console.error('usage: node compare.mjs MINIFIER [FILE...]');
@@ -24,6 +29,16 @@ if (!minifier) {
 }
 const modules = path.join(here, 'node_modules');
 const files = given[0] === '--test262' ? test262Files(modules) : given.length ? given : corpusFiles(modules);
+
+// Where `second` is not `first` with some spaces left out, or -1.
+function beyondSpaces(first, second) {
+  let j = 0;
+  for (let i = 0; i < first.length; ++i) {
+    if (j < second.length && first[i] === second[j]) ++j;
+    else if (first[i] !== ' ') return i;
+  }
+  return j === second.length ? -1 : first.length;
+}
 
 function nodeAt(tree, where) {
   let node = tree;
@@ -68,6 +83,14 @@ for (const file of files) {
     const outNode = nodeAt(after.ast, where);
     failures.push(`${name}: trees differ at ${where}\n    input  «${input.slice(node.start, Math.min(node.end, node.start + 120))}»\n    output «${output.slice(outNode.start, Math.min(outNode.end, outNode.start + 120))}»`);
     continue;
+  }
+  if (again) {
+    const second = spawnSync(minifier, { input: run.stdout, maxBuffer: 1 << 30, shell: true });
+    const at = second.status === 0 ? beyondSpaces(output, second.stdout.toString('utf8')) : 0;
+    if (at >= 0) {
+      failures.push(`${name}: minified again, the output changes beyond spaces near «${output.slice(Math.max(0, at - 60), at + 20)}»`);
+      continue;
+    }
   }
   ++equal;
 }
