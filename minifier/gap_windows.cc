@@ -327,6 +327,7 @@ struct Masks {
   std::uint64_t special = 0;  // quotes, backtick, "/", "\"
   std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
   std::uint64_t htmlOpeners = 0;  // «<!--», and any «<» too near the end to tell
+  std::uint64_t utf8 = 0;  // bytes of 128 and more, which may be white space
 };
 
 #define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
@@ -397,6 +398,7 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   m.breaks = Bits(Breaks(v0), Breaks(v1));
   m.digit = Bits(c0, c1);  // kDigitBit
   m.dot = Bits(_mm256_cmpeq_epi8(v0, dot), _mm256_cmpeq_epi8(v1, dot));
+  m.utf8 = Bits(v0, v1);
   const std::uint64_t notDelimiter = Bits(_mm256_cmpeq_epi8(c0, none), _mm256_cmpeq_epi8(c1, none)) | m.digit;
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
@@ -480,6 +482,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (b.open || b.next == end) return c;
   // The token after must be one the loop goes on with.
   const auto c0 = static_cast<unsigned char>(*b.next);
+  if (c0 >= 0x80) return c;  // UTF-8, which may be white space
   const auto c1 = b.next + 1 < end ? static_cast<unsigned char>(b.next[1]) : 0;
   const unsigned head = kHead[c0] + ((c1 == c0) ? kDoubled[c0] : 0);
   if (head == kHeadAsk || head == kHeadRegex) return c;
@@ -570,7 +573,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     // Bytes before which no gap may be taken: specials, a "." before a
     // digit («.5»), and a number that is not a plain integer («1e3»,
     // «0x1F», «1.5», «10n»), or may not be, running past the window.
-    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners;
+    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8;
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
     // run's first bit to the run carries into the byte after it. Each part

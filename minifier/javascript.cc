@@ -49,6 +49,7 @@ bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
 
 void RegisterJavaScript() {
   InitLanguage(JavaScriptLanguage, "JavaScript", kJavaScriptDelimiters, ".js", 0);
+  JavaScriptLanguage.UnicodeSpace = true;  // U+00A0, U+FEFF, U+2028, ... separate words
   JavaScriptLanguage.OnBegin = JsBegin;
   JavaScriptLanguage.NextWord = JsNextWord;
   JavaScriptLanguage.OnEnd = JsEnd;

@@ -8,17 +8,17 @@
 
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
+#include "tokenizer/unicode_space.h"
 
 namespace {
 
 inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
 
 // Bytes that go on a name whatever follows them: word bytes but "\\" and
-// 0xE2, which may start U+2028 or U+2029.
+// those that may start a Unicode white space.
 constexpr std::array<bool, 256> MakeNameBytes() {
   std::array<bool, 256> t{};
-  for (int c = 33; c < 256; ++c) t[c] = !kIsDelimiter[c];
-  t[0xE2] = false;
+  for (int c = 33; c < 256; ++c) t[c] = !kIsDelimiter[c] && !IsUnicodeSpaceLead(static_cast<unsigned char>(c));
   return t;
 }
 constexpr std::array<bool, 256> kNameByte = MakeNameBytes();
@@ -637,10 +637,13 @@ void Context::Read(std::string_view text) {
       ++p;
       continue;
     }
-    if (c == 0xE2 && LineBreakLength(p, end) == 3) {
-      newline_ = true;
-      p += 3;
-      continue;
+    if (c >= 0x80) {
+      bool lineBreak = false;
+      if (const std::size_t n = UnicodeSpaceAt(p, end, lineBreak)) {
+        newline_ |= lineBreak;
+        p += n;
+        continue;
+      }
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
     if (c == '/') {
@@ -734,7 +737,7 @@ void Context::Read(std::string_view text) {
             while (p < end && *p != '}') ++p;
             if (p < end) ++p;
           }
-        } else if (IsWordByte(b) && !(b == 0xE2 && LineBreakLength(p, end) == 3)) {
+        } else if (IsWordByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
           ++p;
         } else {
           break;

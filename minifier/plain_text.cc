@@ -170,6 +170,11 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
     if (p == end) return p;
     if (*p == '\n' || *p == '\r') {
       lineBreak = true;
+    } else if (static_cast<unsigned char>(*p) >= 0x80) {
+      const std::size_t n = UnicodeSpaceAt(p, end, lineBreak);
+      if (n == 0) return p;
+      p += n;
+      continue;
     } else if (static_cast<unsigned char>(*p) > 32) {
       return p;
     }
@@ -230,7 +235,7 @@ void ReadComments(std::string_view text, const char* q, Between& b) {
       q = close + 2;
     }
     b.resume = q;
-    if (q < end && static_cast<unsigned char>(*q) <= 32) {
+    if (q < end && (static_cast<unsigned char>(*q) <= 32 || UnicodeSpaceAt(q, end) != 0)) {
       bool lineBreak = false;
       q = SkipWhiteShort(q, end, lineBreak);
       b.gap = Wider(b.gap, lineBreak ? Gap::Break : Gap::Space);

@@ -13,6 +13,7 @@
 #endif
 
 #include "minifier/javascript.h"
+#include "tokenizer/unicode_space.h"
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
   std::array<bool, 256> t{};
@@ -70,13 +71,20 @@ const char* RegexEnd(const char* q, const char* end);
 // q can have LineEnd, when white space that holds a line break follows it
 // before `literalEnd`. Inline: most literals' text starts with no white
 // space, and the windows ask for each.
+const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
+
 inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
-  for (const char* r = q + 1; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
-    if (*r == '\n' || *r == '\r') return true;
-  return false;
+  if (q + 1 >= literalEnd) return false;
+  const auto c = static_cast<unsigned char>(q[1]);
+  if (c > 32 && c < 0x80) return false;
+  bool lineBreak = false;
+  SkipWhite(q + 1, literalEnd, lineBreak);
+  return lineBreak;
 }
 
-// Skips the white space from p on; sets `lineBreak` when it holds CR or LF.
+// Skips the white space from p on, Unicode white space included (see
+// tokenizer/unicode_space.h); sets `lineBreak` when it holds CR, LF, U+2028
+// or U+2029.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 // SkipWhite for the white space between two tokens, mostly a space or a line
@@ -93,7 +101,8 @@ inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBrea
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
     const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
     lineBreak = (breaks & ((1u << run) - 1)) != 0;
-    if (run < 16) return p + run;
+    if (run < 16 && static_cast<unsigned char>(p[run]) < 0x80) return p + run;
+    if (run < 16) return SkipWhite(p + run, end, lineBreak);
     return SkipWhite(p + 16, end, lineBreak);
   }
 #endif

@@ -77,7 +77,13 @@ bool TemplateScanner::Step(unsigned char c, int next, bool& skipNext) {
       }
       return false;
     case Code::LineComment:
-      if (c == '\n' || c == '\r') code_ = Code::Plain;
+      // LF, CR, U+2028 or U+2029 (E2 80 A8, E2 80 A9) ends it.
+      if (c == '\n' || c == '\r' || (lineSeparator_ == 2 && (c == 0xA8 || c == 0xA9))) {
+        code_ = Code::Plain;
+        lineSeparator_ = 0;
+      } else {
+        lineSeparator_ = c == 0xE2 ? 1 : lineSeparator_ == 1 && c == 0x80 ? 2 : 0;
+      }
       return false;
     case Code::BlockComment:
       if (c == '*' && next == '/') {

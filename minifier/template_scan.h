@@ -36,5 +36,6 @@ class TemplateScanner {
   bool escape_ = false;
   bool regexAllowed_ = true;  // in code: a "/" here opens a regular expression
   bool afterDot_ = false;
+  std::uint8_t lineSeparator_ = 0;  // in a line comment: how many bytes of E2 80 A8 were read
   std::string ident_;
 };

@@ -13,6 +13,7 @@
 #include "minifier/gap_windows.h"
 #include "minifier/plain_text.h"
 #include "minifier/keywords.h"
+#include "tokenizer/unicode_space.h"
 
 namespace {
 
@@ -615,7 +616,7 @@ inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const
 // Skips the bytes from p on that go on a span whatever stands around them:
 // names (but digits and "$", which may start the include directive),
 // punctuators (but "<", which may open an HTML comment) and signs, the bulk
-// of plain code. With
+// of plain code; ASCII only, since UTF-8 may be white space. With
 // SSE2 sixteen at a time: a few vector operations instead of a load, a
 // lookup and a branch for each byte.
 inline const char* SkipOrdinary(const char* p, const char* end) {
@@ -635,19 +636,20 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));  // the include directive's first byte
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));  // an HTML comment's
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other));
+    // UTF-8, which may be white space: the top bit of each byte.
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other)) | _mm_movemask_epi8(v);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<') ++p;
+  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<' && static_cast<unsigned char>(*p) < 0x80) ++p;
   return p;
 }
 
 // Inlined, and comments in a function of their own: white space alone is
 // the common case, at every few bytes of code. Fills `b`, a fresh Between.
 [[gnu::always_inline]] inline void ReadBetween(std::string_view text, const char* q, const char* end, Between& b) {
-  if (q < end && IsWhite(PlainAt(q))) {
+  if (q < end && (IsWhite(PlainAt(q)) || (static_cast<unsigned char>(*q) >= 0x80 && UnicodeSpaceAt(q, end) != 0))) {
     bool lineBreak = false;
     q = SkipWhiteShort(q, end, lineBreak);
     b.tokenLineEnd = lineBreak || q == end;
@@ -742,6 +744,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         // engine's last word ended («2$_INCLUDE_FILE_$» is two words).
         if (*q == '$' && IncludeDirectiveAt(q, from, end)) break;
         if (*q == '<' && HtmlCommentAt(q, end, false)) break;
+        if (static_cast<unsigned char>(*q) >= 0x80 && UnicodeSpaceAt(q, end) != 0) break;
         ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
       }
     }
@@ -874,7 +877,8 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   // What stood between the last word and this one: white space right before
   // a normal-mode word, with or without a line break.
-  if (!closerWord && w.data() != f.Text.data() && static_cast<unsigned char>(w.data()[-1]) <= 32)
+  if (!closerWord && w.data() != f.Text.data() &&
+      (static_cast<unsigned char>(w.data()[-1]) <= 32 || UnicodeSpaceBefore(f.Text.data(), w.data())))
     f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
 
   // 1. Line-start flush.

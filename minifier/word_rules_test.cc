@@ -265,7 +265,7 @@ TEST(WordRules, PlainRunsCutWordsAsTheScannerDoes) {
       {"a\t \tb\n\n\tc", "a b\nc"},
       {"caf\\u00e9 = 1", "caf\\u00e9=1"},
       {"é = ü + #p", "é=ü+#p"},
-      {"x = a\u2028b", "x=a\u2028b"},
+      {"x = a\u2028b", "x=a\nb"},  // a line terminator
       {"if (a) { b } else { c }", "if(a){b}else{c}"},
       {"x = y ? z : w; q", "x=y?z:w;q"},
       {"f(/[/]/g, /a\\//)", "f(/[/]/g,/a\\//)"},

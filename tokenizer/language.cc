@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "tokenizer/unicode_space.h"
+
 constinit thread_local CompileScriptData* ActiveScan = nullptr;
 
 void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
@@ -11,6 +13,7 @@ void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view
   Language.Delimiters = Delimiters;
   Language.UserData = UserData;
   Language.Extension = Extension;
+  Language.UnicodeSpace = false;
   Language.OnBegin = nullptr;
   Language.OnEnd = nullptr;
   Language.NextWord = nullptr;
@@ -39,6 +42,9 @@ void StartScan(const ULSLanguage& Language, std::string_view Text) {
   cls['\n'] |= kByteBreak;
   for (unsigned char c : std::string_view("+-.0123456789Ee")) cls[c] |= kByteNumber;
   for (unsigned char c : Language.Delimiters) cls[c] |= kByteDelimiter;
+  if (Language.UnicodeSpace)
+    for (int c = 128; c < 256; ++c)
+      if (IsUnicodeSpaceLead(static_cast<unsigned char>(c))) cls[c] |= kByteUnicode;
 }
 
 bool ScanDone() {

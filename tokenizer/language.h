@@ -33,6 +33,9 @@ struct ULSLanguage {
   std::string Delimiters;
   std::string Extension;
   std::int32_t UserData = 0;
+  // Whether the UTF-8 white space and line terminators of unicode_space.h
+  // separate words as the bytes 0..32 do.
+  bool UnicodeSpace = false;
   LanguageHook OnBegin = nullptr;
   LanguageHook OnEnd = nullptr;
   NextWordHook NextWord = nullptr;
@@ -64,6 +67,7 @@ enum : std::uint8_t {
   kByteBreak = 2,      // CR, LF
   kByteDelimiter = 4,  // in the language's Delimiters
   kByteNumber = 8,     // "+", "-", ".", digits, "E", "e"
+  kByteUnicode = 16,   // may start a Unicode white space (see ULSLanguage::UnicodeSpace)
 };
 
 // The state of one run; RunLanguage owns it for the length of the call.

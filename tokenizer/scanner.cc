@@ -4,8 +4,27 @@
 #include <cstring>
 
 #include "tokenizer/language.h"
+#include "tokenizer/unicode_space.h"
 
 namespace {
+
+// The length of the white space at text[i]: 1 for a byte 0..32, 2 or 3 for
+// a Unicode white space where the language has them, 0 for none.
+// `lineBreak` is set for CR, LF, U+2028 and U+2029.
+inline std::size_t WhiteAt(const CompileScriptData& run, std::string_view text, std::size_t i, bool& lineBreak) {
+  const std::uint8_t k = run.ByteClass[static_cast<unsigned char>(text[i])];
+  if (k & kByteSpace) {
+    if (k & kByteBreak) lineBreak = true;
+    return 1;
+  }
+  if (k & kByteUnicode) return UnicodeSpaceAt(text.data() + i, text.data() + text.size(), lineBreak);
+  return 0;
+}
+
+inline bool UnicodeSpaceAtIndex(const CompileScriptData& run, std::string_view text, std::size_t i) {
+  return (run.ByteClass[static_cast<unsigned char>(text[i])] & kByteUnicode) &&
+         UnicodeSpaceAt(text.data() + i, text.data() + text.size()) != 0;
+}
 
 inline bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
@@ -96,7 +115,7 @@ std::size_t CutNumberCandidate(const CompileScriptData& run, std::size_t s, Numb
   bool candidate = true;
   while (i < len) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (cls[c] & kByteSpace) break;  // rule 1: white space ends the word
+    if ((cls[c] & kByteSpace) || UnicodeSpaceAtIndex(run, text, i)) break;  // rule 1: white space ends the word
     if (candidate) {
       if (cls[c] & kByteNumber) {  // rule 2
         if (AcceptNumberByte(text, i, c, marks)) {
@@ -151,15 +170,18 @@ bool LookAhead(CompileScriptData& run, std::size_t end) {
   std::size_t j = end;
   bool lookBreak = false;
   unsigned lookIndent = 0;
-  while (j < len && (cls[static_cast<unsigned char>(text[j])] & kByteSpace)) {
-    if (cls[static_cast<unsigned char>(text[j])] & kByteBreak) {
+  while (j < len) {
+    bool lineBreak = false;
+    const std::size_t n = WhiteAt(run, text, j, lineBreak);
+    if (n == 0) break;
+    if (lineBreak) {
       lookBreak = true;
       lookIndent = 0;
     } else {
       cur.CarrySpaceBefore = true;
-      ++lookIndent;
+      lookIndent += static_cast<unsigned>(n);
     }
-    ++j;
+    j += n;
   }
   cur.LookFrom = end;
   cur.LookTo = j;
@@ -195,15 +217,18 @@ std::string_view ScanNormal(CompileScriptData& run, WordInfo& info) {
     info.Indent = cur.LookIndent;
   } else {
     unsigned indent = 0;
-    if (i < len && (cls[static_cast<unsigned char>(text[i])] & kByteSpace)) info.SpaceBefore = true;
-    while (i < len && (cls[static_cast<unsigned char>(text[i])] & kByteSpace)) {
-      if (cls[static_cast<unsigned char>(text[i])] & kByteBreak) {
+    while (i < len) {
+      bool lineBreak = false;
+      const std::size_t n = WhiteAt(run, text, i, lineBreak);
+      if (n == 0) break;
+      info.SpaceBefore = true;
+      if (lineBreak) {
         indent = 0;
         info.BreakBefore = true;
       } else {
-        ++indent;
+        indent += static_cast<unsigned>(n);
       }
-      ++i;
+      i += n;
     }
     info.Indent = static_cast<std::uint16_t>(indent);
   }
@@ -224,7 +249,15 @@ std::string_view ScanNormal(CompileScriptData& run, WordInfo& info) {
       // Fast path: a word that starts with an ordinary byte runs up to the next
       // white space or delimiter; digits in it do not make it a number.
       i = s + 1;
-      while (i < len && !(cls[static_cast<unsigned char>(text[i])] & (kByteSpace | kByteDelimiter))) ++i;
+      for (;;) {
+        while (i < len && !(cls[static_cast<unsigned char>(text[i])] & (kByteSpace | kByteDelimiter | kByteUnicode))) ++i;
+        if (i < len && !(cls[static_cast<unsigned char>(text[i])] & (kByteSpace | kByteDelimiter)) &&
+            !UnicodeSpaceAtIndex(run, text, i)) {
+          ++i;  // a UTF-8 byte of a name
+          continue;
+        }
+        break;
+      }
     }
   }
   const std::size_t end = i;
