@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "minifier/junction.h"
-#include "minifier/template_scan.h"
 #include "tokenizer/language.h"
 
 // The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
@@ -57,7 +56,7 @@ struct recData {
   LiteralKind literal = LiteralKind::None;
   std::size_t literalStart = 0;  // offset of the opening byte, for diagnostics
   bool regexInClass = false;
-  TemplateScanner templ;
+  std::size_t templateEnd = 0;  // past the closing backtick of the template literal open
   std::size_t includeOffset = 0;  // where the include's file name stands
   // The word rules may take runs of plain code in one loop (see
   // TakePlainRun): not in a text with the include directive, nor when the

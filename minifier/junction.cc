@@ -630,26 +630,47 @@ void Context::Read(std::string_view text) {
     }
   }
   if (inTemplate_) SkipTemplateText(p, end);
-  while (p < end) {
+  while (p < end) Step(p, end);
+}
+
+std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {
+  Context context;
+  return context.TemplateEnd(text, open);
+}
+
+std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + open + 1;
+  atStart_ = false;
+  SkipTemplateText(p, end);
+  while (stack_.size() > 1 && p < end) Step(p, end);
+  if (stack_.size() > 1 || inTemplate_) return std::string_view::npos;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// Reads one token, or the white space or comment at p.
+void Context::Step(const char*& p, const char* end) {
+  {
     const auto c = static_cast<unsigned char>(*p);
     if (c <= 32) {
       if (c == '\n' || c == '\r') newline_ = true;
       ++p;
-      continue;
+      return;
     }
     if (c >= 0x80) {
       bool lineBreak = false;
       if (const std::size_t n = UnicodeSpaceAt(p, end, lineBreak)) {
         newline_ |= lineBreak;
         p += n;
-        continue;
+        return;
       }
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
     if (c == '/') {
       if (c1 == '/') {  // a line comment, to its line break
         while (p < end && LineBreakLength(p, end) == 0) ++p;
-        continue;
+        return;
       }
       if (c1 == '*') {
         p += 2;
@@ -662,7 +683,7 @@ void Context::Read(std::string_view text) {
           }
         }
         p = p < end ? p + 2 : end;
-        continue;
+        return;
       }
       if (exprAllowed_) {  // a regular expression and its flags
         ++p;
@@ -682,11 +703,11 @@ void Context::Read(std::string_view text) {
         while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
         if (p > end) p = end;
         Token(Last::Operand, false);
-        continue;
+        return;
       }
       ++p;
       Token(Last::Punct, true);  // a division, or «/=»
-      continue;
+      return;
     }
     if (c == '"' || c == '\'') {
       ++p;
@@ -700,12 +721,12 @@ void Context::Read(std::string_view text) {
       const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From) ||
                               (last_ == Last::Keyword && lastWord_ == Word::Import);
       Token(moduleName ? Last::Statement : Last::Operand, moduleName);
-      continue;
+      return;
     }
     if (c == '`') {
       ++p;
       SkipTemplateText(p, end);
-      continue;
+      return;
     }
     if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
       if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
@@ -723,7 +744,7 @@ void Context::Read(std::string_view text) {
       }
       while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
       Token(Last::Operand, false);
-      continue;
+      return;
     }
     if (IsWordByte(c) || c == '\\') {
       const char* s = p;
@@ -745,7 +766,7 @@ void Context::Read(std::string_view text) {
       }
       if (p > end) p = end;
       Name(std::string_view(s, static_cast<std::size_t>(p - s)), p, end);
-      continue;
+      return;
     }
     Punctuator(p, end);
   }

@@ -149,6 +149,8 @@ class Context {
   }
   // Whether an answer may have differed from the whole text's (see StartsInside).
   bool Doubtful() const { return doubtful_; }
+  // See TemplateLiteralEnd.
+  std::size_t TemplateEnd(std::string_view text, std::size_t open);
 
  private:
   enum class Frame : std::uint8_t {
@@ -211,6 +213,7 @@ class Context {
   };
 
   static Word Classify(std::string_view w);
+  void Step(const char*& p, const char* end);
   void Token(Last kind, bool exprAllowed);
   void Name(std::string_view name, const char* p, const char* end);
   void Punctuator(const char*& p, const char* end);
@@ -254,6 +257,11 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held);
 // with: Yes after the name of a module («import x from "m"\n/re/», where a
 // semicolon is inserted), No after any other.
 RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
+
+// The end (past the closing backtick) of the template literal whose opening
+// backtick is text[open], with the code in its ${ } read as the context reads
+// code; npos when it does not close.
+std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open);
 
 // `of`, `yield`, `await`: keywords only where the context makes them so.
 bool IsContextualKeyword(std::string_view w);

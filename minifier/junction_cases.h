@@ -54,6 +54,9 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = () => {}\n/ a b/.test(c)", "x=()=>{}\n/ a b/.test(c)"},
            {"a: {} / b c/.test(d)", "a:{}/ b c/.test(d)"},
            {"switch (a) { case 1: {} / b c/.test(d) }", "switch(a){case 1:{}/ b c/.test(d)}"},
+           {"x = `${ {} / 1 + '`' }` + y", "x=`${ {} / 1 + '`' }`+y"},
+           {"x = `${ function () {} / 1 + '`' }` + y", "x=`${ function () {} / 1 + '`' }`+y"},
+           {"x = `${ (a) / 2 / '`' }` + `${ b }`", "x=`${ (a) / 2 / '`' }`+`${ b }`"},
        }},
       {"a line break where a semicolon is inserted before what could continue",
        {

@@ -293,7 +293,9 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
       if (EndsEscaped(w)) return Continue(f);
       return Close(f, TokenKind::Literal);
     case LiteralKind::Template:
-      if (!f.templ.ReadPiece(w)) return Continue(f);
+      // The backtick after the piece closes the literal where the context
+      // said it would; the others stand in its ${ } substitutions.
+      if (OffsetOf(f, w) + w.size() + 1 != f.templateEnd) return Continue(f);
       return Close(f, TokenKind::Literal);
     case LiteralKind::Regex: {
       bool escaped = false;
@@ -928,7 +930,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       Flush(f);
       Write(f, w, next);
       Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
-      if (c == '`') f.templ.Open();
+      if (c == '`') f.templateEnd = TemplateLiteralEnd(f.Text, offset);
       return f.Closer;
     }
     // 6. A slash: a comment when "/" or "*" follows it at once; otherwise a
