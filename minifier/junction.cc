@@ -387,6 +387,8 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
 void Context::OpenParen() {
   Open& top = stack_.back();
   Open o{Frame::Paren};
+  o.at = tokenAt_;
+  o.doubt = bottomUnknown_ && stack_.size() == 1;
   o.afterAsync = afterAsync_ && !newline_;
   const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
   if (top.functionNext) {
@@ -414,6 +416,7 @@ void Context::OpenParen() {
 void Context::OpenBrace() {
   Open& top = stack_.back();
   Open o{Frame::Object};
+  o.doubt = bottomUnknown_ && stack_.size() == 1;
   if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
     o.frame = closedOpen_.declaration ? Frame::FunctionBody : Frame::FunctionExpr;
     o.generator = closedOpen_.generator;
@@ -453,22 +456,24 @@ void Context::Close(char c) {
   switch (c) {
     case ')':
       Token(Last::CloseParen, closed_ == Frame::Head || closed_ == Frame::ForHead);
-      return;
+      break;
     case ']':
       Token(Last::Operand, false);
-      return;
+      break;
     default:
       // After a block, a declaration or an arrow function's body a statement
       // may start; after an object literal, a function or class expression
       // an operator follows.
       Token(Last::CloseBrace, closed_ == Frame::Block || closed_ == Frame::FunctionBody ||
                                   closed_ == Frame::ClassDecl || closed_ == Frame::ArrowBody);
-      return;
+      break;
   }
+  lastDoubtful_ = closedOpen_.doubt;
 }
 
 void Context::Punctuator(const char*& p, const char* end) {
   const char c = *p;
+  tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
   switch (c) {
@@ -623,6 +628,12 @@ void Context::Read(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   if (p == end) return;
+  struct Count {  // keeps read_ in step however the call ends
+    std::size_t& read;
+    std::size_t size;
+    ~Count() { read += size; }
+  } count{read_, text.size()};
+  readBase_ = p;
   if (atStart_) {
     atStart_ = false;
     if (*p == '#') {  // a hashbang line
@@ -631,6 +642,24 @@ void Context::Read(std::string_view text) {
   }
   if (inTemplate_) SkipTemplateText(p, end);
   while (p < end) Step(p, end);
+}
+
+RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {
+  Context c;
+  c.partial_ = c.bottomUnknown_ = true;
+  c.atStart_ = false;
+  c.last_ = Last::Name;
+  c.exprAllowed_ = false;
+  c.Read(written.substr(from));
+  c.Read(held);
+  // The «)» must close a «(» read here, with nothing on the way that
+  // depended on what came before.
+  if (c.doubtful_ || c.lastDoubtful_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
+  std::string buffer;
+  const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer);
+  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
+  if (word == "await") return RegexAfter::Ask;  // «for await (»
+  return RegexAfter::No;
 }
 
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {
@@ -685,6 +714,7 @@ void Context::Step(const char*& p, const char* end) {
         p = p < end ? p + 2 : end;
         return;
       }
+      doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
       if (exprAllowed_) {  // a regular expression and its flags
         ++p;
         bool inClass = false;

@@ -151,6 +151,8 @@ class Context {
   bool Doubtful() const { return doubtful_; }
   // See TemplateLiteralEnd.
   std::size_t TemplateEnd(std::string_view text, std::size_t open);
+  // See RegexAfterParenFrom.
+  static RegexAfter ParenFrom(std::string_view written, std::size_t from, std::string_view held);
 
  private:
   enum class Frame : std::uint8_t {
@@ -205,6 +207,8 @@ class Context {
     bool elementStar = false;   // class body or object: a "*" before a method's name
     bool elementAsync = false;  // ... `async` before it
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"
+    bool doubt = false;           // its kind was decided in a frame of unknown kind
+    std::size_t at = 0;           // where it opened, as an offset into all text read
   };
   // The kind of the last token, as far as what follows it goes.
   enum class Last : std::uint8_t {
@@ -233,6 +237,10 @@ class Context {
   bool partial_ = false;
   bool doubtful_ = false;
   bool lastDoubtful_ = false;   // what the last token allows depends on what stood before the piece
+  bool bottomUnknown_ = false;  // nor is the frame it starts in known (see ParenFrom)
+  std::size_t read_ = 0;        // bytes read by earlier calls of Read
+  std::size_t tokenAt_ = 0;     // where the token being read starts, as an offset like Open::at
+  const char* readBase_ = nullptr;  // the text of the Read in progress
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word
@@ -252,6 +260,13 @@ class Context {
 // Ask where that look meets a literal or goes far, and only the context
 // can tell.
 RegexAfter RegexAfterParen(std::string_view written, std::string_view held);
+
+// The same question where the look back gave no answer, read forward from
+// `from`, an offset of `written` right after a name in code: Ask when the
+// answer depends on what stood before `from`.
+inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from, std::string_view held) {
+  return Context::ParenFrom(written, from, held);
+}
 
 // After the string or template literal that `written` and then `held` end
 // with: Yes after the name of a module («import x from "m"\n/re/», where a

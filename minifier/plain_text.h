@@ -74,11 +74,12 @@ const char* RegexEnd(const char* q, const char* end);
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
-  if (q + 1 >= literalEnd) return false;
-  const auto c = static_cast<unsigned char>(q[1]);
-  if (c > 32 && c < 0x80) return false;
-  bool lineBreak = false;
-  SkipWhite(q + 1, literalEnd, lineBreak);
+  const char* r = q + 1;
+  for (; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
+    if (*r == '\n' || *r == '\r') return true;
+  if (r == literalEnd || static_cast<unsigned char>(*r) < 0x80) return false;
+  bool lineBreak = false;  // Unicode white space goes on the run
+  SkipWhite(r, literalEnd, lineBreak);
   return lineBreak;
 }
 

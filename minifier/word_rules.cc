@@ -192,8 +192,20 @@ bool RegexAllowed(recData& f) {
   if (f.lastContextual) return AskContext(f);
   RegexAfter after = RegexAfterKind(f.last);
   if (after == RegexAfter::Ask && f.lookBack) {
-    if (f.last == TokenKind::CloseParen) after = RegexAfterParen(f.Output, f.Pending);
-    else if (f.last == TokenKind::Literal) after = RegexAfterLiteral(f.Output, f.Pending);
+    if (f.last == TokenKind::CloseParen) {
+      after = RegexAfterParen(f.Output, f.Pending);
+      // Read forward from a checkpoint, nearer ones first.
+      std::size_t tried = 0;
+      for (auto it = f.checkpoints.rbegin(); after == RegexAfter::Ask && it != f.checkpoints.rend() && tried < 4;
+           ++it) {
+        const std::size_t distance = f.Output.size() - *it;
+        if (tried > 0 && distance < (std::size_t{1024} << (2 * tried))) continue;
+        after = RegexAfterParenFrom(f.Output, *it, f.Pending);
+        ++tried;
+      }
+    } else if (f.last == TokenKind::Literal) {
+      after = RegexAfterLiteral(f.Output, f.Pending);
+    }
   }
   if (after == RegexAfter::Ask) return AskContext(f);
   return after == RegexAfter::Yes;
@@ -695,6 +707,10 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
   Flush(f);
+  if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
+    f.checkpoints.push_back(f.Output.size());
+    f.nextCheckpoint = f.Output.size() + 512;
+  }
   Stage stage(f.Output, end);
   const char* span = from;    // bytes from here to `taken` go out as they stand
   const char* taken = from;   // the end of the last word taken
