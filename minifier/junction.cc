@@ -188,14 +188,21 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
-RegexAfter RegexAfterParen(std::string_view written, std::string_view held) {
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached) {
   const Tail out{written, held};
   const std::size_t size = out.Size();
+  std::size_t i = size;
+  struct Reached {  // tells the caller where the look stopped, however it ends
+    std::size_t* at;
+    const std::size_t& i;
+    ~Reached() {
+      if (at != nullptr) *at = i;
+    }
+  } tell{reached, i};
   const auto at = [&](std::size_t i) { return out[i]; };
   constexpr std::size_t kReach = 4096;
   const std::size_t stop = size > kReach ? size - kReach : 0;
   std::size_t depth = 0;
-  std::size_t i = size;
   while (i > stop && at(i - 1) <= 32) --i;
   if (i == 0 || at(i - 1) != ')') return RegexAfter::Ask;  // an HTML comment after it
   // The matching «(». Brackets in a literal would miscount: strings are
@@ -224,6 +231,14 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held) {
 }
 
 Context::Context() { stack_.push_back(Open{Frame::Block}); }
+
+void Context::Reset() {
+  std::vector<Open> stack = std::move(stack_);
+  stack.clear();
+  *this = Context(NoStack{});
+  stack_ = std::move(stack);
+  stack_.push_back(Open{Frame::Block});
+}
 
 bool Context::InStatements() const {
   switch (stack_.back().frame) {
@@ -645,7 +660,8 @@ void Context::Read(std::string_view text) {
 }
 
 RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {
-  Context c;
+  thread_local Context c;  // its stack's room is kept from one question to the next
+  c.Reset();
   c.partial_ = c.bottomUnknown_ = true;
   c.atStart_ = false;
   c.last_ = Last::Name;
@@ -663,7 +679,8 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
 }
 
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {
-  Context context;
+  thread_local Context context;  // its stack's room is kept from one template to the next
+  context.Reset();
   return context.TemplateEnd(text, open);
 }
 

@@ -137,6 +137,8 @@ constexpr RegexAfter RegexAfterKind(TokenKind last) {
 class Context {
  public:
   Context();
+  // As a new Context, keeping the stack's room.
+  void Reset();
   // For a piece of a larger text: what stood before its start is unknown.
   // A closer with no opener in the piece, or a `yield` or `await` with no
   // function around it in the piece, makes the answers doubtful.
@@ -216,6 +218,8 @@ class Context {
     Statement,  // a token after which a statement starts: «;», the «{» of a block, a label's «:»
   };
 
+  struct NoStack {};
+  explicit Context(NoStack) {}
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void Token(Last kind, bool exprAllowed);
@@ -259,7 +263,9 @@ class Context {
 // closes anything else («f(a) / 2»), as a look back over the output tells;
 // Ask where that look meets a literal or goes far, and only the context
 // can tell.
-RegexAfter RegexAfterParen(std::string_view written, std::string_view held);
+// `reached`, when given, is set to how far back the look got: the «(» is
+// before it when the answer is Ask.
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached = nullptr);
 
 // The same question where the look back gave no answer, read forward from
 // `from`, an offset of `written` right after a name in code: Ask when the

@@ -3,6 +3,7 @@
 // junction needs (see Separator).
 #include "minifier/word_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -193,14 +194,16 @@ bool RegexAllowed(recData& f) {
   RegexAfter after = RegexAfterKind(f.last);
   if (after == RegexAfter::Ask && f.lookBack) {
     if (f.last == TokenKind::CloseParen) {
-      after = RegexAfterParen(f.Output, f.Pending);
-      // Read forward from a checkpoint, nearer ones first.
-      std::size_t tried = 0;
-      for (auto it = f.checkpoints.rbegin(); after == RegexAfter::Ask && it != f.checkpoints.rend() && tried < 4;
-           ++it) {
-        const std::size_t distance = f.Output.size() - *it;
-        if (tried > 0 && distance < (std::size_t{1024} << (2 * tried))) continue;
+      std::size_t reached = 0;
+      after = RegexAfterParen(f.Output, f.Pending, &reached);
+      // Read forward from a checkpoint before where the look stopped, then
+      // from a few further back.
+      auto it = std::upper_bound(f.checkpoints.begin(), f.checkpoints.end(), reached);
+      for (std::size_t tried = 0, reach = 0; after == RegexAfter::Ask && it != f.checkpoints.begin() && tried < 3;) {
+        --it;
+        if (reached - *it < reach) continue;
         after = RegexAfterParenFrom(f.Output, *it, f.Pending);
+        reach = (reached - *it) * 4 + 256;
         ++tried;
       }
     } else if (f.last == TokenKind::Literal) {
@@ -709,7 +712,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     f.checkpoints.push_back(f.Output.size());
-    f.nextCheckpoint = f.Output.size() + 512;
+    f.nextCheckpoint = f.Output.size() + 128;
   }
   Stage stage(f.Output, end);
   const char* span = from;    // bytes from here to `taken` go out as they stand
