@@ -365,6 +365,12 @@ TRIMWELL_AVX2 inline std::uint64_t Bits(__m256i lo, __m256i hi) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
 }
 
+// The bytes of the window equal to the lanes' byte.
+TRIMWELL_AVX2 inline std::uint64_t EqualBits(__m256i v0, __m256i v1, const Lanes& l) {
+  const __m256i c = Load(l);
+  return Bits(_mm256_cmpeq_epi8(v0, c), _mm256_cmpeq_epi8(v1, c));
+}
+
 TRIMWELL_AVX2 inline __m256i White(__m256i v) {
   const __m256i space = Load(kSpaces);
   return _mm256_cmpeq_epi8(_mm256_max_epu8(v, space), space);
@@ -403,29 +409,16 @@ TRIMWELL_AVX2 inline Masks Classify(const char* p) {
   m.word = notDelimiter & ~m.white;
   m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
                     _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
-  // «<!--» opens an HTML comment, which the loop reads.
-  const __m256i less = Load(kLesses);
-  const __m256i l0 = _mm256_cmpeq_epi8(v0, less);
-  const __m256i l1 = _mm256_cmpeq_epi8(v1, less);
-  const __m256i anyLess = _mm256_or_si256(l0, l1);
-  if (!_mm256_testz_si256(anyLess, anyLess)) {
-    const __m256i bang = Load(kBangs);
-    const __m256i minus = Load(kMinuses);
-    const std::uint64_t bangs = Bits(_mm256_cmpeq_epi8(v0, bang), _mm256_cmpeq_epi8(v1, bang));
-    const std::uint64_t minuses = Bits(_mm256_cmpeq_epi8(v0, minus), _mm256_cmpeq_epi8(v1, minus));
-    const std::uint64_t lesses = Bits(l0, l1);
-    m.htmlOpeners = (lesses & (bangs >> 1) & (minuses >> 2) & (minuses >> 3)) | (lesses & (std::uint64_t{15} << 60));
+  // Most windows have no «<» and no "$": one test for each. «<!--» opens
+  // an HTML comment, which the loop reads; «$_» may start the include
+  // directive.
+  if (const std::uint64_t lesses = EqualBits(v0, v1, kLesses)) {
+    const std::uint64_t minuses = EqualBits(v0, v1, kMinuses);
+    m.htmlOpeners = (lesses & (EqualBits(v0, v1, kBangs) >> 1) & (minuses >> 2) & (minuses >> 3)) |
+                    (lesses & (std::uint64_t{15} << 60));
   }
-  // Most windows have no "$": one test for them.
-  const __m256i dollar = Load(kDollars);
-  const __m256i d0 = _mm256_cmpeq_epi8(v0, dollar);
-  const __m256i d1 = _mm256_cmpeq_epi8(v1, dollar);
-  const __m256i anyDollar = _mm256_or_si256(d0, d1);
-  if (!_mm256_testz_si256(anyDollar, anyDollar)) {
-    const __m256i underscore = Load(kUnderscores);
-    m.dollarUnderscores =
-        Bits(d0, d1) & (Bits(_mm256_cmpeq_epi8(v0, underscore), _mm256_cmpeq_epi8(v1, underscore)) >> 1);
-  }
+  if (const std::uint64_t dollars = EqualBits(v0, v1, kDollars))
+    m.dollarUnderscores = dollars & (EqualBits(v0, v1, kUnderscores) >> 1);
   return m;
 }
 
@@ -436,12 +429,18 @@ TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
 }
 
 // Where the string that opens at p[z] closes, when it closes within the
-// window with no "\" before the quote: found among the window's special
-// bytes. Otherwise by StringEnd; null when it does not close.
-TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std::uint64_t special, const char* end) {
+// window with no "\" and no line break before the quote: found among the
+// window's special bytes. Otherwise by StringEnd; null when it does not
+// close (a line break ends it unclosed).
+TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std::uint64_t special, std::uint64_t breaks,
+                                                const char* end) {
   for (std::uint64_t rest = special & ~((std::uint64_t{2} << z) - 1); rest != 0; rest &= rest - 1) {
     const unsigned c = static_cast<unsigned>(__builtin_ctzll(rest));
-    if (p[c] == p[z]) return p + c + 1;
+    if (p[c] == p[z]) {
+      const std::uint64_t inside = ((std::uint64_t{1} << c) - 1) & ~((std::uint64_t{2} << z) - 1);
+      if (breaks & inside) break;
+      return p + c + 1;
+    }
     if (p[c] == '\\') break;
   }
   return StringEnd(p + z, end);
@@ -619,7 +618,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       const char* literalEnd = nullptr;
       if (limit == first) {
         if (p[first] == '"' || p[first] == '\'') {
-          literalEnd = WindowStringEnd(p, first, m.special, end);
+          literalEnd = WindowStringEnd(p, first, m.special, m.breaks, end);
         } else if (p[first] == '/' && first > at && p[first + 1] != '/' && p[first + 1] != '*') {
           // The token before: right before the "/", or before the white space there.
           unsigned before = first - 1;

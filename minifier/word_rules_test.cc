@@ -291,7 +291,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
   for (const char* text : {"a = b\nc(d)\n", "x = 'a'\ny = \"b\" \n", "s = '\n x' + t\n", "f('a')",
                            "a = 'b'", "a\n\n'b'\n c", "a + 'open\n", "i++\n--j\n",
                            "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open",
-                           "(/* c*/", "a // c\u2028"}) {
+                           "(/* c*/", "a // c\u2028",
+                           // A string that a line break leaves open, with a quote later in the window.
+                           "x = 'x' /* c */ + \"b\n.c/d e = 'x' /* c */ + \"f/g\n"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
