@@ -4,8 +4,8 @@
 // runs of plain code in one loop gives what the loop without its windows and
 // the word-by-word rules give, that the look back over the output agrees with
 // reading the context back, that a text minified in pieces on several
-// threads gives what one run gives, and that the output is never longer than
-// the input.
+// threads gives what one run gives, that the output is never longer than
+// the input, and the compact output never longer than that.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunJavaScript(text, "fuzz.js");
   UseLookBack(true);
   Check(ResultText() == first, "reading the context back instead of a look back gave another output");
+  UseCompact(true);
+  RunJavaScript(text, "fuzz.js");
+  UseCompact(false);
+  Check(ResultText().size() <= first.size(), "the compact output is longer than the plain one");
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   UsePieces(3, 8);
   JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks

@@ -15,6 +15,7 @@ std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
+void UseCompact(bool on) { ThisThread.Compact = on; }
 void UsePieces(unsigned threads, std::size_t pieceBytes) {
   ThisThread.PieceThreads = threads;
   ThisThread.PieceBytes = pieceBytes;
@@ -80,6 +81,8 @@ void JsBegin(std::int32_t) {
   frame->plainRuns = ThisThread.PlainRuns && ActiveScan->Language->NextWord == &JsNextWord;
   frame->gapWindows = ThisThread.GapWindows && GapWindowsAvailable();
   frame->lookBack = ThisThread.LookBack;
+  frame->compact = ThisThread.Compact;
+  if (frame->compact) frame->plainRuns = frame->gapWindows = false;  // the compact rules are the word rules
   // The output is never much longer than the text: one allocation up front.
   // Not in large pages for a piece: their rounding, piece by piece, would
   // add megabytes to the peak.

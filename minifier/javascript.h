@@ -69,6 +69,7 @@ struct recData {
   bool plainRuns = false;
   bool gapWindows = false;  // ... and within them the 64-byte windows (see UseGapWindows)
   bool lookBack = true;     // see UseLookBack
+  bool compact = false;     // see UseCompact
 };
 
 struct Diagnostic {
@@ -124,6 +125,7 @@ struct MinifierThreadState {
   bool PlainRuns = true;
   bool GapWindows = true;
   bool LookBack = true;
+  bool Compact = false;
 };
 extern thread_local MinifierThreadState ThisThread;
 // Out of line, so that callers reach the thread's state through one
@@ -141,6 +143,12 @@ void UseGapWindows(bool on);
 // output (the default), or always by reading the output back as tokens;
 // tests compare the two.
 void UseLookBack(bool on);
+// The smaller output, off by default: a «;» right before «}» goes where it
+// ends a statement, a line break after the «}» of a block or a declaration
+// goes before what begins no statement of its own, and no space is left
+// where a comment stood but to keep tokens apart. It takes every word from
+// the engine and the context, in one run: several times slower.
+void UseCompact(bool on);
 // How many threads may minify one large text in pieces (0: one per core,
 // 1: none), and the least size of a piece; tests make pieces small.
 void UsePieces(unsigned threads, std::size_t pieceBytes = std::size_t{1} << 20);

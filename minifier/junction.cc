@@ -29,7 +29,7 @@ inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 Context::Word Context::Classify(std::string_view w) {
   switch (w.size()) {
     case 2:
-      if (Is(w, "if")) return Word::Control;
+      if (Is(w, "if")) return Word::Head;
       if (Is(w, "of")) return Word::Of;
       if (Is(w, "do")) return Word::BlockNext;
       if (Is(w, "in")) return Word::Keyword;
@@ -43,11 +43,12 @@ Context::Word Context::Classify(std::string_view w) {
       if (Is(w, "else")) return Word::BlockNext;
       if (Is(w, "from")) return Word::From;
       if (Is(w, "this") || Is(w, "null") || Is(w, "true")) return Word::Operand;
-      if (Is(w, "with")) return Word::Control;
+      if (Is(w, "with")) return Word::Head;
       if (Is(w, "case") || Is(w, "void") || Is(w, "enum")) return Word::Keyword;
       return Word::Name;
     case 5:
-      if (Is(w, "while") || Is(w, "catch")) return Word::Control;
+      if (Is(w, "while")) return Word::Head;
+      if (Is(w, "catch")) return Word::Control;
       if (Is(w, "class")) return Word::Class;
       if (Is(w, "async")) return Word::Async;
       if (Is(w, "await")) return Word::Await;
@@ -392,7 +393,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       Token(Last::Keyword, true);
       afterExtends_ = true;
       return;
-    default:  // Control, BlockNext, Restricted, Default, Keyword
+    default:  // Head, Control, BlockNext, Restricted, Default, Keyword
       Token(Last::Keyword, true);
       lastWord_ = k;
       return;
@@ -403,6 +404,9 @@ void Context::OpenParen() {
   Open& top = stack_.back();
   Open o{Frame::Paren};
   o.at = tokenAt_;
+  // As the look back over the output has it (RegexAfterParen), whatever
+  // the frame: the word right before the «(».
+  o.headWord = (last_ == Last::Keyword && lastWord_ == Word::Head) || afterFor_;
   o.doubt = bottomUnknown_ && stack_.size() == 1;
   o.afterAsync = afterAsync_ && !newline_;
   const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
@@ -419,7 +423,7 @@ void Context::OpenParen() {
     o.generator = top.elementStar;
     o.async = top.elementAsync;
     top.elementStar = top.elementAsync = false;
-  } else if (last_ == Last::Keyword && lastWord_ == Word::Control && InStatements()) {
+  } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;
   } else if (afterFor_ && InStatements()) {
     o.frame = Frame::ForHead;
@@ -470,7 +474,7 @@ void Context::Close(char c) {
   stack_.pop_back();
   switch (c) {
     case ')':
-      Token(Last::CloseParen, closed_ == Frame::Head || closed_ == Frame::ForHead);
+      Token(Last::CloseParen, closedOpen_.headWord);
       break;
     case ']':
       Token(Last::Operand, false);

@@ -149,6 +149,15 @@ class Context {
     doubtful_ |= lastDoubtful_;
     return exprAllowed_;
   }
+  // Whether a statement may start after the tokens read («;» there is an
+  // empty statement, «{» a block).
+  bool StatementMayStart() const { return StatementStart(); }
+  // Whether the last token is a «}» that closed a block, a function or
+  // class declaration's body: what follows it starts a statement of its own.
+  bool AfterStatementBrace() const {
+    return last_ == Last::CloseBrace && !lastDoubtful_ &&
+           (closed_ == Frame::Block || closed_ == Frame::FunctionBody || closed_ == Frame::ClassDecl);
+  }
   // Whether an answer may have differed from the whole text's (see StartsInside).
   bool Doubtful() const { return doubtful_; }
   // See TemplateLiteralEnd.
@@ -176,7 +185,8 @@ class Context {
   enum class Word : std::uint8_t {
     Name,        // an identifier, or a contextual word that is none of the below
     Operand,     // this, super, null, true, false
-    Control,     // if, while, with, switch, catch: a head in parentheses follows
+    Head,        // if, while, with: a head in parentheses follows, and a statement after it
+    Control,     // switch, catch: a head in parentheses follows
     For,
     Function,
     Class,
@@ -200,6 +210,7 @@ class Context {
     bool async = false;         // ... `await` is a keyword inside
     bool declaration = false;   // Params: the body is a function declaration's
     bool afterAsync = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
+    bool headWord = false;      // a parenthesis right after if, while, with or for: a "/" after it opens a regular expression
     bool functionNext = false;  // `function` read in this frame: its "(" opens Params
     bool functionDeclaration = false;
     bool functionGenerator = false;

@@ -18,6 +18,34 @@ struct JunctionClass {
   std::vector<JunctionCase> cases;
 };
 
+// With UseCompact(true): the «;» before «}» that ends a statement, the line
+// break after the «}» of a block or a declaration, the spaces comments left.
+inline const std::vector<JunctionCase>& CompactCases() {
+  static const std::vector<JunctionCase> cases = {
+      {"function f() { a; b; }", "function f(){a;b}"},
+      {"if (a) { b; }", "if(a){b}"},
+      {"{ if (a) ; }", "{if(a);}"},
+      {"{ for (;;) ; }", "{for(;;);}"},
+      {"{ function f() {}; }", "{function f(){};}"},
+      {"{ a; ; }", "{a;;}"},
+      {"{ a: ; }", "{a:;}"},
+      {"switch (a) { case 1: b; }", "switch(a){case 1:b}"},
+      {"class A { a = 1; }", "class A{a=1}"},
+      {"x = class { a = 1; };\ny = 2;", "x=class{a=1};y=2;"},
+      {"do { a; } while (b);", "do{a}while(b);"},
+      {"x = 1; // c\ny = 2", "x=1;y=2"},
+      {"if (a) {\n  b()\n}\nc()", "if(a){b()}c()"},
+      {"function f() {}\nf()", "function f(){}f()"},
+      {"class A {}\n!a", "class A{}!a"},
+      {"try { a() } catch (e) {}\nb()", "try{a()}catch(e){}b()"},
+      {"x = {}\nc()", "x={}\nc()"},
+      {"x = function () {}\nc()", "x=function(){}\nc()"},
+      {"x = () => {}\nc()", "x=()=>{}\nc()"},
+      {"x = class {}\nc()", "x=class{}\nc()"},
+  };
+  return cases;
+}
+
 inline const std::vector<JunctionClass>& JunctionClasses() {
   static const std::vector<JunctionClass> classes = {
       {"a regular expression after the head of if, while, for, with",

@@ -94,7 +94,7 @@ unsigned UsableCores() {
 }
 
 bool MinifyInPieces(std::string_view text) {
-  if (ThisThread.InPieces) return false;
+  if (ThisThread.InPieces || ThisThread.Compact) return false;
   // Hooks other than the minifier's own (a test's that wraps them) would run
   // on several threads at once.
   const ULSLanguage& js = JavaScriptLanguage;

@@ -150,9 +150,49 @@ void Flush(recData& f) {
   f.Pending.clear();
 }
 
+// The context reads the output, Output then Pending, up to `upTo` bytes.
+void CatchUpContext(recData& f, std::size_t upTo) {
+  const std::size_t written = f.Output.size();
+  if (f.contextRead < written && f.contextRead < upTo) {
+    const std::size_t to = std::min(written, upTo);
+    f.context.Read(std::string_view(f.Output).substr(f.contextRead, to - f.contextRead));
+    f.contextRead = to;
+  }
+  if (f.contextRead >= written && f.contextRead < upTo) {
+    const std::size_t to = std::min(written + f.Pending.size(), upTo);
+    f.context.Read(std::string_view(f.Pending).substr(f.contextRead - written, to - f.contextRead));
+    f.contextRead = to;
+  }
+}
+
+// The context reads all the output, and says whether a "/" opens a
+// regular expression after it.
+bool AskContext(recData& f) {
+  CatchUpContext(f, f.Output.size() + f.Pending.size());
+  return f.context.RegexAllowed();
+}
+
+// Compact: a «;» right before «}» goes where it ends a statement, not where
+// it is one («if(a);}», «function f(){};}»).
+void DropSemicolonBeforeBrace(recData& f) {
+  const std::size_t total = f.Output.size() + f.Pending.size();
+  std::string& holder = f.Pending.empty() ? f.Output : f.Pending;
+  if (holder.empty() || holder.back() != ';' || f.contextRead >= total) return;
+  CatchUpContext(f, total - 1);
+  if (!f.context.StatementMayStart()) holder.pop_back();
+}
+
+// Compact: after the «}» of a block or a declaration, nothing needs a line
+// break to begin a statement of its own («if(a){b}c()»).
+char CompactSeparator(recData& f, char sep) {
+  if (sep != '\n' || !f.compact || f.last != TokenKind::CloseBrace || f.lastRestricted) return sep;
+  CatchUpContext(f, f.Output.size() + f.Pending.size());
+  return f.context.AfterStatementBrace() ? 0 : sep;
+}
+
 // Appends a token to Output, with its separator.
 void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = false) {
-  if (const char sep = Separator(f, n, plainSpace)) f.Output += sep;
+  if (const char sep = CompactSeparator(f, Separator(f, n, plainSpace && !f.compact))) f.Output += sep;
   f.Output += token;
   f.gap = Gap::None;
   f.lastRestricted = false;
@@ -161,7 +201,8 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
 
 // Holds a delimiter back in Pending, with its separator.
 void Hold(recData& f, std::string_view delimiter, const Next& n) {
-  if (const char sep = Separator(f, n, false)) f.Pending += sep;
+  if (f.compact && delimiter.size() == 1 && delimiter[0] == '}') DropSemicolonBeforeBrace(f);
+  if (const char sep = CompactSeparator(f, Separator(f, n, false))) f.Pending += sep;
   if (delimiter.size() == 1)
     f.Pending.push_back(delimiter[0]);
   else
@@ -169,22 +210,6 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
   f.gap = Gap::None;
   f.lastRestricted = false;
   f.lastContextual = false;
-}
-
-// The context reads the output up to what Pending holds, inclusive, and
-// says whether a "/" opens a regular expression there.
-bool AskContext(recData& f) {
-  const std::size_t written = f.Output.size();
-  if (f.contextRead < written) {
-    f.context.Read(std::string_view(f.Output).substr(f.contextRead));
-    f.contextRead = written;
-  }
-  const std::size_t held = f.contextRead - written;
-  if (held < f.Pending.size()) {
-    f.context.Read(std::string_view(f.Pending).substr(held));
-    f.contextRead = written + f.Pending.size();
-  }
-  return f.context.RegexAllowed();
 }
 
 // After an operand "/" divides; elsewhere it opens a regular expression.

@@ -162,6 +162,16 @@ TEST(WordRules, JunctionsThatNeedTheContext) {
   }
 }
 
+// The smaller output behind UseCompact.
+TEST(WordRules, CompactDropsWhatNoStatementNeeds) {
+  for (const JunctionCase& c : CompactCases()) {
+    UseCompact(true);
+    const std::string out = Minify(c.input);
+    UseCompact(false);
+    EXPECT_EQ(Visible(out), Visible(std::string(c.output))) << "input «" << Visible(std::string(c.input)) << "»";
+  }
+}
+
 // Where the two sides would run together, one space stays.
 TEST(WordRules, TokensThatWouldFuse) {
   ExpectMinified({
@@ -293,7 +303,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "a // c\r\nb /* d\n */ c /*\n*/ d // e\u2028f", "x /* open",
                            "(/* c*/", "a // c\u2028",
                            // A string that a line break leaves open, with a quote later in the window.
-                           "x = 'x' /* c */ + \"b\n.c/d e = 'x' /* c */ + \"f/g\n"}) {
+                           "x = 'x' /* c */ + \"b\n.c/d e = 'x' /* c */ + \"f/g\n",
+                           // The head of `if` inside a parenthesis left open: look back and context agree.
+                           "ac(d, [f] ;\nif (a) / b/.test(c); x = y)"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }

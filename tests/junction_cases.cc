@@ -34,5 +34,7 @@ int main() {
     for (const JunctionCase& c : k.cases)
       std::printf("{\"class\":%s,\"input\":%s,\"output\":%s}\n", Json(k.name).c_str(), Json(c.input).c_str(),
                   Json(c.output).c_str());
+  for (const JunctionCase& c : CompactCases())
+    std::printf("{\"class\":\"compact\",\"input\":%s,\"output\":%s}\n", Json(c.input).c_str(), Json(c.output).c_str());
   return std::ferror(stdout) ? 1 : 0;
 }
