@@ -49,8 +49,9 @@ struct recData {
   bool lastContextual = false;  // last token is `of`, `yield` or `await`: the context tells what it is
   Context context;              // reads the output back where the junction rules ask it
   std::size_t contextRead = 0;  // how much of Output and Pending it has read
-  // Offsets of Output right after a name in code, some 128 bytes apart:
-  // where the look back may read forward from (see RegexAfterParenFrom).
+  // Offsets of Output right after a name in code, some 128 bytes apart, the
+  // last few thousand: where the look back may read forward from (see
+  // RegexAfterParenFrom).
   std::vector<std::size_t> checkpoints;
   std::size_t nextCheckpoint = 0;
   bool expectCloserWord = false;  // the last result was a closer

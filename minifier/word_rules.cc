@@ -736,6 +736,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const end = begin + f.Text.size();
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
+    // The last 4096 or so, some 512 KB of output: a «(» further back goes
+    // to the context.
+    if (f.checkpoints.size() == 4096) f.checkpoints.erase(f.checkpoints.begin(), f.checkpoints.begin() + 2048);
     f.checkpoints.push_back(f.Output.size());
     f.nextCheckpoint = f.Output.size() + 128;
   }
