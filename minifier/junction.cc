@@ -797,13 +797,13 @@ void Context::Step(const char*& p, const char* end) {
       Token(Last::Operand, false);
       return;
     }
-    if (IsWordByte(c) || c == '\\') {
+    if (IsWordByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
       const char* s = p;
       while (p < end) {
         while (p < end && kNameByte[static_cast<unsigned char>(*p)]) ++p;
         if (p == end) break;
         const auto b = static_cast<unsigned char>(*p);
-        if (b == '\\') {  // «\u0061», «\u{61}»
+        if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
           p += 2;
           if (p < end && *p == '{') {
             while (p < end && *p != '}') ++p;

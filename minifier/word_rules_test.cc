@@ -305,7 +305,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A string that a line break leaves open, with a quote later in the window.
                            "x = 'x' /* c */ + \"b\n.c/d e = 'x' /* c */ + \"f/g\n",
                            // The head of `if` inside a parenthesis left open: look back and context agree.
-                           "ac(d, [f] ;\nif (a) / b/.test(c); x = y)"}) {
+                           "ac(d, [f] ;\nif (a) / b/.test(c); x = y)",
+                           // A stray backslash is no name.
+                           "\\)if (a) / b/.test(c)"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
