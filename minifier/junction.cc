@@ -203,11 +203,14 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   const auto at = [&](std::size_t i) { return out[i]; };
   constexpr std::size_t kReach = 4096;
   const std::size_t stop = size > kReach ? size - kReach : 0;
-  std::size_t depth = 0;
   while (i > stop && at(i - 1) <= 32) --i;
   if (i == 0 || at(i - 1) != ')') return RegexAfter::Ask;  // an HTML comment after it
-  // The matching «(». Brackets in a literal would miscount: strings are
-  // passed whole, and a "/" only where no regular expression can end.
+  // The matching «(», every bracket matched on the way (a text where they do
+  // not match goes to the context, as it would read it). Brackets in a
+  // literal would miscount: strings are passed whole, and a "/" only where
+  // no regular expression can end.
+  char closers[64];
+  std::size_t depth = 0;
   while (i > stop) {
     const unsigned char c = at(--i);
     if (c == '"' || c == '\'') {
@@ -217,10 +220,13 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
       if (!out.DivisionAt(i)) return RegexAfter::Ask;
     } else if (c == '`' || c == '\\') {
       return RegexAfter::Ask;
-    } else if (c == ')') {
-      ++depth;
-    } else if (c == '(' && --depth == 0) {
-      break;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth == sizeof closers) return RegexAfter::Ask;
+      closers[depth++] = static_cast<char>(c);
+    } else if (c == '(' || c == '[' || c == '{') {
+      const char closer = c == '(' ? ')' : c == '[' ? ']' : '}';
+      if (depth == 0 || closers[depth - 1] != closer) return RegexAfter::Ask;
+      if (--depth == 0) break;
     }
   }
   if (depth != 0) return RegexAfter::Ask;
@@ -472,6 +478,9 @@ void Context::Close(char c) {
   closedOpen_ = stack_.back();
   closed_ = closedOpen_.frame;
   stack_.pop_back();
+  const bool paren = closed_ == Frame::Paren || closed_ == Frame::Head || closed_ == Frame::ForHead ||
+                     closed_ == Frame::Params;
+  mismatched_ |= (c == ')') != paren || (c == ']') != (closed_ == Frame::Bracket);
   switch (c) {
     case ')':
       Token(Last::CloseParen, closedOpen_.headWord);
@@ -674,7 +683,7 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   c.Read(held);
   // The «)» must close a «(» read here, with nothing on the way that
   // depended on what came before.
-  if (c.doubtful_ || c.lastDoubtful_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
+  if (c.doubtful_ || c.lastDoubtful_ || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
   std::string buffer;
   const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer);
   if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;

@@ -253,6 +253,7 @@ class Context {
   bool doubtful_ = false;
   bool lastDoubtful_ = false;   // what the last token allows depends on what stood before the piece
   bool bottomUnknown_ = false;  // nor is the frame it starts in known (see ParenFrom)
+  bool mismatched_ = false;     // a closer closed another kind of bracket
   std::size_t read_ = 0;        // bytes read by earlier calls of Read
   std::size_t tokenAt_ = 0;     // where the token being read starts, as an offset like Open::at
   const char* readBase_ = nullptr;  // the text of the Read in progress

@@ -307,7 +307,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // The head of `if` inside a parenthesis left open: look back and context agree.
                            "ac(d, [f] ;\nif (a) / b/.test(c); x = y)",
                            // A stray backslash is no name.
-                           "\\)if (a) / b/.test(c)"}) {
+                           "\\)if (a) / b/.test(c)",
+                           // Brackets that do not match: every path leaves them to the context.
+                           "if (a( {\n\\)/ b\n", "if ({) / b/"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
