@@ -101,7 +101,8 @@ void JsEnd(std::int32_t) {
   if (frame->Parent == nullptr) {
     ThisThread.LastRunClean = !frame->InLiteral && !frame->InComment && !frame->blockCommentOpening &&
                               !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
-                              frame->gap == Gap::None && !frame->context.Doubtful();
+                              frame->gap == Gap::None;
+    ThisThread.LastRunDoubtful = frame->context.Doubtful();
     ThisThread.LastRunLast = frame->last;
     ResultText() = std::move(frame->Output);
   } else {

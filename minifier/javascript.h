@@ -119,6 +119,10 @@ struct MinifierThreadState {
   // break or space not yet written, or a restricted word before it; and the
   // kind of its last token.
   bool LastRunClean = false;
+  // Whether an answer of the context in that run depended on what stood
+  // before its text (see Context::StartsInside): a piece's result then
+  // cannot stand for the whole text's, the last piece's neither.
+  bool LastRunDoubtful = false;
   TokenKind LastRunLast = TokenKind::Start;
   // Whether the word rules take runs of plain code in one loop rather than
   // word by word. Both give the same output; tests turn the loop off to

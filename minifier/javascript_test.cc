@@ -252,7 +252,9 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {many + "s = 'open\n" + many + "';\n", false},    // a string with line breaks
       {many + "x = 1 // note;\n" + many, false},         // a cut after a line comment
       {many + "x = /re/\n" + many, true},
-      {many + "s = \"unterminated\n", false},           // a warning: one run says where
+      {many + "s = \"unterminated\n", false},           // an error: one run says where
+      // `yield` in a generator that began in an earlier piece, in the last one.
+      {"function* g() {\n" + many + "x = yield / a b/;\n}\n", false},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();

@@ -52,6 +52,7 @@ struct Piece {
   std::string result;
   bool clean = false;        // ended with nothing open (see LastRunClean)
   bool diagnostics = true;   // found something wrong, or failed
+  bool doubtful = true;      // its context met what stood before it (see LastRunDoubtful)
   TokenKind last = TokenKind::Start;
 };
 
@@ -74,6 +75,7 @@ void MinifyPiece(Piece& piece, Paths paths, bool inside) {
     RunJavaScript(piece.text);
     ThisThread.InPieces = false;
     piece.clean = ThisThread.LastRunClean;
+    piece.doubtful = ThisThread.LastRunDoubtful;
     piece.diagnostics = !Diagnostics().empty();
     piece.last = ThisThread.LastRunLast;
     piece.result = std::move(ResultText());
@@ -130,7 +132,7 @@ bool MinifyInPieces(std::string_view text) {
   // may have found anything wrong.
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    if (p.diagnostics) return false;
+    if (p.diagnostics || p.doubtful) return false;
     if (i + 1 == pieces.size()) break;
     const bool onSemicolon = p.last == TokenKind::Other && !p.result.empty() && p.result.back() == ';';
     const bool onBrace = p.last == TokenKind::CloseBrace && !p.result.empty() && p.result.back() == '}';
