@@ -586,7 +586,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       return;
     case '<':
       if (HtmlCommentAt(p, end, false)) {  // a comment to the end of the line, as in a script
-        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        SkipLine(p, end);
         return;
       }
       ++p;
@@ -594,7 +594,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       return;
     case '+': case '-':
       if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start)) {
-        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        SkipLine(p, end);
         return;
       }
       if (c1 == c) {
@@ -627,8 +627,17 @@ void Context::Punctuator(const char*& p, const char* end) {
   }
 }
 
+// A comment to the end of its line, from p on; one that runs into the end
+// of the text is read again with the next.
+void Context::SkipLine(const char*& p, const char* end) {
+  const char* const start = p;
+  while (p < end && LineBreakLength(p, end) == 0) ++p;
+  if (p == end) incomplete_ = start;
+}
+
 // Template text from p on, up to the closing backtick or a «${».
 void Context::SkipTemplateText(const char*& p, const char* end) {
+  const char* const start = p;
   while (p < end) {
     const char c = *p;
     if (c == '\\') {
@@ -648,20 +657,29 @@ void Context::SkipTemplateText(const char*& p, const char* end) {
       ++p;
     }
   }
-  if (p > end) p = end;
-  inTemplate_ = true;  // goes on in the next call's text
+  // It goes on in the next call's text, read again from here.
+  inTemplate_ = true;
+  incomplete_ = start;
+  p = end;
 }
 
 void Context::Read(std::string_view text) {
+  if (text.empty()) return;
+  // A token that ran into the end of the last call's text is read again
+  // with this one: how the output is cut into calls changes nothing.
+  std::string joined;
+  std::size_t base = read_;
+  if (!tail_.empty()) {
+    base -= tail_.size();
+    joined.reserve(tail_.size() + text.size());
+    joined.append(tail_).append(text);
+    tail_.clear();
+    text = joined;
+  }
   const char* p = text.data();
   const char* const end = p + text.size();
-  if (p == end) return;
-  struct Count {  // keeps read_ in step however the call ends
-    std::size_t& read;
-    std::size_t size;
-    ~Count() { read += size; }
-  } count{read_, text.size()};
   readBase_ = p;
+  read_ = base;
   if (atStart_) {
     atStart_ = false;
     if (*p == '#') {  // a hashbang line
@@ -669,7 +687,12 @@ void Context::Read(std::string_view text) {
     }
   }
   if (inTemplate_) SkipTemplateText(p, end);
-  while (p < end) Step(p, end);
+  while (p < end && incomplete_ == nullptr) Step(p, end);
+  if (incomplete_ != nullptr) {
+    tail_.assign(incomplete_, end);
+    incomplete_ = nullptr;
+  }
+  read_ = base + text.size();
 }
 
 RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {
@@ -703,8 +726,10 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   const char* p = begin + open + 1;
   atStart_ = false;
   SkipTemplateText(p, end);
-  while (stack_.size() > 1 && p < end) Step(p, end);
-  if (stack_.size() > 1 || inTemplate_) return std::string_view::npos;
+  while (stack_.size() > 1 && p < end && incomplete_ == nullptr) Step(p, end);
+  const bool unclosed = stack_.size() > 1 || inTemplate_ || incomplete_ != nullptr;
+  incomplete_ = nullptr;
+  if (unclosed) return std::string_view::npos;
   return static_cast<std::size_t>(p - begin);
 }
 
@@ -727,38 +752,58 @@ void Context::Step(const char*& p, const char* end) {
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
     if (c == '/') {
+      const char* const start = p;
       if (c1 == '/') {  // a line comment, to its line break
-        while (p < end && LineBreakLength(p, end) == 0) ++p;
+        SkipLine(p, end);
         return;
       }
       if (c1 == '*') {
         p += 2;
+        bool lineBreak = false;
         while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) {
           if (const std::size_t n = LineBreakLength(p, end)) {
-            newline_ = true;
+            lineBreak = true;
             p += n;
           } else {
             ++p;
           }
         }
-        p = p < end ? p + 2 : end;
+        if (p >= end) {
+          incomplete_ = start;
+          p = end;
+          return;
+        }
+        newline_ |= lineBreak;
+        p += 2;
         return;
       }
       doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
       if (exprAllowed_) {  // a regular expression and its flags
         ++p;
         bool inClass = false;
+        bool ended = false;
         while (p < end) {
           const char r = *p;
           if (r == '\\') {
             p += 2;
             continue;
           }
-          if (r == '\n' || r == '\r') break;
+          if (r == '\n' || r == '\r') {
+            ended = true;
+            break;
+          }
           ++p;
           if (r == '[') inClass = true;
           else if (r == ']') inClass = false;
-          else if (r == '/' && !inClass) break;
+          else if (r == '/' && !inClass) {
+            ended = true;
+            break;
+          }
+        }
+        if (!ended) {
+          incomplete_ = start;
+          p = end;
+          return;
         }
         while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
         if (p > end) p = end;
@@ -770,13 +815,19 @@ void Context::Step(const char*& p, const char* end) {
       return;
     }
     if (c == '"' || c == '\'') {
+      const char* const start = p;
       ++p;
       while (p < end && static_cast<unsigned char>(*p) != c) {
         if (*p == '\\') ++p;
         else if (*p == '\n' || *p == '\r') break;
         ++p;
       }
-      p = p < end ? p + 1 : end;
+      if (p >= end) {
+        incomplete_ = start;
+        p = end;
+        return;
+      }
+      ++p;
       // A module's name ends its declaration («import x from "m"\n/re/»).
       const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From) ||
                               (last_ == Last::Keyword && lastWord_ == Word::Import);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -243,6 +244,7 @@ class Context {
   bool InStatements() const;
   const Open* Function() const;  // the innermost function body or class body, or null
   void SkipTemplateText(const char*& p, const char* end);
+  void SkipLine(const char*& p, const char* end);
 
   std::vector<Open> stack_;
   bool exprAllowed_ = true;
@@ -257,6 +259,8 @@ class Context {
   std::size_t read_ = 0;        // bytes read by earlier calls of Read
   std::size_t tokenAt_ = 0;     // where the token being read starts, as an offset like Open::at
   const char* readBase_ = nullptr;  // the text of the Read in progress
+  const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
+  std::string tail_;                  // ... kept to be read again with the next text
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word

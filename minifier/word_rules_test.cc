@@ -309,7 +309,10 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A stray backslash is no name.
                            "\\)if (a) / b/.test(c)",
                            // Brackets that do not match: every path leaves them to the context.
-                           "if (a( {\n\\)/ b\n", "if ({) / b/"}) {
+                           "if (a( {\n\\)/ b\n", "if ({) / b/",
+                           // A regular expression left open over a line: the context reads it the
+                           // same however the output reaches it.
+                           "/[// 2 // c\nx = '9.' #++/x1F +** d*/"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
