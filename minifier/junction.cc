@@ -330,7 +330,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     }
     case Word::Function: {
       const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = Word::Function;
       top.functionNext = true;
       top.functionDeclaration = declaration;
@@ -340,7 +340,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     }
     case Word::Class: {
       const bool declaration = StatementStart();
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       top.classNext = true;
       top.classDeclaration = declaration;
       return;
@@ -382,25 +382,28 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       const char* q = p;
       while (q < end && static_cast<unsigned char>(*q) <= 32) ++q;
       if (q == end || (*q != '(' && *q != '.')) module_ = true;
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
       return;
     }
     case Word::Export:
       module_ = true;
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
       return;
     case Word::For:
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       afterFor_ = true;
       return;
     case Word::Extends:
-      Token(Last::Keyword, true);
+      Token(Last::Keyword, IsRegexKeyword(w));
       afterExtends_ = true;
       return;
     default:  // Head, Control, BlockNext, Restricted, Default, Keyword
-      Token(Last::Keyword, true);
+      // After `return`, `typeof`, `else`, ... an operand may start; after
+      // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
+      // is valid there (keywords.h decides for both).
+      Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
       return;
   }

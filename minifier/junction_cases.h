@@ -129,6 +129,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"for (var of of / a b/) ;", "for(var of of/ a b/);"},
            {"x = a.of / 2 / b + a.yield / 3 / c", "x=a.of/2/b+a.yield/3/c"},
            {"export default / b/", "export default/ b/"},
+           {"class A extends / a b/ {}", "class A extends/ a b/{}"},
            {"export default / b/.test(c)", "export default/ b/.test(c)"},
        }},
       {"module declarations before what could continue",

@@ -19,7 +19,7 @@ inline bool IsRegexKeyword(std::string_view w) {
     case 4: return Is(w, "void") || Is(w, "case") || Is(w, "else");
     case 5: return Is(w, "throw") || Is(w, "yield") || Is(w, "await");
     case 6: return Is(w, "return") || Is(w, "typeof") || Is(w, "delete");
-    case 7: return Is(w, "default");  // «export default /re/»
+    case 7: return Is(w, "default") || Is(w, "extends");  // «export default /re/», «extends /re/»
     case 10: return Is(w, "instanceof");
     default: return false;
   }

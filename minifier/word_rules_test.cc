@@ -312,7 +312,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "if (a( {\n\\)/ b\n", "if ({) / b/",
                            // A regular expression left open over a line: the context reads it the
                            // same however the output reaches it.
-                           "/[// 2 // c\nx = '9.' #++/x1F +** d*/"}) {
+                           "/[// 2 // c\nx = '9.' #++/x1F +** d*/",
+                           // A keyword before a "/" that no valid text has: the same rule everywhere.
+                           "x \"a=\" with / \" /h /\" /"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
