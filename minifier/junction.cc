@@ -791,10 +791,6 @@ void Context::Step(const char*& p, const char* end) {
             p += 2;
             continue;
           }
-          if (r == '\n' || r == '\r') {
-            ended = true;
-            break;
-          }
           ++p;
           if (r == '[') inClass = true;
           else if (r == ']') inClass = false;
@@ -820,9 +816,10 @@ void Context::Step(const char*& p, const char* end) {
     if (c == '"' || c == '\'') {
       const char* const start = p;
       ++p;
+      // To the closing quote, as the word rules take it: a line break in a
+      // string is an error they report, and no end.
       while (p < end && static_cast<unsigned char>(*p) != c) {
         if (*p == '\\') ++p;
-        else if (*p == '\n' || *p == '\r') break;
         ++p;
       }
       if (p >= end) {

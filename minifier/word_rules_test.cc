@@ -314,7 +314,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // same however the output reaches it.
                            "/[// 2 // c\nx = '9.' #++/x1F +** d*/",
                            // A keyword before a "/" that no valid text has: the same rule everywhere.
-                           "x \"a=\" with / \" /h /\" /"}) {
+                           "x \"a=\" with / \" /h /\" /",
+                           // Strings that line breaks leave open, read by the context as the rules take them.
+                           "S = \"\n/a* = \"\n/a* # a \"b\";"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
