@@ -8,9 +8,13 @@
 // them at compile time). A few depend on what the last open bracket opened:
 // a "/" after «)» (the head of `if`, or a call?), after «}» (a block, or an
 // object literal?), after `of`, `yield` and `await` (keywords, or names?),
-// after «++» (prefix, or postfix?). Those are answered by Context, which
-// reads the output written so far as JavaScript tokens and keeps a stack of
-// what each open bracket opened, after acorn's token contexts.
+// after «++» (prefix, or postfix?), after a string (a module's name?).
+// Where a look back over the output can tell (RegexAfterParen,
+// RegexAfterLiteral, RegexAfterParenFrom), it does; otherwise Context
+// does, which reads the output written so far as JavaScript tokens and
+// keeps a stack of what each open bracket opened, after acorn's token
+// contexts. Both read the same bytes the same way, and the tests and the
+// fuzz target compare them (UseLookBack).
 #pragma once
 
 #include <cstddef>
