@@ -683,12 +683,6 @@ void Context::Read(std::string_view text) {
   const char* const end = p + text.size();
   readBase_ = p;
   read_ = base;
-  if (atStart_) {
-    atStart_ = false;
-    if (*p == '#') {  // a hashbang line
-      while (p < end && LineBreakLength(p, end) == 0) ++p;
-    }
-  }
   if (inTemplate_) SkipTemplateText(p, end);
   while (p < end && incomplete_ == nullptr) Step(p, end);
   if (incomplete_ != nullptr) {
@@ -702,7 +696,6 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   thread_local Context c;  // its stack's room is kept from one question to the next
   c.Reset();
   c.partial_ = c.bottomUnknown_ = true;
-  c.atStart_ = false;
   c.last_ = Last::Name;
   c.exprAllowed_ = false;
   c.Read(written.substr(from));
@@ -727,7 +720,6 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin + open + 1;
-  atStart_ = false;
   SkipTemplateText(p, end);
   while (stack_.size() > 1 && p < end && incomplete_ == nullptr) Step(p, end);
   const bool unclosed = stack_.size() > 1 || inTemplate_ || incomplete_ != nullptr;

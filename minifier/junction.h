@@ -253,7 +253,6 @@ class Context {
   std::vector<Open> stack_;
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
-  bool atStart_ = true;         // nothing read yet: a hashbang may stand here
   bool inTemplate_ = false;     // the text read ended in template text
   bool partial_ = false;
   bool doubtful_ = false;

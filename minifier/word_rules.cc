@@ -309,6 +309,7 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   if (f.literal == LiteralKind::Hashbang) {
     if (!atEnd) f.Output += f.Closer.back();
     f.gap = Gap::None;
+    f.contextRead = f.Output.size();  // the context reads the code after the line
     return Close(f, TokenKind::Start);
   }
   if (f.literal == LiteralKind::HtmlComment) {  // white space to what follows

@@ -316,7 +316,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A keyword before a "/" that no valid text has: the same rule everywhere.
                            "x \"a=\" with / \" /h /\" /",
                            // Strings that line breaks leave open, read by the context as the rules take them.
-                           "S = \"\n/a* = \"\n/a* # a \"b\";"}) {
+                           "S = \"\n/a* = \"\n/a* # a \"b\";",
+                           // A "#" that starts the output but not the text is no hashbang.
+                           "  #~ -a;\nif (a) / b/.test(c); x = {} / 2 / y"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
