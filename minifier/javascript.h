@@ -60,6 +60,7 @@ struct recData {
   bool lineCommentEndsWithDelimiter = false;  // ... and its last word a delimiter word
   LiteralKind literal = LiteralKind::None;
   std::size_t literalStart = 0;  // offset of the opening byte, for diagnostics
+  bool literalReported = false;  // a diagnostic was given for the literal open
   bool regexInClass = false;
   std::size_t templateEnd = 0;  // past the closing backtick of the template literal open
   std::size_t includeOffset = 0;  // where the include's file name stands

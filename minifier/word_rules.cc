@@ -272,6 +272,7 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
 
 void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
   f.InLiteral = true;
+  f.literalReported = false;
   f.literal = kind;
   f.Closer.assign(closer);
   f.literalStart = offset;
@@ -327,9 +328,11 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   }
   switch (f.literal) {
     case LiteralKind::String:
-      if (StringHasLineBreak(w.data(), w.data() + w.size())) {  // a string ends at its line: «"abc\n»
+      // A line break in a string is an error, reported once; the string
+      // still goes on to its closing quote, as the context reads it.
+      if (!f.literalReported && StringHasLineBreak(w.data(), w.data() + w.size())) {
         AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
-        return Close(f, TokenKind::Literal);
+        f.literalReported = true;
       }
       if (EndsEscaped(w)) return Continue(f);
       return Close(f, TokenKind::Literal);

@@ -318,7 +318,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // Strings that line breaks leave open, read by the context as the rules take them.
                            "S = \"\n/a* = \"\n/a* # a \"b\";",
                            // A "#" that starts the output but not the text is no hashbang.
-                           "  #~ -a;\nif (a) / b/.test(c); x = {} / 2 / y"}) {
+                           "  #~ -a;\nif (a) / b/.test(c); x = {} / 2 / y",
+                           // A string that a line break leaves open goes on past an escaped quote.
+                           "s = \"a\\k\n]\\\";\nt = 1; if (a) / b/.test(c); u = \"\""}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
