@@ -104,6 +104,15 @@ namespace {
 
 constexpr std::size_t kNone = ~std::size_t{0};
 
+// After the «)» of a «(» that follows `word`: a "/" opens a regular
+// expression after the head of if, while, for or with, divides after any
+// other; «for await (» is the context's to tell.
+RegexAfter AfterHeadOf(std::string_view word) {
+  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
+  if (word == "await") return RegexAfter::Ask;
+  return RegexAfter::No;
+}
+
 // The output so far: what is written, then what is held back. Read from
 // its end back, where code stands: the first quote met closes a string, and
 // a "/" divides or closes a regular expression.
@@ -232,9 +241,7 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   if (depth != 0) return RegexAfter::Ask;
   std::string buffer;
   const std::string_view word = out.WordBefore(i, buffer);
-  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
-  if (word == "await") return RegexAfter::Ask;  // «for await (»
-  return RegexAfter::No;
+  return AfterHeadOf(word);
 }
 
 Context::Context() { stack_.push_back(Open{Frame::Block}); }
@@ -705,9 +712,7 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   if (c.doubtful_ || c.lastDoubtful_ || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
   std::string buffer;
   const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer);
-  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
-  if (word == "await") return RegexAfter::Ask;  // «for await (»
-  return RegexAfter::No;
+  return AfterHeadOf(word);
 }
 
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {
