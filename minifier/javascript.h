@@ -54,6 +54,9 @@ struct recData {
   // RegexAfterParenFrom).
   std::vector<std::size_t> checkpoints;
   std::size_t nextCheckpoint = 0;
+  // Offsets of Output and Pending where a "/" was written as a division,
+  // the last few thousand (see RegexAfterParen).
+  std::vector<std::size_t> divisions;
   bool expectCloserWord = false;  // the last result was a closer
   bool blockCommentOpening = false;  // a "/" followed by "*" was seen
   bool afterLineComment = false;            // the last word was a line comment's text

@@ -4,6 +4,7 @@
 // the junction rules need.
 #include "minifier/junction.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "minifier/keywords.h"
@@ -198,7 +199,8 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
-RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached) {
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached,
+                           std::span<const std::size_t> divisions) {
   const Tail out{written, held};
   const std::size_t size = out.Size();
   std::size_t i = size;
@@ -226,7 +228,7 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
       i = out.StringStart(i, stop);
       if (i == kNone) return RegexAfter::Ask;
     } else if (c == '/') {
-      if (!out.DivisionAt(i)) return RegexAfter::Ask;
+      if (!out.DivisionAt(i) && !std::binary_search(divisions.begin(), divisions.end(), i)) return RegexAfter::Ask;
     } else if (c == '`' || c == '\\') {
       return RegexAfter::Ask;
     } else if (c == ')' || c == ']' || c == '}') {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -283,8 +284,12 @@ class Context {
 // Ask where that look meets a literal or goes far, and only the context
 // can tell.
 // `reached`, when given, is set to how far back the look got: the «(» is
-// before it when the answer is Ask.
-RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached = nullptr);
+// before it when the answer is Ask. `divisions`, in increasing order, are
+// offsets of the output where a "/" was written as a division: the look
+// passes them, where alone it could not tell a division from the end of a
+// regular expression («(1+a)/(1-a)»).
+RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached = nullptr,
+                           std::span<const std::size_t> divisions = {});
 
 // The same question where the look back gave no answer, read forward from
 // `from`, an offset of `written` right after a name in code: Ask when the

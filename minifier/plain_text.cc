@@ -73,16 +73,39 @@ bool StringHasLineBreak(const char* from, const char* to) {
   return false;
 }
 
+namespace {
+
+// The first byte from p on that is `quote`, a backslash or a line break, or end.
+inline const char* StringStop(const char* p, const char* end, char quote) {
+#if defined(__SSE2__)
+  const __m128i q = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\');
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+    if (stops != 0) return p + __builtin_ctz(stops);
+  }
+#endif
+  while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
+// One pass to the closing quote: an escape is passed with what it escapes
+// (a line break too, with CR LF as one), and a line break that no
+// backslash escapes ends the search.
 const char* StringEnd(const char* q, const char* end) {
-  const char* p = q + 1;
-  for (;;) {
-    const void* hit = std::memchr(p, *q, static_cast<std::size_t>(end - p));
-    if (hit == nullptr) return nullptr;
-    const char* h = static_cast<const char*>(hit);
-    const char* b = h;
-    while (b > p && b[-1] == '\\') --b;
-    if ((h - b) % 2 == 0) return StringHasLineBreak(q + 1, h) ? nullptr : h + 1;
-    p = h + 1;
+  const char quote = *q;
+  for (const char* p = q + 1;;) {
+    p = StringStop(p, end, quote);
+    if (p == end) return nullptr;
+    if (*p == quote) return p + 1;
+    if (*p != '\\') return nullptr;  // a line break
+    if (end - p < 2) return nullptr;
+    p += end - p >= 3 && p[1] == '\r' && p[2] == '\n' ? 3 : 2;
   }
 }
 

@@ -23,6 +23,22 @@ const char* RegexEndByBytes(const char* q, const char* end) {
   return nullptr;
 }
 
+// A string's end: the first quote no backslash escapes, unless a line
+// break that none escapes (CR LF escaped as one) comes first.
+const char* StringEndByBytes(const char* q, const char* end) {
+  for (const char* p = q + 1; p < end; ++p) {
+    if (*p == '\\') {
+      if (p + 2 < end && p[1] == '\r' && p[2] == '\n') ++p;
+      ++p;
+    } else if (*p == *q) {
+      return p + 1;
+    } else if (*p == '\n' || *p == '\r') {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 std::size_t FirstLineBreakByBytes(std::string_view text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i)
     if (LineBreakAt(text, i)) return i;
@@ -43,6 +59,23 @@ TEST(PlainText, RegexEndAtEveryOffset) {
         const char* q = text.data();
         const char* end = q + text.size();
         EXPECT_EQ(RegexEnd(q, end), RegexEndByBytes(q, end)) << "«" << text << "»";
+      }
+    }
+  }
+}
+
+TEST(PlainText, StringEndAtEveryOffset) {
+  const char* bodies[] = {
+      "a\"",    "\\\"x\"", "\\\\\"",  "'\"",     "\\\n\"",  "\\\r\n\"", "\\\r\"", "\n\"",
+      "\r\n\"", "\\",         "\\\\",    "x\\\r",  "\xE2\x80\xA8\"",
+  };
+  for (const char* body : bodies) {
+    for (std::size_t k = 0; k < 40; ++k) {
+      for (const char* after : {"", " + b; c = \"d\";", "                                        "}) {
+        const std::string text = "\"" + std::string(k, 'a') + body + after;
+        const char* q = text.data();
+        const char* end = q + text.size();
+        EXPECT_EQ(StringEnd(q, end), StringEndByBytes(q, end)) << "«" << text << "»";
       }
     }
   }

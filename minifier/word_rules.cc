@@ -220,7 +220,7 @@ bool RegexAllowed(recData& f) {
   if (after == RegexAfter::Ask && f.lookBack) {
     if (f.last == TokenKind::CloseParen) {
       std::size_t reached = 0;
-      after = RegexAfterParen(f.Output, f.Pending, &reached);
+      after = RegexAfterParen(f.Output, f.Pending, &reached, f.divisions);
       // Read forward from a checkpoint before where the look stopped, then
       // from a few further back.
       auto it = std::upper_bound(f.checkpoints.begin(), f.checkpoints.end(), reached);
@@ -1012,6 +1012,8 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       }
       Hold(f, w, next);
       f.last = TokenKind::Division;
+      if (f.divisions.size() == 4096) f.divisions.erase(f.divisions.begin(), f.divisions.begin() + 2048);
+      f.divisions.push_back(f.Output.size() + f.Pending.size() - 1);
       return {};
     }
     if (c == '<' || c == '-') {
