@@ -129,7 +129,8 @@ struct Tail {
     std::size_t start = end;
     while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
-    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\')) return {};  // «a.if», «\u0069f»
+    // «a.if», «\u0069f», and the flags of a regular expression («/a/if»)
+    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\' || (*this)[start - 1] == '/')) return {};
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;

@@ -320,7 +320,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A "#" that starts the output but not the text is no hashbang.
                            "  #~ -a;\nif (a) / b/.test(c); x = {} / 2 / y",
                            // A string that a line break leaves open goes on past an escaped quote.
-                           "s = \"a\\k\n]\\\";\nt = 1; if (a) / b/.test(c); u = \"\""}) {
+                           "s = \"a\\k\n]\\\";\nt = 1; if (a) / b/.test(c); u = \"\"",
+                           // Flags that spell a keyword: a call of the regular expression.
+                           "/g/if()/"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
