@@ -1,5 +1,7 @@
 #include "app/cli.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -7,38 +9,143 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
 #include "app/exit_codes.h"
 #include "app/minify_file.h"
 #include "minifier/file_access.h"
-#include "minifier/large_buffer.h"
 #include "minifier/javascript.h"
+#include "minifier/large_buffer.h"
 
-const char kUsage[] =
-    "usage: trimwell FILE...\n"
-    "       trimwell -            (standard input to standard output)\n"
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsageLines[] =
+    "usage: trimwell [OPTIONS] FILE...\n"
+    "       trimwell [OPTIONS] -          (standard input to standard output)\n"
     "\n"
     "Minifies each JavaScript FILE into a file beside it, with \".min\" before the\n"
     "first dot of its name: app.js becomes app.min.js. Comments and needless white\n"
     "space go; string, template and regular-expression literals stay byte for byte.\n"
-    "The directive `$_INCLUDE_FILE_$ name` is replaced by the minified name.js from\n"
-    "the current folder.\n"
+    "The directive `$_INCLUDE_FILE_$ name` is replaced by the minified name.js,\n"
+    "looked for beside the file that holds the directive, then in the current\n"
+    "folder (for standard input, in the current folder only).\n"
     "\n"
-    "Without arguments the window opens.\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "Exit status: 0 when every file was written, 1 when any failed, 217 when the\n"
-    "run ended unexpectedly (memory exhausted, for instance).\n";
+    "Without arguments the window opens. After \"--\" every argument is a file.\n";
 
-namespace {
+const char kFooter[] =
+    "Example, in a build script:\n"
+    "  trimwell --outdir dist src/*.js\n"
+    "\n"
+    "Exit status: 0 when every file was written, 1 when any failed, 2 when the\n"
+    "command line was wrong (or the window cannot open), 217 when the run ended\n"
+    "unexpectedly (memory exhausted, for instance).";
 
-// SIGINT and SIGTERM during a batch: the write in progress leaves no
-// temporary file behind (its target is untouched until the rename), then the
-// signal ends the program as it would have.
+// The help text: our usage lines and description, then the options CLI11
+// lists, then the footer.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsageLines; }
+};
+
+// Diagnostics shown per file; the rest are counted.
+constexpr std::size_t kShownDiagnostics = 20;
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::string outfile;
+  std::string outdir;
+  bool compact = false;
+  bool verbose = false;
+  std::size_t maxOutput = kDefaultOutputLimit;
+};
+
+void Configure(CLI::App& app, Options& o) {
+  auto formatter = std::make_shared<UsageFormatter>();
+  formatter->column_width(22);
+  app.formatter(formatter);
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.set_version_flag("-V,--version", "trimwell " TRIMWELL_VERSION, "show the version and exit");
+  app.add_option("-o,--outfile", o.outfile, "write the output of the one input (a file or -)\nto FILE")
+      ->type_name("FILE");
+  app.add_option("--outdir", o.outdir,
+                 "write each output into DIR under its input's name,\n"
+                 "keeping the folders below the inputs' common folder:\n"
+                 "src/a/x.js src/b/y.js -> DIR/a/x.js DIR/b/y.js")
+      ->type_name("DIR");
+  app.add_flag("--compact", o.compact,
+               "the smaller output: no \";\" before \"}\" where it ends a\n"
+               "statement, no space where a comment stood unless tokens\n"
+               "need one (several times slower)");
+  app.add_flag("--verbose", o.verbose, "list every file that an include read");
+  app.add_option("--max-output", o.maxOutput,
+                 "the most output includes may make for one file\n(default 1G; suffixes K, M, G)")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->type_name("SIZE");
+  app.add_option("files", o.inputs)->group("");
+  app.allow_extras();
+  app.footer(kFooter);
+}
+
+// A usage error: what was wrong, said once, and status 2.
+int UsageError(std::ostream& err, const std::string& what) {
+  err << "trimwell: error: " << what << " (see trimwell --help)\n";
+  return kExitUsage;
+}
+
+// Writes text for --help or --version; standard output that cannot take it
+// (a full disk) is a failure.
+int Say(std::ostream& out, std::ostream& err, const std::string& text) {
+  out << text;
+  out.flush();
+  if (!out) {
+    err << "trimwell: error: cannot write standard output\n";
+    return kExitFileFailed;
+  }
+  return kExitOk;
+}
+
+// Parses the arguments into `o`; a status when the run ends here (help,
+// version, a usage error).
+std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err) {
+  CLI::App app{"", "trimwell"};
+  Configure(app, o);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return Say(out, err, app.help());
+  } catch (const CLI::CallForVersion& e) {
+    return Say(out, err, std::string(e.what()) + "\n");
+  } catch (const CLI::ParseError& e) {
+    return UsageError(err, e.what());
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() > 1 && extra[0] == '-' && extra != "--") return UsageError(err, "unknown option \"" + extra.substr(0, extra.find('=')) + "\"");
+  }
+  if (o.inputs.empty()) return UsageError(err, "no files to minify");
+  if (!o.outfile.empty() && !o.outdir.empty()) return UsageError(err, "-o/--outfile and --outdir cannot go together");
+  if (!o.outfile.empty() && o.inputs.size() > 1)
+    return UsageError(err, "-o/--outfile takes one input, not " + std::to_string(o.inputs.size()));
+  if (!o.outdir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+    return UsageError(err, "standard input has no name to write under --outdir; use -o");
+  if (o.maxOutput == 0) return UsageError(err, "--max-output must be more than 0");
+  return std::nullopt;
+}
+
+// The settings of a run, on each thread that minifies.
+void Apply(const Options& o) {
+  UseCompact(o.compact);
+  UseOutputLimit(o.maxOutput);
+}
+
+// SIGINT, SIGTERM and SIGHUP during a batch: the writes in progress leave
+// no temporary file behind (their targets are untouched until the rename),
+// no new one starts, then the signal ends the program as it would have.
 extern "C" void EndOnSignal(int sig) {
   file_access::RemoveTemporaryFiles();
   std::signal(sig, SIG_DFL);
@@ -48,14 +155,30 @@ extern "C" void EndOnSignal(int sig) {
 void CatchEndingSignals() {
   std::signal(SIGINT, EndOnSignal);
   std::signal(SIGTERM, EndOnSignal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, EndOnSignal);
+#endif
 }
 
 void PrintDiagnostics(const std::vector<Diagnostic>& diagnostics, std::ostream& err) {
-  for (const Diagnostic& d : diagnostics) err << d.Format() << '\n';
+  const std::size_t shown = std::min(diagnostics.size(), kShownDiagnostics);
+  for (std::size_t i = 0; i < shown; ++i) err << diagnostics[i].Format() << '\n';
+  if (diagnostics.size() > shown) err << "... and " << diagnostics.size() - shown << " more\n";
 }
 
-// "-": standard input to standard output. Nothing is written on error.
-bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
+void PrintIncluded(const std::string& source, const std::vector<std::string>& included, std::ostream& err) {
+  for (const std::string& file : included) err << "trimwell: " << source << " includes \"" << file << "\"\n";
+}
+
+// What an unexpected failure is called in its message.
+std::string FailureText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  return e.what();
+}
+
+// "-": standard input to standard output, or to `outfile`. Nothing is
+// written on error.
+int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const Options& o) {
   // Whole blocks at a time: a character iterator costs more than the minifying.
   // When the input is a file its size is known, and the text is read into
   // one buffer of that size; otherwise the buffer doubles as it fills.
@@ -87,84 +210,173 @@ bool MinifyStream(std::istream& in, std::ostream& out, std::ostream& err) {
   } catch (const MinifyError& e) {
     PrintDiagnostics(Diagnostics(), err);
     err << "trimwell: error: " << e.what() << '\n';
-    return false;
+    return kExitFileFailed;
   }
   PrintDiagnostics(Diagnostics(), err);
+  if (o.verbose) PrintIncluded("<stdin>", IncludedFiles(), err);
   if (HasErrors(Diagnostics())) {
     err << "trimwell: error: no output because of the errors above\n";
-    return false;
+    return kExitFileFailed;
+  }
+  if (!o.outfile.empty()) {
+    std::string error;
+    if (!file_access::WriteWholeFile(o.outfile, ResultText(), error)) {
+      err << "trimwell: error: cannot write \"" << o.outfile << "\": " << error << '\n';
+      return kExitFileFailed;
+    }
+    return kExitOk;
   }
   out.write(ResultText().data(), static_cast<std::streamsize>(ResultText().size()));
   out.flush();
   if (!out) {
     err << "trimwell: error: cannot write standard output\n";
-    return false;
+    return kExitFileFailed;
   }
-  return true;
+  return kExitOk;
 }
 
-}  // namespace
+// One input of the batch and where its output goes.
+struct Job {
+  std::string source;
+  std::string target;
+  bool makeFolders = false;  // under --outdir
+  std::string refused;       // why it is not minified at all, when it is not
+};
 
-namespace {
+std::string Normal(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = file_access::PathOf(path);
+  fs::path n = fs::weakly_canonical(p, ec);
+  if (ec) n = fs::absolute(p, ec).lexically_normal();
+  const std::u8string s = n.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
 
-// What became of one argument in a batch: its report, or the unexpected
-// failure that ended it.
+std::string Utf8(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// The folder that holds every input, as an absolute path.
+fs::path CommonFolder(const std::vector<std::string>& inputs) {
+  std::optional<fs::path> common;
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(file_access::PathOf(input), ec).lexically_normal().parent_path();
+    if (!common) {
+      common = folder;
+      continue;
+    }
+    fs::path shared;
+    for (auto a = common->begin(), b = folder.begin(); a != common->end() && b != folder.end() && *a == *b; ++a, ++b)
+      shared /= *a;
+    common = shared;
+  }
+  return common.value_or(fs::path());
+}
+
+std::vector<Job> Jobs(const Options& o) {
+  std::vector<Job> jobs;
+  std::unordered_set<std::string> sources;
+  for (const std::string& input : o.inputs)
+    if (input != "-") sources.insert(Normal(input));
+  const fs::path common = o.outdir.empty() ? fs::path() : CommonFolder(o.inputs);
+  for (const std::string& input : o.inputs) {
+    Job job;
+    job.source = input;
+    if (input == "-") {
+      jobs.push_back(std::move(job));
+      continue;
+    }
+    if (!o.outfile.empty()) {
+      job.target = o.outfile;
+    } else if (!o.outdir.empty()) {
+      std::error_code ec;
+      const fs::path full = fs::absolute(file_access::PathOf(input), ec).lexically_normal();
+      job.target = Utf8(file_access::PathOf(o.outdir) / full.lexically_relative(common));
+      job.makeFolders = true;
+    } else {
+      job.target = OutputPathFor(input);
+    }
+    // The outputs that -o and --outdir name must not overwrite a source.
+    if ((!o.outfile.empty() || !o.outdir.empty()) && sources.count(Normal(job.target)))
+      job.refused = "output \"" + job.target + "\" would replace an input";
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+// What became of one job in a batch: its report, or the unexpected failure
+// that ended it.
 struct Outcome {
   MinifyReport report;
   std::string crash;  // set when an unexpected exception escaped
 };
 
-Outcome Minify(const std::string& path) {
+Outcome Minify(const Job& job) {
   Outcome o;
-  try {
-    o.report = MinifyFile(path);
-  } catch (const std::exception& e) {
-    o.crash = path + ": " + e.what();
-  } catch (...) {
-    o.crash = path + ": unexpected failure";
+  if (!job.refused.empty()) {
+    o.report.source = job.source;
+    o.report.target = job.target;
+    o.report.error = job.refused;
+    return o;
   }
+  try {
+    o.report = MinifyFile(job.source, job.target, job.makeFolders);
+  } catch (const std::exception& e) {
+    o.crash = job.source + ": " + FailureText(e);
+  } catch (...) {
+    o.crash = job.source + ": unexpected failure";
+  }
+  o.report.source = job.source;
+  o.report.target = job.target;
   return o;
 }
 
 // Says what became of one file; false when it failed.
-bool Report(const Outcome& o, std::ostream& err) {
+bool Report(const Outcome& o, bool verbose, std::ostream& err) {
   PrintDiagnostics(o.report.diagnostics, err);
+  if (verbose) PrintIncluded(o.report.source, o.report.included, err);
   if (o.report.written) return true;
   err << "trimwell: error: " << o.report.error << '\n';
   return false;
 }
 
-std::string Normal(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = file_access::PathOf(path);
-  std::filesystem::path n = std::filesystem::weakly_canonical(p, ec);
-  if (ec) n = std::filesystem::absolute(p, ec).lexically_normal();
-  const std::u8string s = n.generic_u8string();
-  return std::string(s.begin(), s.end());
+// After an unexpected failure: which targets were written and which not.
+void ReportEnd(const std::vector<Job>& jobs, const std::vector<bool>& written, std::ostream& err) {
+  std::string done, missing;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].source == "-") continue;
+    std::string& list = written[i] ? done : missing;
+    list += (list.empty() ? "" : ", ") + jobs[i].target;
+  }
+  if (!done.empty()) err << "trimwell: written: " << done << '\n';
+  if (!missing.empty()) err << "trimwell: not written: " << missing << '\n';
 }
 
 // Files may be minified at the same time when no two write the same target
-// and no target is another argument's source; standard input stays in order.
-bool Independent(const std::vector<std::string>& args) {
+// and no target is another job's source; standard input stays in order.
+bool Independent(const std::vector<Job>& jobs) {
   std::unordered_set<std::string> sources, targets;
-  for (const std::string& a : args) {
-    if (a == "-") return false;
-    sources.insert(Normal(a));
+  for (const Job& j : jobs) {
+    if (j.source == "-") return false;
+    sources.insert(Normal(j.source));
   }
-  for (const std::string& a : args) {
-    const std::string t = Normal(OutputPathFor(a));
+  for (const Job& j : jobs) {
+    const std::string t = Normal(j.target);
     if (!targets.insert(t).second || sources.count(t)) return false;
   }
   return true;
 }
 
-// Minifies the files on a pool of threads, one per core; each target is
-// written as soon as its file is done. Messages come out in argument order,
-// and an unexpected failure ends the batch as it would in order: its
-// message is the last, later files are not reported, and no new file starts.
-int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::ostream& err) {
-  std::vector<Outcome> outcomes(args.size());
-  std::vector<bool> done(args.size(), false);
+// Minifies the files on a pool of threads; each target is written as soon
+// as its file is done. Messages come out in argument order, and an
+// unexpected failure ends the batch as it would in order: its message is the
+// last but the list of what was written, later files are not reported, and
+// no new file starts.
+int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned threads, std::ostream& err) {
+  std::vector<Outcome> outcomes(jobs.size());
+  std::vector<bool> done(jobs.size(), false);
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
@@ -173,10 +385,11 @@ int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::o
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
       UsePieces(1);  // the cores are taken by the files already
+      Apply(options);
       for (;;) {
         const std::size_t i = next++;
-        if (i >= args.size() || stop) return;
-        Outcome o = Minify(args[i]);
+        if (i >= jobs.size() || stop) return;
+        Outcome o = Minify(jobs[i]);
         if (!o.crash.empty()) stop = true;
         std::lock_guard<std::mutex> lock(mutex);
         outcomes[i] = std::move(o);
@@ -186,7 +399,7 @@ int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::o
     });
   }
   int status = kExitOk;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return done[i] || (stop && i >= next); });
     if (!done[i]) break;  // never started: an earlier file ended the batch
@@ -197,10 +410,47 @@ int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::o
       status = kExitCrashed;
       break;
     }
-    if (!Report(o, err)) status = kExitFileFailed;
+    if (!Report(o, options.verbose, err)) status = kExitFileFailed;
   }
   stop = true;
   for (std::thread& t : pool) t.join();
+  if (status == kExitCrashed) {
+    std::vector<bool> written(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) written[i] = done[i] && outcomes[i].report.written;
+    ReportEnd(jobs, written, err);
+  }
+  return status;
+}
+
+int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+  const unsigned cores = BatchThreads ? BatchThreads : UsableCores();
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, jobs.size()));
+  if (threads > 1 && Independent(jobs)) return RunInParallel(jobs, options, threads, err);
+
+  Apply(options);
+  int status = kExitOk;
+  std::vector<bool> written(jobs.size(), false);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].source == "-") {
+      try {
+        if (MinifyStream(in, out, err, options) != kExitOk) status = kExitFileFailed;
+      } catch (const std::exception& e) {
+        err << "trimwell: error: <stdin>: " << FailureText(e) << '\n';
+        ReportEnd(jobs, written, err);
+        return kExitCrashed;
+      }
+      continue;
+    }
+    const Outcome o = Minify(jobs[i]);
+    if (!o.crash.empty()) {
+      err << "trimwell: error: " << o.crash << '\n';
+      ReportEnd(jobs, written, err);
+      return kExitCrashed;
+    }
+    written[i] = o.report.written;
+    if (!Report(o, options.verbose, err)) status = kExitFileFailed;
+  }
   return status;
 }
 
@@ -208,35 +458,21 @@ int RunInParallel(const std::vector<std::string>& args, unsigned threads, std::o
 
 unsigned BatchThreads = 0;
 
+std::string UsageText() {
+  Options o;
+  CLI::App app{"", "trimwell"};
+  Configure(app, o);
+  return app.help();
+}
+
 int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
-  for (const std::string& a : args) {
-    if (a == "--help") {
-      out << kUsage;
-      return kExitOk;
-    }
-    if (a == "--version") {
-      out << "trimwell " TRIMWELL_VERSION "\n";
-      return kExitOk;
-    }
-  }
+  Options options;
+  if (const std::optional<int> status = Parse(args, options, out, err)) return *status;
   CatchEndingSignals();
-  const unsigned cores = BatchThreads ? BatchThreads : UsableCores();
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, args.size()));
-  if (threads > 1 && Independent(args)) return RunInParallel(args, threads, err);
-
-  int status = kExitOk;
-  for (const std::string& path : args) {
-    if (path == "-") {
-      if (!MinifyStream(in, out, err)) status = kExitFileFailed;
-      continue;
-    }
-    const Outcome o = Minify(path);
-    if (!o.crash.empty()) {
-      err << "trimwell: error: " << o.crash << '\n';
-      return kExitCrashed;
-    }
-    if (!Report(o, err)) status = kExitFileFailed;
-  }
+  const std::vector<Job> jobs = Jobs(options);
+  const int status = RunJobs(jobs, options, in, out, err);
+  UseCompact(false);
+  UseOutputLimit(kDefaultOutputLimit);
   return status;
 }

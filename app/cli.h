@@ -1,4 +1,4 @@
-// The command line: every argument is a file to minify into its ".min" file.
+// The command line: options, then the files to minify.
 #pragma once
 
 #include <iosfwd>
@@ -6,12 +6,14 @@
 #include <vector>
 
 // Runs the batch mode over `args` (the arguments after the program's name)
-// and returns the exit status. "-" minifies standard input to standard
-// output; "--help" and "--version" print and exit.
+// and returns the exit status (see exit_codes.h). Each file goes into its
+// ".min" file beside it unless -o or --outdir says otherwise; "-" minifies
+// standard input to standard output.
 int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err);
 
-extern const char kUsage[];
+// The text of --help.
+std::string UsageText();
 
 // Threads for a batch of independent files: 0 means one per core. Tests set it.
 extern unsigned BatchThreads;

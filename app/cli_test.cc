@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,9 +97,6 @@ TEST_F(CommandLine, MissingSourceFailsWithoutTouchingItsTarget) {
   EXPECT_EQ(Get("gone.min.js"), "old");
   EXPECT_EQ(Get("a.min.js"), "a=1;");
   EXPECT_EQ(Get("c.min.js"), "c=1;");
-  EXPECT_FALSE(fs::exists("-h.min"));
-  EXPECT_EQ(Run({"-h"}), kExitFileFailed);  // a path like any other
-  EXPECT_FALSE(fs::exists("-h.min"));
 }
 
 TEST_F(CommandLine, SourceThatIsAFolderFails) {
@@ -165,10 +163,102 @@ TEST_F(CommandLine, DashMinifiesStandardInput) {
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
-  EXPECT_EQ(Run({"--help"}), kExitOk);
-  EXPECT_EQ(out_.str().rfind("usage: trimwell FILE...", 0), 0u);
-  EXPECT_EQ(Run({"--version"}), kExitOk);
-  EXPECT_EQ(out_.str().rfind("trimwell ", 0), 0u);
+  for (const char* flag : {"-h", "--help"}) {
+    EXPECT_EQ(Run({flag, "gone.js"}), kExitOk);
+    EXPECT_EQ(out_.str().rfind("usage: trimwell [OPTIONS] FILE...", 0), 0u);
+    for (const char* text : {"--outdir DIR", "app.min.js", "Exit status: 0", "2 when the\ncommand line was wrong"})
+      EXPECT_NE(out_.str().find(text), std::string::npos) << text;
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    EXPECT_EQ(Run({flag}), kExitOk);
+    EXPECT_EQ(out_.str(), "trimwell " TRIMWELL_VERSION "\n");
+  }
+  EXPECT_FALSE(fs::exists("gone.min.js"));
+}
+
+// Wrong command lines: status 2, one message, nothing minified.
+TEST_F(CommandLine, UsageErrors) {
+  Put("a.js", "a = 1;");
+  Put("b.js", "b = 2;");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } rows[] = {
+      {{"--foo", "a.js"}, "unknown option \"--foo\""},
+      {{"a.js", "--foo=1"}, "unknown option \"--foo\""},
+      {{"-x.js"}, "unknown option \"-x.js\""},
+      {{"-o", "out.js", "a.js", "b.js"}, "-o/--outfile takes one input, not 2"},
+      {{"--outdir", "dist", "-o", "out.js", "a.js"}, "-o/--outfile and --outdir cannot go together"},
+      {{"--outdir", "dist", "-"}, "standard input has no name to write under --outdir; use -o"},
+      {{"--compact"}, "no files to minify"},
+      {{"--max-output", "0", "a.js"}, "--max-output must be more than 0"},
+      {{"--max-output", "lots", "a.js"}, nullptr},
+      {{"a.js", "-o"}, nullptr},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run(row.args), kExitUsage) << row.args[0];
+    const std::string err = err_.str();
+    if (row.message != nullptr) {
+      EXPECT_EQ(err, "trimwell: error: " + std::string(row.message) + " (see trimwell --help)\n");
+    }
+    EXPECT_EQ(err.rfind("trimwell: error: ", 0), 0u) << err;
+    EXPECT_NE(err.find(" (see trimwell --help)\n"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists("a.min.js"));
+    EXPECT_FALSE(fs::exists("out.js"));
+    EXPECT_FALSE(fs::exists("dist"));
+  }
+}
+
+// After "--" every argument is a path, even one that looks like an option.
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+  Put("-x.js", "x  =  1");
+  EXPECT_EQ(Run({"--", "-x.js", "--help"}), kExitFileFailed);
+  EXPECT_EQ(Get("-x.min.js"), "x=1");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"--help\": No such file or directory\n");
+}
+
+TEST_F(CommandLine, OutfileTakesTheOneInput) {
+  Put("app.js", "var  a = 1;");
+  EXPECT_EQ(Run({"-o", "dist.js", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist.js"), "var a=1;");
+  EXPECT_FALSE(fs::exists("app.min.js"));
+  EXPECT_EQ(Run({"--outfile=out.js", "-"}, "b  =  2"), kExitOk) << err_.str();
+  EXPECT_EQ(Get("out.js"), "b=2");
+  EXPECT_EQ(out_.str(), "");
+  // The output must not take the input's place.
+  EXPECT_EQ(Run({"-o", "./app.js", "app.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: output \"./app.js\" would replace an input\n");
+  EXPECT_EQ(Get("app.js"), "var  a = 1;");
+}
+
+TEST_F(CommandLine, OutdirKeepsTheFoldersBelowTheCommonOne) {
+  fs::create_directories("src/a");
+  fs::create_directories("src/b");
+  Put("src/a/x.js", "x  =  1");
+  Put("src/b/y.js", "y  =  2");
+  EXPECT_EQ(Run({"--outdir", "dist/out", "src/a/x.js", "src/b/y.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist/out/a/x.js"), "x=1");
+  EXPECT_EQ(Get("dist/out/b/y.js"), "y=2");
+  EXPECT_EQ(Run({"--outdir=dist", "src/a/x.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist/x.js"), "x=1");
+  EXPECT_FALSE(fs::exists("src/a/x.min.js"));
+  // An output that would replace an input fails for that file alone.
+  EXPECT_EQ(Run({"--outdir", "src", "src/a/x.js", "src/b/y.js", "src/b/../a/x.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(),
+            "trimwell: error: output \"src/a/x.js\" would replace an input\n"
+            "trimwell: error: output \"src/b/y.js\" would replace an input\n"
+            "trimwell: error: output \"src/a/x.js\" would replace an input\n");
+  EXPECT_EQ(Get("src/a/x.js"), "x  =  1");
+}
+
+TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {
+  Put("app.js", "if (a) {\n  b();\n}\nc(); // c\nd()");
+  EXPECT_EQ(Run({"app.js"}), kExitOk);
+  EXPECT_EQ(Get("app.min.js"), "if(a){b();}\nc(); d()");
+  EXPECT_EQ(Run({"--compact", "app.js"}), kExitOk);
+  EXPECT_EQ(Get("app.min.js"), "if(a){b()}c();d()");
 }
 
 TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
@@ -235,9 +325,14 @@ TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
   Put("b.js", "boom");
   Put("c.js", "c");
   EXPECT_EQ(Run({"a.js", "gone.js", "b.js", "c.js"}), kExitCrashed);
-  EXPECT_EQ(err_.str(),
-            "trimwell: error: cannot read \"gone.js\": No such file or directory\n"
-            "trimwell: error: b.js: std::bad_alloc\n");
+  // What was written and what not: c.js may have been done on another thread.
+  const std::string err = err_.str();
+  const std::string start =
+      "trimwell: error: cannot read \"gone.js\": No such file or directory\n"
+      "trimwell: error: b.js: out of memory\n";
+  EXPECT_TRUE(err == start + "trimwell: written: a.min.js\ntrimwell: not written: gone.min.js, b.min.js, c.min.js\n" ||
+              err == start + "trimwell: written: a.min.js, c.min.js\ntrimwell: not written: gone.min.js, b.min.js\n")
+      << err;
   EXPECT_EQ(Get("a.min.js"), "a");
   EXPECT_FALSE(fs::exists("b.min.js"));
   RegisterJavaScript();

@@ -333,7 +333,7 @@ void TForm1::CreateDialog() {
   ODlg->setNameFilters({QStringLiteral("JavaScript (*.js)"), all});
   ODlg->selectNameFilter(all);
   ChooseFiles = [this] { return ChooseWithDialog(); };
-  MinifyOne = MinifyFile;
+  MinifyOne = [](const std::string& path) { return MinifyFile(path); };
 }
 
 void TForm1::LayOut() {

@@ -1,5 +1,10 @@
 #include "app/minify_file.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "minifier/file_access.h"
+
 std::string OutputPathFor(const std::string& path) {
 #ifdef _WIN32
   const std::size_t slash = path.find_last_of("/\\:");
@@ -17,11 +22,18 @@ std::string OutputPathFor(const std::string& path) {
   return target;
 }
 
-MinifyReport MinifyFile(const std::string& path) {
+MinifyReport MinifyFile(const std::string& path, std::string target, bool makeFolders) {
   MinifyReport report;
   report.source = path;
-  report.target = OutputPathFor(path);
+  report.target = target.empty() ? OutputPathFor(path) : std::move(target);
+  IncludedFiles().clear();
   try {
+    if (makeFolders) {
+      const std::filesystem::path folder = file_access::PathOf(report.target).parent_path();
+      std::error_code ec;
+      if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+      if (ec) throw MinifyError("cannot make the folder of \"" + report.target + "\": " + ec.message());
+    }
     report.written = ProcessFile(report.source, report.target);
     report.diagnostics = std::move(Diagnostics());
     if (!report.written) report.error = "\"" + report.target + "\" not written because of the errors above";
@@ -29,6 +41,8 @@ MinifyReport MinifyFile(const std::string& path) {
     report.error = e.what();
     report.diagnostics = std::move(Diagnostics());
   }
+  report.included = std::move(IncludedFiles());
+  IncludedFiles().clear();
   Diagnostics().clear();
   return report;
 }

@@ -1,4 +1,4 @@
-// Minifying one file into its ".min" file beside it.
+// Minifying one file into its target.
 #pragma once
 
 #include <string>
@@ -20,8 +20,10 @@ struct MinifyReport {
   bool written = false;
   std::string error;  // why the target was not written, when it was not
   std::vector<Diagnostic> diagnostics;
+  std::vector<std::string> included;  // the files its includes read, in order
 };
 
-// Minifies `path` into OutputPathFor(path). Failures that concern this file
-// are in the report; anything unexpected (memory exhausted) is thrown.
-MinifyReport MinifyFile(const std::string& path);
+// Minifies `path` into `target`, OutputPathFor(path) when empty; creates the
+// target's folders when `makeFolders`. Failures that concern this file are
+// in the report; anything unexpected (memory exhausted) is thrown.
+MinifyReport MinifyFile(const std::string& path, std::string target = {}, bool makeFolders = false);

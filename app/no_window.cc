@@ -5,6 +5,6 @@
 #include "app/exit_codes.h"
 
 int RunWindow(int, char**) {
-  std::cout << kUsage;
+  std::cout << UsageText();
   return kExitOk;
 }

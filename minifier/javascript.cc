@@ -1,6 +1,8 @@
 // Registration, the frame stack, and file processing.
 #include "minifier/javascript.h"
 
+#include <filesystem>
+
 #include "minifier/file_access.h"
 #include "minifier/gap_windows.h"
 #include "minifier/large_buffer.h"
@@ -12,6 +14,8 @@ thread_local MinifierThreadState ThisThread;
 
 std::string& ResultText() { return ThisThread.ResultText; }
 std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
+std::vector<std::string>& IncludedFiles() { return ThisThread.IncludedFiles; }
+void UseOutputLimit(std::size_t bytes) { ThisThread.OutputLimit = bytes; }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
@@ -30,6 +34,34 @@ void DropFramesAbove(recData* keep) {
     delete CurrentState;
     CurrentState = parent;
   }
+}
+
+// The folder of a file's path, "" for a bare name (the working folder).
+std::string FolderOf(const std::string& path) {
+  const std::u8string folder = file_access::PathOf(path).parent_path().u8string();
+  return std::string(folder.begin(), folder.end());
+}
+
+// Where an include names `name`: beside the including file when it is
+// there, else in the working folder.
+std::string IncludePath(const recData& including, const std::string& name) {
+  if (including.Folder.empty()) return name;
+  const std::u8string beside = (file_access::PathOf(including.Folder) / file_access::PathOf(name)).u8string();
+  std::string path(beside.begin(), beside.end());
+  std::error_code ec;
+  return std::filesystem::exists(file_access::PathOf(path), ec) ? path : name;
+}
+
+// An included file's minified text goes into the including frame, within
+// the output limit: the frames of the runs in progress all end up in the
+// outermost output.
+void AppendIncluded(recData& including, std::string_view text, const std::string& name) {
+  std::size_t total = text.size();
+  for (const recData* f = &including; f != nullptr; f = f->Parent) total += f->Output.size();
+  if (total > ThisThread.OutputLimit)
+    throw MinifyError("output would pass " + std::to_string(ThisThread.OutputLimit) + " bytes at the include of \"" +
+                      name + "\" (see --max-output)");
+  including.Output += text;
 }
 
 }  // namespace
@@ -64,15 +96,19 @@ void JsBegin(std::int32_t) {
   frame->FileName = std::move(ThisThread.NextFileName);
   frame->FileKey = std::move(ThisThread.NextFileKey);
   frame->FileKeyPath = std::move(ThisThread.NextFileKeyPath);
+  frame->Folder = std::move(ThisThread.NextFileFolder);
   ThisThread.NextFileName.clear();
   ThisThread.NextFileKey.clear();
   ThisThread.NextFileKeyPath.clear();
+  ThisThread.NextFileFolder.clear();
   if (frame->Parent == nullptr) {
     // The last result's buffer becomes this run's output (see SourceText).
     frame->Output.swap(ResultText());
     frame->Output.clear();
     ResultText().clear();
     Diagnostics().clear();
+    IncludedFiles().clear();
+    ThisThread.IncludeCache.clear();
   } else {
     frame->Depth = frame->Parent->Depth + 1;
   }
@@ -106,7 +142,7 @@ void JsEnd(std::int32_t) {
     ThisThread.LastRunLast = frame->last;
     ResultText() = std::move(frame->Output);
   } else {
-    frame->Parent->Output += frame->Output;
+    AppendIncluded(*frame->Parent, frame->Output, frame->FileName);
   }
   CurrentState = frame->Parent;
   delete frame;
@@ -123,6 +159,7 @@ void RunJavaScript(std::string_view text, std::string_view fileName) {
     ThisThread.NextFileName.clear();
     ThisThread.NextFileKey.clear();
     ThisThread.NextFileKeyPath.clear();
+    ThisThread.NextFileFolder.clear();
     throw;
   }
 }
@@ -145,17 +182,12 @@ std::string IncludeChain(const recData* top, const std::string& name) {
 }
 
 // The include case: the file's minified text goes into the including frame.
-void IncludeFile(const std::string& source) {
+void IncludeFile(const std::string& name) {
   recData& including = *CurrentState;
+  const std::string source = IncludePath(including, name);
   if (including.Depth >= kMaxIncludeDepth) {
     throw MinifyError("includes nested deeper than " + std::to_string(kMaxIncludeDepth) +
                       " files: " + IncludeChain(&including, source));
-  }
-  std::string text, error;
-  if (!file_access::ReadWholeFile(source, text, error)) {
-    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including),
-                  "cannot read include \"" + source + "\": " + error);
-    return;
   }
   std::string key = file_access::FileIdentity(source);
   for (recData* f = &including; f != nullptr; f = f->Parent) {
@@ -167,8 +199,24 @@ void IncludeFile(const std::string& source) {
       throw MinifyError("include cycle: " + IncludeChain(&including, source));
     }
   }
-  ThisThread.NextFileKey = std::move(key);
+  if (!key.empty()) {
+    if (const auto it = ThisThread.IncludeCache.find(key); it != ThisThread.IncludeCache.end()) {
+      AppendIncluded(including, it->second, source);
+      return;
+    }
+  }
+  std::string text, error;
+  if (!file_access::ReadWholeFile(source, text, error)) {
+    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including),
+                  "cannot read include \"" + source + "\": " + error);
+    return;
+  }
+  ThisThread.IncludedFiles.push_back(source);
+  const std::size_t before = including.Output.size();
+  ThisThread.NextFileFolder = FolderOf(source);
+  ThisThread.NextFileKey = key;
   RunJavaScript(text, source);
+  if (!key.empty()) ThisThread.IncludeCache.emplace(std::move(key), including.Output.substr(before));
 }
 
 }  // namespace
@@ -191,6 +239,7 @@ bool ProcessFile(const std::string& source, const std::string& target) {
     throw MinifyError("cannot read \"" + source + "\": " + error);
   }
   ThisThread.NextFileKeyPath = source;
+  ThisThread.NextFileFolder = FolderOf(source);
   RunJavaScript(text, source);
   if (HasErrors(Diagnostics())) return false;
   if (!file_access::WriteWholeFile(target, ResultText(), error)) {

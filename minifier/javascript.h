@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "minifier/junction.h"
@@ -37,6 +38,7 @@ struct recData {
   // Beyond the word rules' own fields: where the run is and what came before.
   std::string_view Text;     // the run's text; words are views into it
   std::string FileName;      // as given; empty for text from the editor
+  std::string Folder;        // the folder of its file, where its includes are looked for first
   std::string FileKey;       // identity of the file, for include cycles
   // The path whose identity FileKey is to be, worked out on the first
   // include: most files include nothing, and the identity (a canonical path)
@@ -75,6 +77,9 @@ struct recData {
   bool gapWindows = false;  // ... and within them the 64-byte windows (see UseGapWindows)
   bool lookBack = true;     // see UseLookBack
   bool compact = false;     // see UseCompact
+  // Where the last diagnostic's line was counted to: diagnostics come mostly
+  // in order, and each counts on from there.
+  std::size_t countedTo = 0, countedLine = 1, countedLineStart = 0;
 };
 
 struct Diagnostic {
@@ -101,12 +106,22 @@ extern constinit thread_local recData* CurrentState;
 // discovery), and what the next run's frame is to be called. One object, so
 // that a thread ends with one destructor: mingw-w64's runtime crashed
 // destroying several thread-locals of this file one by one.
+inline constexpr std::size_t kDefaultOutputLimit = std::size_t{1} << 30;
+
 struct MinifierThreadState {
   std::string ResultText;
   std::vector<Diagnostic> Diagnostics;
   std::string NextFileName;
   std::string NextFileKey;
   std::string NextFileKeyPath;
+  std::string NextFileFolder;
+  // The files that includes read in the outermost run, in order, and the
+  // minified text of each by its identity: a file included many times is
+  // read and minified once.
+  std::vector<std::string> IncludedFiles;
+  std::unordered_map<std::string, std::string> IncludeCache;
+  // The most output a run may make through its includes.
+  std::size_t OutputLimit = kDefaultOutputLimit;
   // The text of the file being minified by the outermost ProcessFile. Kept,
   // like ResultText's buffer, from one file to the next: a batch on several
   // threads spent more time allocating and faulting in fresh buffers (which
@@ -142,6 +157,11 @@ extern thread_local MinifierThreadState ThisThread;
 // inline several accesses to a thread_local with a dynamic initializer.
 std::string& ResultText();
 std::vector<Diagnostic>& Diagnostics();
+// The files that includes read in the last outermost run on this thread.
+std::vector<std::string>& IncludedFiles();
+// The most output a run may make through its includes (1 GiB unless set):
+// includes that fan out grow it exponentially with their depth.
+void UseOutputLimit(std::size_t bytes);
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);

@@ -896,18 +896,25 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
 
 }  // namespace
 
-void AddDiagnostic(const recData& frame, Diagnostic::Severity severity, std::size_t offset,
+void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t offset,
                    std::string message) {
-  int line = 1;
-  std::size_t lineStart = 0;
+  // On from where the last one was counted, unless this one comes before.
+  recData& counted = frame;
+  if (offset < counted.countedTo) counted.countedTo = 0, counted.countedLine = 1, counted.countedLineStart = 0;
+  std::size_t line = counted.countedLine;
+  std::size_t lineStart = counted.countedLineStart;
   const std::string_view text = frame.Text;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+  std::size_t i = counted.countedTo;
+  for (; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
       ++line;
       lineStart = i + 1;
     }
   }
-  Diagnostics().push_back(Diagnostic{severity, frame.FileName, line,
+  counted.countedTo = i;
+  counted.countedLine = line;
+  counted.countedLineStart = lineStart;
+  Diagnostics().push_back(Diagnostic{severity, frame.FileName, static_cast<int>(line),
                                    static_cast<int>(offset - lineStart) + 1, std::move(message)});
 }
 
