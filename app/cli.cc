@@ -253,7 +253,7 @@ std::string Normal(const std::string& path) {
 }
 
 std::string Utf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
+  const std::u8string s = p.generic_u8string();
   return std::string(s.begin(), s.end());
 }
 

@@ -261,6 +261,79 @@ TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {
   EXPECT_EQ(Get("app.min.js"), "if(a){b()}c();d()");
 }
 
+// An include names a file beside the including file, else one in the
+// working folder; --verbose lists what each read.
+TEST_F(CommandLine, IncludesAreLookedForBesideTheIncludingFileFirst) {
+  fs::create_directories("proj");
+  fs::create_directories("other");
+  Put("proj/app.js", "a();\n$_INCLUDE_FILE_$ lib\n$_INCLUDE_FILE_$ shared\n");
+  Put("proj/lib.js", "projLib();\n$_INCLUDE_FILE_$ helper\n");
+  Put("proj/helper.js", "projHelper();");
+  Put("other/lib.js", "otherLib();");
+  Put("other/shared.js", "shared();");
+  Put("other/helper.js", "otherHelper();");
+  fs::current_path("other");
+  EXPECT_EQ(Run({"--verbose", "../proj/app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("../proj/app.min.js"), "a();projLib();projHelper();\r\rshared();\r");
+  EXPECT_EQ(err_.str(),
+            "trimwell: ../proj/app.js includes \"../proj/lib.js\"\n"
+            "trimwell: ../proj/app.js includes \"../proj/helper.js\"\n"
+            "trimwell: ../proj/app.js includes \"shared.js\"\n");
+  // Standard input looks in the working folder.
+  EXPECT_EQ(Run({"-"}, "$_INCLUDE_FILE_$ lib\n"), kExitOk);
+  EXPECT_EQ(out_.str(), "otherLib();\r");
+}
+
+// Ten includes in each of five levels: each file is read and minified once,
+// and the output such includes may grow to is bounded.
+TEST_F(CommandLine, IncludesThatFanOutAreMinifiedOnceAndBounded) {
+  for (int level = 0; level < 5; ++level) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "$_INCLUDE_FILE_$ l" + std::to_string(level + 1) + "\n";
+    Put("l" + std::to_string(level) + ".js", text);
+  }
+  Put("l5.js", "x;");
+  EXPECT_EQ(Run({"--verbose", "l0.js"}), kExitOk) << err_.str();
+  const std::string out = Get("l0.min.js");
+  std::size_t copies = 0;
+  for (std::size_t at = out.find("x;"); at != std::string::npos; at = out.find("x;", at + 1)) ++copies;
+  EXPECT_EQ(copies, 100000u);
+  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 5) << err_.str();
+  Put("l0.min.js", "old");
+  EXPECT_EQ(Run({"--max-output", "64K", "l0.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str().rfind("trimwell: error: output would pass 65536 bytes at the include of \"l", 0), 0u)
+      << err_.str();
+  EXPECT_EQ(Get("l0.min.js"), "old");
+}
+
+TEST_F(CommandLine, AtMostTwentyDiagnosticsAFile) {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "$_INCLUDE_FILE_$ none\n";
+  Put("app.js", text);
+  EXPECT_EQ(Run({"app.js"}), kExitFileFailed);
+  const std::string err = err_.str();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 22) << err;
+  EXPECT_NE(err.find("app.js:20:18: error: cannot read include \"none.js\""), std::string::npos) << err;
+  EXPECT_EQ(err.find("app.js:21:"), std::string::npos) << err;
+  EXPECT_NE(err.find("\n... and 5 more\ntrimwell: error: \"app.min.js\" not written"), std::string::npos) << err;
+}
+
+TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
+  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+    if (w == "boom") throw std::bad_alloc();
+    return JsNextWord(w, info, u);
+  };
+  Put("a.js", "a");
+  Put("b.js", "b");
+  EXPECT_EQ(Run({"a.js", "-", "b.js"}, "boom"), kExitCrashed);
+  EXPECT_EQ(err_.str(),
+            "trimwell: error: <stdin>: out of memory\n"
+            "trimwell: written: a.min.js\n"
+            "trimwell: not written: b.min.js\n");
+  EXPECT_EQ(out_.str(), "");
+  RegisterJavaScript();
+}
+
 TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
   Put("přehled.js", "a = 1;\r\nb = 2\r\n");
   Put("данные.js", "x = 'y';");
@@ -422,6 +495,20 @@ TEST_F(Binary, RunsFilesAndStandardInput) {
   EXPECT_EQ(Get("out.txt"), "x=1");
   EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " --help > out.txt"), 0);
   EXPECT_EQ(Get("out.txt").rfind("usage: trimwell", 0), 0u);
+  for (const char* flag : {"--help", "--version"})
+    EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " " + flag + " > /dev/full 2> err.txt"), 1) << flag;
+  EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot write standard output\n");
+}
+
+// Standard input without end, under a memory limit: a message and 217, no abort.
+TEST_F(Binary, EndlessStandardInputRunsOutOfMemoryCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  EXPECT_EQ(Shell("ulimit -v 400000; " + std::string(TRIMWELL_BINARY) + " - < /dev/zero > out.txt 2> err.txt"),
+            kExitCrashed);
+  EXPECT_EQ(Get("err.txt"), "trimwell: error: <stdin>: out of memory\n");
+  EXPECT_EQ(Get("out.txt"), "");
 }
 #endif
 

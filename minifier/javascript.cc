@@ -38,7 +38,7 @@ void DropFramesAbove(recData* keep) {
 
 // The folder of a file's path, "" for a bare name (the working folder).
 std::string FolderOf(const std::string& path) {
-  const std::u8string folder = file_access::PathOf(path).parent_path().u8string();
+  const std::u8string folder = file_access::PathOf(path).parent_path().generic_u8string();
   return std::string(folder.begin(), folder.end());
 }
 
@@ -46,7 +46,7 @@ std::string FolderOf(const std::string& path) {
 // there, else in the working folder.
 std::string IncludePath(const recData& including, const std::string& name) {
   if (including.Folder.empty()) return name;
-  const std::u8string beside = (file_access::PathOf(including.Folder) / file_access::PathOf(name)).u8string();
+  const std::u8string beside = (file_access::PathOf(including.Folder) / file_access::PathOf(name)).generic_u8string();
   std::string path(beside.begin(), beside.end());
   std::error_code ec;
   return std::filesystem::exists(file_access::PathOf(path), ec) ? path : name;
