@@ -298,7 +298,8 @@ TEST_F(CommandLine, IncludesThatFanOutAreMinifiedOnceAndBounded) {
   std::size_t copies = 0;
   for (std::size_t at = out.find("x;"); at != std::string::npos; at = out.find("x;", at + 1)) ++copies;
   EXPECT_EQ(copies, 100000u);
-  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 5) << err_.str();
+  const std::string listed = err_.str();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 5) << listed;
   Put("l0.min.js", "old");
   EXPECT_EQ(Run({"--max-output", "64K", "l0.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str().rfind("trimwell: error: output would pass 65536 bytes at the include of \"l", 0), 0u)
