@@ -124,13 +124,17 @@ struct Tail {
     return static_cast<unsigned char>(i < written.size() ? written[i] : held[i - written.size()]);
   }
   // The word that ends right before `end` (after white space), as [start, end).
-  std::string_view WordBefore(std::size_t end, std::string& buffer) const {
+  // `afterSlash` is set when a "/" stands right before it: the flags of a
+  // regular expression («/a/if»), or a keyword after a division, which no
+  // valid text has; only the context reads which.
+  std::string_view WordBefore(std::size_t end, std::string& buffer, bool& afterSlash) const {
+    afterSlash = false;
     while (end > 0 && (*this)[end - 1] <= 32) --end;
     std::size_t start = end;
     while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
-    // «a.if», «\u0069f», and the flags of a regular expression («/a/if»)
-    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\' || (*this)[start - 1] == '/')) return {};
+    afterSlash = start > 0 && (*this)[start - 1] == '/';
+    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\')) return {};  // «a.if», «\u0069f»
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;
@@ -196,7 +200,9 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
     if (slashes % 2 == 0) break;
   }
   std::string buffer;
-  const std::string_view word = out.WordBefore(i, buffer);
+  bool afterSlash = false;
+  const std::string_view word = out.WordBefore(i, buffer, afterSlash);
+  if (afterSlash) return RegexAfter::Ask;
   return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
@@ -243,8 +249,9 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   }
   if (depth != 0) return RegexAfter::Ask;
   std::string buffer;
-  const std::string_view word = out.WordBefore(i, buffer);
-  return AfterHeadOf(word);
+  bool afterSlash = false;
+  const std::string_view word = out.WordBefore(i, buffer, afterSlash);
+  return afterSlash ? RegexAfter::Ask : AfterHeadOf(word);
 }
 
 Context::Context() { stack_.push_back(Open{Frame::Block}); }
@@ -714,8 +721,9 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   // depended on what came before.
   if (c.doubtful_ || c.lastDoubtful_ || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
   std::string buffer;
-  const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer);
-  return AfterHeadOf(word);
+  bool afterSlash = false;
+  const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer, afterSlash);
+  return afterSlash ? RegexAfter::Ask : AfterHeadOf(word);
 }
 
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {

@@ -321,8 +321,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "  #~ -a;\nif (a) / b/.test(c); x = {} / 2 / y",
                            // A string that a line break leaves open goes on past an escaped quote.
                            "s = \"a\\k\n]\\\";\nt = 1; if (a) / b/.test(c); u = \"\"",
-                           // Flags that spell a keyword: a call of the regular expression.
-                           "/g/if()/"}) {
+                           // A keyword right after a "/": flags, or a keyword after a
+                           // division; the context reads which, on every path.
+                           "/g/if()/", "={}/if()/", "x = a/from 'm'\n/b/"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
