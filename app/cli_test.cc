@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +336,18 @@ TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
   RegisterJavaScript();
 }
 
+// A name whose temporary file would pass the 255 bytes of a file name
+// with the target's name in it gets a shorter one.
+TEST_F(CommandLine, LongNamesAreWritten) {
+  for (std::size_t length : {220u, 236u, 248u}) {
+    const std::string name = std::string(length - 3, 'n') + ".js";
+    Put(name, "a  =  1");
+    EXPECT_EQ(Run({name}), kExitOk) << length << ": " << err_.str();
+    EXPECT_EQ(Get(OutputPathFor(name)), "a=1");
+  }
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
 TEST_F(CommandLine, NamesWithSpacesNonAsciiAndCrLf) {
   Put("přehled.js", "a = 1;\r\nb = 2\r\n");
   Put("данные.js", "x = 'y';");
@@ -414,31 +427,62 @@ TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
 }
 
 #ifndef _WIN32
-// SIGINT or SIGTERM while a target is being written: the old target stays and
-// no temporary file is left. The batch runs in a child process, which the
-// signal ends.
+// SIGINT, SIGTERM or SIGHUP while targets are being written, by one thread
+// or several: the old targets stay and no temporary file is left. The batch
+// runs in a child process, which the signal ends.
 TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
-  Put("big.js", std::string(1 << 20, 'x') + ";");
-  for (int sig : {SIGINT, SIGTERM}) {
-    Put("big.min.js", "old target");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      static int signalToSend;
-      signalToSend = sig;
-      file_access::AfterWriteChunk = [] { raise(signalToSend); };
-      std::ostringstream out, err;
-      std::istringstream in;
-      RunCommandLine({"big.js"}, in, out, err);
-      _exit(99);  // not reached: the signal ends the child
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(Get("big.min.js"), "old target");
-    EXPECT_EQ(TemporaryFiles(), 0);
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back("big" + std::to_string(i) + ".js");
+    Put(files.back(), std::string(1 << 20, 'x') + ";");
   }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (unsigned threads : {1u, 4u}) {
+      for (const std::string& f : files) Put(OutputPathFor(f), "old target");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        static int signalToSend;
+        static std::atomic<int> chunks{0};
+        signalToSend = sig;
+        BatchThreads = threads;
+        // Some chunks into the batch, with several writes under way.
+        file_access::AfterWriteChunk = [] {
+          if (++chunks == 40) raise(signalToSend);
+        };
+        std::ostringstream out, err;
+        std::istringstream in;
+        RunCommandLine(files, in, out, err);
+        _exit(99);  // not reached: the signal ends the child
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+      for (const std::string& f : files) {
+        const std::string target = Get(OutputPathFor(f));
+        EXPECT_TRUE(target == "old target" || target.size() == (1u << 20) + 1) << f;
+      }
+      EXPECT_EQ(TemporaryFiles(), 0) << "signal " << sig << ", " << threads << " threads";
+    }
+  }
+}
+
+// Once a signal is ending the program, no temporary file is made.
+TEST_F(CommandLine, NoWriteStartsAfterTheSignal) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    file_access::RemoveTemporaryFiles();  // as the signal handler does
+    std::string error;
+    const bool written = file_access::WriteWholeFile("late.js", "x", error);
+    _exit(!written && error == "stopped by a signal" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists("late.js"));
+  EXPECT_EQ(TemporaryFiles(), 0);
 }
 
 // A source whose size changes while it is read; /proc files announce size 0.

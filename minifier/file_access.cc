@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -106,6 +108,8 @@ constexpr std::size_t kTempPathMax = 4096;
 char tempPaths[kTempSlots][kTempPathMax];
 // 0: free; 1: claimed, path being written; 2: path ready for the handler.
 std::atomic<int> tempState[kTempSlots];
+// Set once a signal is ending the program: no temporary file is made after.
+std::atomic<bool> stopping{false};
 
 // Claims a slot for `path` while it lives; a path too long for a slot, or
 // more writers than slots, go without (the file is then only removed on the
@@ -214,16 +218,27 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     return false;
   }
   // The temporary file sits beside the target so that the rename stays on
-  // one file system; its name starts with a dot and ends with ".tmp".
+  // one file system; its name starts with a dot and ends with ".tmp", and
+  // holds the target's name when that fits in a file name's 255 bytes. It
+  // is registered before it is made, so that a signal at any moment finds it.
   std::filesystem::path dir = target.parent_path();
+  const std::u8string name = target.filename().u8string();
   std::random_device rd;
   std::filesystem::path temp;
+  std::optional<TempRegistration> registered;
   Fd f;
   for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    temp = dir / std::filesystem::path(u8".trimwell-" + target.filename().u8string() +
-                                       std::u8string(suffix, suffix + std::strlen(suffix)));
+    const std::u8string tail(suffix, suffix + std::strlen(suffix));
+    const std::u8string full = u8".trimwell-" + name + tail;
+    temp = dir / std::filesystem::path(full.size() <= 255 ? full : u8".trimwell" + tail);
+    registered.reset();
+    registered.emplace(temp);
+    if (stopping.load()) {
+      error = "stopped by a signal";
+      return false;
+    }
     f.fd = OpenNew(temp);
     if (f.fd < 0 && errno != EEXIST) break;
   }
@@ -231,7 +246,6 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     error = Reason(errno);
     return false;
   }
-  const TempRegistration registered(temp);
   const auto fail = [&](std::string why) {
     CloseFd(f.fd);
     f.fd = -1;
@@ -276,7 +290,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   return true;
 }
 
-void RemoveTemporaryFiles() {
+namespace {
+
+void UnlinkRegistered() {
   for (int i = 0; i < kTempSlots; ++i) {
     if (tempState[i].load() == 2) {
 #ifdef _WIN32
@@ -286,6 +302,22 @@ void RemoveTemporaryFiles() {
 #endif
     }
   }
+}
+
+}  // namespace
+
+void RemoveTemporaryFiles() {
+  stopping.store(true);
+  UnlinkRegistered();
+  // A writer on another thread may have looked at `stopping` just before it
+  // was set and be making its file now: a moment later, that one goes too.
+#ifdef _WIN32
+  Sleep(20);
+#else
+  const timespec moment{0, 20 * 1000 * 1000};
+  nanosleep(&moment, nullptr);
+#endif
+  UnlinkRegistered();
 }
 
 std::string FileIdentity(const std::string& path) {

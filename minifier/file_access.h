@@ -34,8 +34,9 @@ std::size_t ReadSkew(const void* buffer);
 // `error` holds the reason.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
-// Removes the temporary files of writes in progress. Safe to call from a
-// signal handler: a program ended by SIGINT or SIGTERM leaves none behind.
+// Removes the temporary files of writes in progress, and lets no new one be
+// made. Safe to call from a signal handler: a program ended by SIGINT,
+// SIGTERM or SIGHUP leaves none behind.
 void RemoveTemporaryFiles();
 
 // A stable identity for an existing file (its canonical path), or empty.
