@@ -4,12 +4,32 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "app/exit_codes.h"
 
+namespace {
+
+// Whether a window can open: a display to show it on (X11 or Wayland), or a
+// platform that Qt is told to use (offscreen, say). Without one Qt would end
+// the program in its start-up.
+bool DisplayThere() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunWindow(int argc, char** argv) {
+  if (!DisplayThere()) {
+    std::cerr << "trimwell: error: no display for the window; give files to minify (see trimwell --help)\n";
+    return kExitUsage;
+  }
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
