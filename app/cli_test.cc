@@ -151,6 +151,13 @@ TEST_F(CommandLine, ErrorsKeepTheTarget) {
             "open.js:2:5: error: unterminated string literal\n"
             "trimwell: error: \"open.min.js\" not written because of the errors above\n");
   EXPECT_EQ(Get("open.min.js"), "old");
+
+  // A program file is not JavaScript.
+  Put("ls.bin", std::string("\x7F" "ELF\x02\x01", 6) + std::string(3, '\0'));
+  Put("ls.min.bin", "old");
+  EXPECT_EQ(Run({"ls.bin"}), kExitFileFailed);
+  EXPECT_EQ(err_.str().rfind("ls.bin:1:5: error: unexpected byte 0x02 (not JavaScript)\n", 0), 0u) << err_.str();
+  EXPECT_EQ(Get("ls.min.bin"), "old");
 }
 
 TEST_F(CommandLine, DashMinifiesStandardInput) {

@@ -756,7 +756,30 @@ GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const
   return TakeWindows(from, end, out, outLimit);
 }
 
+// 128 bytes a step, tested once.
+TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const char* end) {
+  if (!GapWindowsAvailable()) return p;
+  // Bytes 0..31 less 9..13: at most 31 unsigned, and not within 4 above 9.
+  const __m256i max31 = _mm256_set1_epi8(31), nine = _mm256_set1_epi8(9), four = _mm256_set1_epi8(4);
+  const auto control = [&](const char* q) TRIMWELL_AVX2 {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, max31), v);
+    const __m256i d = _mm256_sub_epi8(v, nine);
+    const __m256i allowed = _mm256_cmpeq_epi8(_mm256_min_epu8(d, four), d);
+    return _mm256_andnot_si256(allowed, low);
+  };
+  for (; end - p >= 128; p += 128) {
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(control(p), control(p + 32)),
+                                        _mm256_or_si256(control(p + 64), control(p + 96)));
+    if (!_mm256_testz_si256(any, any)) return p;
+  }
+  return p;
+}
+
 #else
+
+const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
+
 
 bool GapWindowsAvailable() { return false; }
 

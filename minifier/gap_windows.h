@@ -39,3 +39,9 @@ bool GapWindowsAvailable();
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
+
+// Skips the blocks of 128 bytes from p on that hold no byte below 32 but
+// tab, line feed, vertical tab, form feed and carriage return, where the
+// processor has AVX2: returns the first block that may hold one, or where
+// fewer than 128 bytes are left.
+const char* SkipBlocksWithoutControlBytes(const char* p, const char* end);

@@ -6,6 +6,7 @@
 #include "minifier/file_access.h"
 #include "minifier/gap_windows.h"
 #include "minifier/large_buffer.h"
+#include "minifier/plain_text.h"
 #include "minifier/word_rules.h"
 
 ULSLanguage JavaScriptLanguage;
@@ -83,6 +84,7 @@ bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
 void RegisterJavaScript() {
   InitLanguage(JavaScriptLanguage, "JavaScript", kJavaScriptDelimiters, ".js", 0);
   JavaScriptLanguage.UnicodeSpace = true;  // U+00A0, U+FEFF, U+2028, ... separate words
+  JavaScriptLanguage.StrictSpace = true;   // a NUL is no white space
   JavaScriptLanguage.OnBegin = JsBegin;
   JavaScriptLanguage.NextWord = JsNextWord;
   JavaScriptLanguage.OnEnd = JsEnd;
@@ -119,6 +121,9 @@ void JsBegin(std::int32_t) {
   frame->lookBack = ThisThread.LookBack;
   frame->compact = ThisThread.Compact;
   if (frame->compact) frame->plainRuns = frame->gapWindows = false;  // the compact rules are the word rules
+  // The plain runs take every byte below 33 for white space; a text with
+  // other control bytes goes word by word, where the rules see them.
+  if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
   // The output is never much longer than the text: one allocation up front.
   // Not in large pages for a piece: their rounding, piece by piece, would
   // add megabytes to the peak.

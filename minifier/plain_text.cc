@@ -1,5 +1,7 @@
 #include "minifier/plain_text.h"
 
+#include "minifier/gap_windows.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -69,6 +71,35 @@ bool StringHasLineBreak(const char* from, const char* to) {
       if ((b - s) % 2 == 0) return true;
       p = h + 1;
     }
+  }
+  return false;
+}
+
+bool HasControlByte(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  const char* p = SkipBlocksWithoutControlBytes(text.data(), end);
+#if defined(__SSE2__)
+  // Bytes 0..31 less 9..13: each lane's value, shifted by 128, against
+  // signed bounds; 64 bytes a step, with one test of the four.
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below32 = _mm_set1_epi8(static_cast<char>(32 - 128));
+  const __m128i from9 = _mm_set1_epi8(static_cast<char>(9 - 1 - 128));
+  const __m128i to13 = _mm_set1_epi8(static_cast<char>(13 + 1 - 128));
+  const auto control = [&](const char* q) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bias);
+    const __m128i low = _mm_cmplt_epi8(v, below32);
+    const __m128i allowed = _mm_and_si128(_mm_cmpgt_epi8(v, from9), _mm_cmplt_epi8(v, to13));
+    return _mm_andnot_si128(allowed, low);
+  };
+  for (; end - p >= 64; p += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(control(p), control(p + 16)),
+                                     _mm_or_si128(control(p + 32), control(p + 48)));
+    if (_mm_movemask_epi8(any) != 0) return true;
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 32 && (c < '\t' || c > '\r')) return true;
   }
   return false;
 }

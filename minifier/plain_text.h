@@ -55,6 +55,10 @@ bool EndsWithDelimiterWord(std::string_view body);
 // an odd number of backslashes does not escape.
 const char* StringEnd(const char* q, const char* end);
 
+// Does `text` hold a byte below 32 that is not tab, line feed, vertical
+// tab, form feed or carriage return (a NUL, say)?
+bool HasControlByte(std::string_view text);
+
 // Does [from, to), a string's text, hold a line break that no backslash
 // escapes (as a line continuation does)? Such a string is unterminated.
 // U+2028 and U+2029 may stand in strings.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -983,6 +984,13 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   if (info.IsDelimiter && w.size() == 1) {
     const char c = w[0];
+    if (static_cast<unsigned char>(c) < 32) {  // a control byte that is no white space
+      char message[64];
+      std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
+      AddDiagnostic(f, Diagnostic::Error, offset, message);
+      f.gap = Wider(f.gap, Gap::Space);
+      return {};
+    }
     // 5. A quote or backtick opens a literal.
     if (c == '"' || c == '\'' || c == '`') {
       Flush(f);

@@ -362,4 +362,34 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
   EXPECT_TRUE(Diagnostics().empty());
 }
 
+// Control bytes other than tab, line feed, vertical tab, form feed and
+// carriage return are no white space: outside literals and comments each is
+// an error where it stands; inside them it stays.
+TEST(WordRules, ControlBytesOutsideLiteralsAreErrors) {
+  using namespace std::string_literals;
+  const struct {
+    std::string input;
+    std::vector<std::string> diagnostics;
+  } cases[] = {
+      {"a = 1;\nb\0c;"s, {"<text>:2:2: error: unexpected byte 0x00 (not JavaScript)"}},
+      {"x =\x01\x1F 2", {"<text>:1:4: error: unexpected byte 0x01 (not JavaScript)",
+                          "<text>:1:5: error: unexpected byte 0x1F (not JavaScript)"}},
+      {std::string(200, ' ') + "f(\x08)", {"<text>:1:203: error: unexpected byte 0x08 (not JavaScript)"}},
+      {"s = '\x01' + `\x02${a}\x03` + /\x04/; // \x05\n/* \x06 */ t\t=\v1\f", {}},
+  };
+  for (const auto& c : cases) {
+    for (bool plain : {true, false}) {
+      UsePlainRuns(plain);
+      const std::string out = Minify(c.input);
+      std::vector<std::string> got;
+      for (const Diagnostic& d : Diagnostics()) got.push_back(d.Format());
+      EXPECT_EQ(got, c.diagnostics) << Visible(c.input);
+      if (c.diagnostics.empty()) {
+        EXPECT_EQ(out, "s='\x01'+`\x02${a}\x03`+/\x04/;t=1 ");
+      }
+    }
+  }
+  UsePlainRuns(true);
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ void StartScan(const ULSLanguage& Language, std::string_view Text) {
   auto& cls = run->ByteClass;
   cls.fill(0);
   for (int c = 0; c <= 32; ++c) cls[c] = kByteSpace;
+  if (Language.StrictSpace)
+    for (int c = 0; c < 32; ++c)
+      if (c < '\t' || c > '\r') cls[c] = kByteDelimiter;
   cls['\r'] |= kByteBreak;
   cls['\n'] |= kByteBreak;
   for (unsigned char c : std::string_view("+-.0123456789Ee")) cls[c] |= kByteNumber;

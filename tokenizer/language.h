@@ -36,6 +36,11 @@ struct ULSLanguage {
   // Whether the UTF-8 white space and line terminators of unicode_space.h
   // separate words as the bytes 0..32 do.
   bool UnicodeSpace = false;
+  // Whether only tab, line feed, vertical tab, form feed, carriage return
+  // and space among the bytes 0..32 separate words; the other control bytes
+  // then come as delimiter words of their own (JavaScript has no use for
+  // them outside literals and comments).
+  bool StrictSpace = false;
   LanguageHook OnBegin = nullptr;
   LanguageHook OnEnd = nullptr;
   NextWordHook NextWord = nullptr;
