@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -62,6 +63,7 @@ struct Options {
   bool compact = false;
   bool verbose = false;
   std::size_t maxOutput = kDefaultOutputLimit;
+  LegalComments legal = LegalComments::None;
 };
 
 void Configure(CLI::App& app, Options& o) {
@@ -81,6 +83,14 @@ void Configure(CLI::App& app, Options& o) {
                "the smaller output: no \";\" before \"}\" where it ends a\n"
                "statement, no space where a comment stood unless tokens\n"
                "need one (several times slower)");
+  const std::map<std::string, LegalComments> legal{
+      {"none", LegalComments::None}, {"inline", LegalComments::Inline}, {"eof", LegalComments::Eof}};
+  app.add_option("--legal-comments", o.legal,
+                 "none (the default): every comment goes; inline: each legal\n"
+                 "comment (/*! or //!, @license, @preserve) stays where it\n"
+                 "stands; eof: each goes once to the end of the output")
+      ->transform(CLI::CheckedTransformer(legal).description(""))
+      ->type_name("MODE");
   app.add_flag("--verbose", o.verbose, "list every file that an include read");
   app.add_option("--max-output", o.maxOutput,
                  "the most output includes may make for one file\n(default 1G; suffixes K, M, G)")
@@ -128,6 +138,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
     if (extra.size() > 1 && extra[0] == '-' && extra != "--") return UsageError(err, "unknown option \"" + extra.substr(0, extra.find('=')) + "\"");
   }
   if (o.inputs.empty()) return UsageError(err, "no files to minify");
+  if (o.outfile == "-") return UsageError(err, "-o/--outfile needs a file name (without it \"-\" goes to standard output)");
   if (!o.outfile.empty() && !o.outdir.empty()) return UsageError(err, "-o/--outfile and --outdir cannot go together");
   if (!o.outfile.empty() && o.inputs.size() > 1)
     return UsageError(err, "-o/--outfile takes one input, not " + std::to_string(o.inputs.size()));
@@ -141,6 +152,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
 void Apply(const Options& o) {
   UseCompact(o.compact);
   UseOutputLimit(o.maxOutput);
+  UseLegalComments(o.legal);
 }
 
 // SIGINT, SIGTERM and SIGHUP during a batch: the writes in progress leave
@@ -472,7 +484,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
   CatchEndingSignals();
   const std::vector<Job> jobs = Jobs(options);
   const int status = RunJobs(jobs, options, in, out, err);
-  UseCompact(false);
-  UseOutputLimit(kDefaultOutputLimit);
+  Apply(Options{});
   return status;
 }

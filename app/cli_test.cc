@@ -202,6 +202,8 @@ TEST_F(CommandLine, UsageErrors) {
       {{"--max-output", "0", "a.js"}, "--max-output must be more than 0"},
       {{"--max-output", "lots", "a.js"}, nullptr},
       {{"a.js", "-o"}, nullptr},
+      {{"-o", "-", "a.js"}, "-o/--outfile needs a file name (without it \"-\" goes to standard output)"},
+      {{"--legal-comments=all", "a.js"}, nullptr},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Run(row.args), kExitUsage) << row.args[0];
@@ -259,6 +261,19 @@ TEST_F(CommandLine, OutdirKeepsTheFoldersBelowTheCommonOne) {
             "trimwell: error: output \"src/b/y.js\" would replace an input\n"
             "trimwell: error: output \"src/a/x.js\" would replace an input\n");
   EXPECT_EQ(Get("src/a/x.js"), "x  =  1");
+}
+
+// Legal comments of a file and its includes: inline where they stand, or
+// once each at the end.
+TEST_F(CommandLine, LegalCommentsOption) {
+  Put("lib.js", "/*! lib v1 */\nlib();");
+  Put("app.js", "/*! app */\n$_INCLUDE_FILE_$ lib\n$_INCLUDE_FILE_$ lib\nmain(); // end\n");
+  EXPECT_EQ(Run({"app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("app.min.js"), "lib();\rlib();\rmain();");
+  EXPECT_EQ(Run({"--legal-comments", "inline", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("app.min.js"), "/*! app */\r/*! lib v1 */lib();\r/*! lib v1 */lib();\rmain();");
+  EXPECT_EQ(Run({"--legal-comments=eof", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("app.min.js"), "lib();\rlib();\rmain();\n/*! app */\n/*! lib v1 */\n");
 }
 
 TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {

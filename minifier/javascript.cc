@@ -17,6 +17,7 @@ std::string& ResultText() { return ThisThread.ResultText; }
 std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 std::vector<std::string>& IncludedFiles() { return ThisThread.IncludedFiles; }
 void UseOutputLimit(std::size_t bytes) { ThisThread.OutputLimit = bytes; }
+void UseLegalComments(LegalComments legal) { ThisThread.Legal = legal; }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
@@ -111,6 +112,7 @@ void JsBegin(std::int32_t) {
     Diagnostics().clear();
     IncludedFiles().clear();
     ThisThread.IncludeCache.clear();
+    ThisThread.EndComments.clear();
   } else {
     frame->Depth = frame->Parent->Depth + 1;
   }
@@ -124,6 +126,11 @@ void JsBegin(std::int32_t) {
   // The plain runs take every byte below 33 for white space; a text with
   // other control bytes goes word by word, where the rules see them.
   if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
+  // Legal comments are kept by the word rules: a text that may hold one
+  // goes word by word.
+  frame->legal = ThisThread.Legal;
+  if (frame->legal != LegalComments::None && frame->plainRuns && MayHoldLegalComment(frame->Text))
+    frame->plainRuns = frame->gapWindows = false;
   // The output is never much longer than the text: one allocation up front.
   // Not in large pages for a piece: their rounding, piece by piece, would
   // add megabytes to the peak.
@@ -145,6 +152,13 @@ void JsEnd(std::int32_t) {
                               frame->gap == Gap::None;
     ThisThread.LastRunDoubtful = frame->context.Doubtful();
     ThisThread.LastRunLast = frame->last;
+    // The legal comments moved to the end, each on a line of its own.
+    for (const std::string& comment : ThisThread.EndComments) {
+      frame->Output += '\n';
+      frame->Output += comment;
+    }
+    if (!ThisThread.EndComments.empty()) frame->Output += '\n';
+    ThisThread.EndComments.clear();
     ResultText() = std::move(frame->Output);
   } else {
     AppendIncluded(*frame->Parent, frame->Output, frame->FileName);

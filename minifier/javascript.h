@@ -25,6 +25,14 @@ enum class Gap : std::uint8_t { None, Space, Break };
 // Which literal a frame is inside, when InLiteral is set.
 enum class LiteralKind : std::uint8_t { None, String, Template, Regex, Hashbang, HtmlComment };
 
+// What becomes of legal comments: those that start with «/*!» or «//!», or
+// hold «@license» or «@preserve».
+enum class LegalComments : std::uint8_t {
+  None,    // they go, as every comment does
+  Inline,  // each stays where it stands, byte for byte
+  Eof,     // each goes, once, to the end of the output
+};
+
 // One frame of the minifier's state: the state of one run.
 struct recData {
   std::string Pending;      // delimiters held back before they are written
@@ -77,6 +85,7 @@ struct recData {
   bool gapWindows = false;  // ... and within them the 64-byte windows (see UseGapWindows)
   bool lookBack = true;     // see UseLookBack
   bool compact = false;     // see UseCompact
+  LegalComments legal = LegalComments::None;
   // Where the last diagnostic's line was counted to: diagnostics come mostly
   // in order, and each counts on from there.
   std::size_t countedTo = 0, countedLine = 1, countedLineStart = 0;
@@ -108,6 +117,7 @@ extern constinit thread_local recData* CurrentState;
 // destroying several thread-locals of this file one by one.
 inline constexpr std::size_t kDefaultOutputLimit = std::size_t{1} << 30;
 
+
 struct MinifierThreadState {
   std::string ResultText;
   std::vector<Diagnostic> Diagnostics;
@@ -122,6 +132,9 @@ struct MinifierThreadState {
   std::unordered_map<std::string, std::string> IncludeCache;
   // The most output a run may make through its includes.
   std::size_t OutputLimit = kDefaultOutputLimit;
+  LegalComments Legal = LegalComments::None;
+  // The legal comments the outermost run moves to its end, each once.
+  std::vector<std::string> EndComments;
   // The text of the file being minified by the outermost ProcessFile. Kept,
   // like ResultText's buffer, from one file to the next: a batch on several
   // threads spent more time allocating and faulting in fresh buffers (which
@@ -162,6 +175,8 @@ std::vector<std::string>& IncludedFiles();
 // The most output a run may make through its includes (1 GiB unless set):
 // includes that fan out grow it exponentially with their depth.
 void UseOutputLimit(std::size_t bytes);
+// What becomes of legal comments (none by default).
+void UseLegalComments(LegalComments legal);
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);

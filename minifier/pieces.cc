@@ -96,7 +96,8 @@ unsigned UsableCores() {
 }
 
 bool MinifyInPieces(std::string_view text) {
-  if (ThisThread.InPieces || ThisThread.Compact) return false;
+  // Compact output and kept legal comments are made in one run.
+  if (ThisThread.InPieces || ThisThread.Compact || ThisThread.Legal != LegalComments::None) return false;
   // Hooks other than the minifier's own (a test's that wraps them) would run
   // on several threads at once.
   const ULSLanguage& js = JavaScriptLanguage;

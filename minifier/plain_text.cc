@@ -75,6 +75,17 @@ bool StringHasLineBreak(const char* from, const char* to) {
   return false;
 }
 
+bool IsLegalComment(std::string_view comment) {
+  return comment.starts_with("/*!") || comment.starts_with("//!") || comment.find("@license") != std::string_view::npos ||
+         comment.find("@preserve") != std::string_view::npos;
+}
+
+bool MayHoldLegalComment(std::string_view text) {
+  for (std::string_view mark : {"/*!", "//!", "@license", "@preserve"})
+    if (text.find(mark) != std::string_view::npos) return true;
+  return false;
+}
+
 bool HasControlByte(std::string_view text) {
   const char* const end = text.data() + text.size();
   const char* p = SkipBlocksWithoutControlBytes(text.data(), end);

@@ -55,6 +55,12 @@ bool EndsWithDelimiterWord(std::string_view body);
 // an odd number of backslashes does not escape.
 const char* StringEnd(const char* q, const char* end);
 
+// Is the comment `comment` («/*...*/» or «//...») a legal one: does it
+// start with «/*!» or «//!», or hold «@license» or «@preserve»?
+bool IsLegalComment(std::string_view comment);
+// May `text` hold a legal comment (does it hold one of those marks at all)?
+bool MayHoldLegalComment(std::string_view text);
+
 // Does `text` hold a byte below 32 that is not tab, line feed, vertical
 // tab, form feed or carriage return (a NUL, say)?
 bool HasControlByte(std::string_view text);

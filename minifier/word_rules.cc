@@ -921,6 +921,37 @@ void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t of
 
 std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
 
+// The comment that opens at f.literalStart, whose text has come as the
+// closer-mode word: kept where it stands, or saved for the end of the
+// output, when it is a legal one; false when it is not.
+bool KeepLegalComment(recData& f) {
+  const bool line = !IsBlockCommentCloser(f.Closer);
+  // A line comment ends before its line break, the gap after it.
+  std::size_t end = line ? FirstLineBreak(f.Text, f.literalStart + 2) : f.Text.find("*/", f.literalStart + 2) + 2;
+  if (end == std::string_view::npos) end = f.Text.size();
+  const std::string_view comment = f.Text.substr(f.literalStart, end - f.literalStart);
+  if (!IsLegalComment(comment)) return false;
+  f.Closer.clear();
+  if (f.legal == LegalComments::Eof) {
+    auto& kept = ThisThread.EndComments;
+    if (std::find(kept.begin(), kept.end(), comment) == kept.end()) kept.emplace_back(comment);
+    f.gap = Wider(f.gap, line ? Gap::Break : Gap::Space);
+    if (line) f.afterLineComment = false;
+    return true;
+  }
+  // Inline: after what was held back, apart from a "/" before it that would
+  // make «//»; a line comment's line break goes with it. Brackets and quotes
+  // in it would mislead the look back over the output: the context reads
+  // the rest.
+  Flush(f);
+  if (!f.Output.empty() && f.Output.back() == '/') f.Output += ' ';
+  f.Output += comment;
+  if (line) f.Output += '\n';
+  f.gap = line ? Gap::None : Wider(f.gap, HasLineBreak(comment) ? Gap::Break : Gap::Space);
+  f.lookBack = false;
+  return true;
+}
+
 void FinishFrame(recData& f) {
   Flush(f);
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
@@ -952,6 +983,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // comment's up to its line break, a block comment's up to its "*/".
   if (f.InComment) {
     f.InComment = false;
+    if (f.legal != LegalComments::None && !ReachesEnd(f, w) && KeepLegalComment(f)) return {};
     if (!IsBlockCommentCloser(f.Closer)) {
       f.afterLineComment = true;
       f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);

@@ -392,4 +392,34 @@ TEST(WordRules, ControlBytesOutsideLiteralsAreErrors) {
   UsePlainRuns(true);
 }
 
+// Legal comments: kept where they stand, byte for byte, with the separator
+// they need, or moved to the end once each; other comments go.
+TEST(WordRules, LegalComments) {
+  const struct {
+    const char* input;
+    const char* inlined;
+    const char* atEnd;
+  } cases[] = {
+      {"/*! keep */\nvar a = 1;", "/*! keep */var a=1;", "var a=1;\n/*! keep */\n"},
+      {"a = b / /*! x */ 2", "a=b/ /*! x */2", "a=b/2\n/*! x */\n"},
+      {"a // @license MIT\nb", "a// @license MIT\nb", "a\nb\n// @license MIT\n"},
+      {"/* @preserve c */ x() /* plain */", "/* @preserve c */x()", "x()\n/* @preserve c */\n"},
+      {"return //! y\nz", "return//! y\nz", "return\nz\n//! y\n"},
+      {"x = a /*! c */ / 2", "x=a/*! c */ /2", "x=a/2\n/*! c */\n"},
+      {"/*! a */ x; /*! a */ y; //! b\nz", "/*! a */x;/*! a */y;//! b\nz", "x;y;z\n/*! a */\n//! b\n"},
+      {"/* plain */ x()", "x()", "x()"},
+  };
+  for (const auto& c : cases) {
+    for (bool plain : {true, false}) {
+      UsePlainRuns(plain);
+      UseLegalComments(LegalComments::Inline);
+      EXPECT_EQ(Minify(c.input), c.inlined) << c.input;
+      UseLegalComments(LegalComments::Eof);
+      EXPECT_EQ(Minify(c.input), c.atEnd) << c.input;
+      UseLegalComments(LegalComments::None);
+    }
+  }
+  UsePlainRuns(true);
+}
+
 }  // namespace
