@@ -64,6 +64,8 @@ struct Options {
   bool verbose = false;
   std::size_t maxOutput = kDefaultOutputLimit;
   LegalComments legal = LegalComments::None;
+  std::string sourceMap;  // "", "file" or "inline"
+  bool noSourcesContent = false;
 };
 
 void Configure(CLI::App& app, Options& o) {
@@ -91,6 +93,11 @@ void Configure(CLI::App& app, Options& o) {
                  "stands; eof: each goes once to the end of the output")
       ->transform(CLI::CheckedTransformer(legal).description(""))
       ->type_name("MODE");
+  app.add_flag("--source-map{file}", o.sourceMap,
+               "write a source map beside each output (app.min.js.map), named\n"
+               "at the output's end; --source-map=inline puts it there instead")
+      ->check(CLI::IsMember({"file", "inline"}));
+  app.add_flag("--no-sources-content", o.noSourcesContent, "leave the sources out of the source maps");
   app.add_flag("--verbose", o.verbose, "list every file that an include read");
   app.add_option("--max-output", o.maxOutput,
                  "the most output includes may make for one file\n(default 1G; suffixes K, M, G)")
@@ -145,6 +152,8 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
   if (!o.outdir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
     return UsageError(err, "standard input has no name to write under --outdir; use -o");
   if (o.maxOutput == 0) return UsageError(err, "--max-output must be more than 0");
+  if (o.sourceMap == "file" && o.outfile.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+    return UsageError(err, "standard output takes an inline source map only (--source-map=inline)");
   return std::nullopt;
 }
 
@@ -153,6 +162,8 @@ void Apply(const Options& o) {
   UseCompact(o.compact);
   UseOutputLimit(o.maxOutput);
   UseLegalComments(o.legal);
+  UseSourceMaps(o.sourceMap == "inline" ? SourceMaps::Inline : o.sourceMap == "file" ? SourceMaps::File : SourceMaps::None,
+                !o.noSourcesContent);
 }
 
 // SIGINT, SIGTERM and SIGHUP during a batch: the writes in progress leave
@@ -230,8 +241,12 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
     err << "trimwell: error: no output because of the errors above\n";
     return kExitFileFailed;
   }
+  std::string error;
+  if (!o.sourceMap.empty() && !AttachSourceMap(o.outfile, error)) {
+    err << "trimwell: error: " << error << '\n';
+    return kExitFileFailed;
+  }
   if (!o.outfile.empty()) {
-    std::string error;
     if (!file_access::WriteWholeFile(o.outfile, ResultText(), error)) {
       err << "trimwell: error: cannot write \"" << o.outfile << "\": " << error << '\n';
       return kExitFileFailed;

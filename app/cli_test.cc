@@ -204,6 +204,8 @@ TEST_F(CommandLine, UsageErrors) {
       {{"a.js", "-o"}, nullptr},
       {{"-o", "-", "a.js"}, "-o/--outfile needs a file name (without it \"-\" goes to standard output)"},
       {{"--legal-comments=all", "a.js"}, nullptr},
+      {{"--source-map", "-"}, "standard output takes an inline source map only (--source-map=inline)"},
+      {{"--source-map=both", "a.js"}, nullptr},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Run(row.args), kExitUsage) << row.args[0];
@@ -274,6 +276,27 @@ TEST_F(CommandLine, LegalCommentsOption) {
   EXPECT_EQ(Get("app.min.js"), "/*! app */\r/*! lib v1 */lib();\r/*! lib v1 */lib();\rmain();");
   EXPECT_EQ(Run({"--legal-comments=eof", "app.js"}), kExitOk) << err_.str();
   EXPECT_EQ(Get("app.min.js"), "lib();\rlib();\rmain();\n/*! app */\n/*! lib v1 */\n");
+}
+
+// A source map beside the output, named at its end, with sources relative
+// to the map; or inline; without sources when asked.
+TEST_F(CommandLine, SourceMapOption) {
+  fs::create_directories("src");
+  Put("src/app.js", "var  a = 1;\n");
+  EXPECT_EQ(Run({"--source-map", "--outdir", "dist", "src/app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist/app.js"), "var a=1;\n//# sourceMappingURL=app.js.map\n");
+  EXPECT_EQ(Get("dist/app.js.map"),
+            "{\"version\":3,\"file\":\"app.js\",\"sources\":[\"../src/app.js\"],"
+            "\"sourcesContent\":[\"var  a = 1;\\n\"],\"names\":[],\"mappings\":\"AAAA,IAAK,CAAE,CAAE\"}\n");
+  EXPECT_EQ(Run({"--source-map", "--no-sources-content", "src/app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("src/app.min.js.map"),
+            "{\"version\":3,\"file\":\"app.min.js\",\"sources\":[\"app.js\"],\"names\":[],\"mappings\":\"AAAA,IAAK,CAAE,CAAE\"}\n");
+  EXPECT_EQ(Run({"--source-map=inline", "-"}, "var  b;"), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str().rfind("var b;\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,", 0), 0u)
+      << out_.str();
+  // Without the option nothing changes.
+  EXPECT_EQ(Run({"src/app.js"}), kExitOk);
+  EXPECT_EQ(Get("src/app.min.js"), "var a=1;");
 }
 
 TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {

@@ -18,6 +18,45 @@ std::vector<Diagnostic>& Diagnostics() { return ThisThread.Diagnostics; }
 std::vector<std::string>& IncludedFiles() { return ThisThread.IncludedFiles; }
 void UseOutputLimit(std::size_t bytes) { ThisThread.OutputLimit = bytes; }
 void UseLegalComments(LegalComments legal) { ThisThread.Legal = legal; }
+void UseSourceMaps(SourceMaps maps, bool withSourcesContent) {
+  ThisThread.SourceMaps = maps != SourceMaps::None;
+  ThisThread.InlineMaps = maps == SourceMaps::Inline;
+  ThisThread.SourcesContent = withSourcesContent;
+}
+
+bool AttachSourceMap(const std::string& target, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = target.empty() ? fs::current_path(ec)
+                                         : fs::absolute(file_access::PathOf(target), ec).lexically_normal().parent_path();
+  std::vector<std::string> paths;
+  for (const MapSource& source : ThisThread.MapSources) {
+    if (source.name.empty() || source.name.front() == '<') {  // <stdin>, <text>
+      paths.push_back(source.name.empty() ? "<text>" : source.name);
+      continue;
+    }
+    const fs::path full = fs::absolute(file_access::PathOf(source.name), ec).lexically_normal();
+    const std::u8string relative = full.lexically_relative(folder).generic_u8string();
+    paths.emplace_back(relative.begin(), relative.end());
+  }
+  const std::u8string file = file_access::PathOf(target).filename().u8string();
+  const std::string name(file.begin(), file.end());
+  const std::string json = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, name, paths,
+                                         ThisThread.SourcesContent);
+  std::string& out = ResultText();
+  if (ThisThread.InlineMaps || target.empty()) {
+    out += "\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,";
+    out += Base64(json);
+    out += '\n';
+    return true;
+  }
+  if (!file_access::WriteWholeFile(target + ".map", json, error)) {
+    error = "cannot write \"" + target + ".map\": " + error;
+    return false;
+  }
+  out += "\n//# sourceMappingURL=" + name + ".map\n";
+  return true;
+}
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
@@ -57,12 +96,17 @@ std::string IncludePath(const recData& including, const std::string& name) {
 // An included file's minified text goes into the including frame, within
 // the output limit: the frames of the runs in progress all end up in the
 // outermost output.
-void AppendIncluded(recData& including, std::string_view text, const std::string& name) {
+void AppendIncluded(recData& including, std::string_view text, const std::vector<MapMark>& marks,
+                    const std::string& name) {
   std::size_t total = text.size();
   for (const recData* f = &including; f != nullptr; f = f->Parent) total += f->Output.size();
   if (total > ThisThread.OutputLimit)
     throw MinifyError("output would pass " + std::to_string(ThisThread.OutputLimit) + " bytes at the include of \"" +
                       name + "\" (see --max-output)");
+  if (including.mapping) {
+    const std::size_t at = including.Output.size();
+    for (const MapMark& m : marks) including.marks.push_back(MapMark{at + m.out, m.in, m.source});
+  }
   including.Output += text;
 }
 
@@ -126,6 +170,19 @@ void JsBegin(std::int32_t) {
   // The plain runs take every byte below 33 for white space; a text with
   // other control bytes goes word by word, where the rules see them.
   if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
+  // A source map's marks come from the word rules and the plain runs, not
+  // from the windows.
+  frame->mapping = ThisThread.SourceMaps;
+  if (frame->mapping) {
+    frame->gapWindows = false;
+    if (frame->Parent == nullptr) {
+      ThisThread.MapSources.clear();
+      ThisThread.MapSources.push_back(MapSource{frame->FileName, std::string(frame->Text)});
+      ThisThread.MapMarks.clear();
+    }
+    frame->source = static_cast<std::uint32_t>(ThisThread.MapSources.size() - 1);
+    frame->marks.push_back(MapMark{0, 0, frame->source});
+  }
   // Legal comments are kept by the word rules: a text that may hold one
   // goes word by word.
   frame->legal = ThisThread.Legal;
@@ -159,9 +216,10 @@ void JsEnd(std::int32_t) {
     }
     if (!ThisThread.EndComments.empty()) frame->Output += '\n';
     ThisThread.EndComments.clear();
+    if (frame->mapping) ThisThread.MapMarks = std::move(frame->marks);
     ResultText() = std::move(frame->Output);
   } else {
-    AppendIncluded(*frame->Parent, frame->Output, frame->FileName);
+    AppendIncluded(*frame->Parent, frame->Output, frame->marks, frame->FileName);
   }
   CurrentState = frame->Parent;
   delete frame;
@@ -220,7 +278,7 @@ void IncludeFile(const std::string& name) {
   }
   if (!key.empty()) {
     if (const auto it = ThisThread.IncludeCache.find(key); it != ThisThread.IncludeCache.end()) {
-      AppendIncluded(including, it->second, source);
+      AppendIncluded(including, it->second.text, it->second.marks, source);
       return;
     }
   }
@@ -232,10 +290,19 @@ void IncludeFile(const std::string& name) {
   }
   ThisThread.IncludedFiles.push_back(source);
   const std::size_t before = including.Output.size();
+  const std::size_t marksBefore = including.marks.size();
   ThisThread.NextFileFolder = FolderOf(source);
   ThisThread.NextFileKey = key;
+  if (including.mapping) ThisThread.MapSources.push_back(MapSource{source, text});
   RunJavaScript(text, source);
-  if (!key.empty()) ThisThread.IncludeCache.emplace(std::move(key), including.Output.substr(before));
+  if (!key.empty()) {
+    MinifierThreadState::Included cached{including.Output.substr(before), {}};
+    for (std::size_t i = marksBefore; i < including.marks.size(); ++i) {
+      const MapMark& m = including.marks[i];
+      cached.marks.push_back(MapMark{m.out - before, m.in, m.source});
+    }
+    ThisThread.IncludeCache.emplace(std::move(key), std::move(cached));
+  }
 }
 
 }  // namespace
@@ -261,6 +328,7 @@ bool ProcessFile(const std::string& source, const std::string& target) {
   ThisThread.NextFileFolder = FolderOf(source);
   RunJavaScript(text, source);
   if (HasErrors(Diagnostics())) return false;
+  if (ThisThread.SourceMaps && !AttachSourceMap(target, error)) throw MinifyError(error);
   if (!file_access::WriteWholeFile(target, ResultText(), error)) {
     throw MinifyError("cannot write \"" + target + "\": " + error);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "minifier/junction.h"
+#include "minifier/source_map.h"
 #include "tokenizer/language.h"
 
 // The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
@@ -86,6 +87,12 @@ struct recData {
   bool lookBack = true;     // see UseLookBack
   bool compact = false;     // see UseCompact
   LegalComments legal = LegalComments::None;
+  // For a source map: where the output stops following the text byte for
+  // byte (see MapMark), when one is made; the text's number among the
+  // run's sources.
+  bool mapping = false;
+  std::uint32_t source = 0;
+  std::vector<MapMark> marks;
   // Where the last diagnostic's line was counted to: diagnostics come mostly
   // in order, and each counts on from there.
   std::size_t countedTo = 0, countedLine = 1, countedLineStart = 0;
@@ -129,7 +136,18 @@ struct MinifierThreadState {
   // minified text of each by its identity: a file included many times is
   // read and minified once.
   std::vector<std::string> IncludedFiles;
-  std::unordered_map<std::string, std::string> IncludeCache;
+  struct Included {
+    std::string text;
+    std::vector<MapMark> marks;  // from the text's start
+  };
+  std::unordered_map<std::string, Included> IncludeCache;
+  // Whether runs mark their output for a source map; the sources and marks
+  // of the last outermost run.
+  bool SourceMaps = false;
+  bool InlineMaps = false;
+  bool SourcesContent = true;
+  std::vector<MapSource> MapSources;
+  std::vector<MapMark> MapMarks;
   // The most output a run may make through its includes.
   std::size_t OutputLimit = kDefaultOutputLimit;
   LegalComments Legal = LegalComments::None;
@@ -177,6 +195,18 @@ std::vector<std::string>& IncludedFiles();
 void UseOutputLimit(std::size_t bytes);
 // What becomes of legal comments (none by default).
 void UseLegalComments(LegalComments legal);
+// Source maps, none by default: a file beside each target («app.min.js.map»,
+// named by a comment at the output's end), or a data URL in that comment.
+// With either, MapSources and MapMarks of ThisThread describe the last
+// outermost run.
+enum class SourceMaps : std::uint8_t { None, File, Inline };
+void UseSourceMaps(SourceMaps maps, bool withSourcesContent = true);
+
+// Gives ResultText the source map of the last outermost run as
+// UseSourceMaps says, for the output `target` ("" for standard output,
+// which takes an inline map only): writes `target`.map, or puts the map in
+// a data URL. False, with `error`, when the map cannot be written.
+bool AttachSourceMap(const std::string& target, std::string& error);
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);

@@ -96,8 +96,9 @@ unsigned UsableCores() {
 }
 
 bool MinifyInPieces(std::string_view text) {
-  // Compact output and kept legal comments are made in one run.
-  if (ThisThread.InPieces || ThisThread.Compact || ThisThread.Legal != LegalComments::None) return false;
+  // Compact output, kept legal comments and source maps are made in one run.
+  if (ThisThread.InPieces || ThisThread.Compact || ThisThread.Legal != LegalComments::None || ThisThread.SourceMaps)
+    return false;
   // Hooks other than the minifier's own (a test's that wraps them) would run
   // on several threads at once.
   const ULSLanguage& js = JavaScriptLanguage;

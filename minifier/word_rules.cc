@@ -43,6 +43,26 @@ std::size_t OffsetOf(const recData& f, std::string_view w) {
   return static_cast<std::size_t>(w.data() - f.Text.data());
 }
 
+// For a source map: from output byte `out` on, the output follows byte `in`
+// of the text. A mark that the last one implies is left out.
+void Mark(recData& f, std::size_t out, std::size_t in) {
+  if (!f.marks.empty()) {
+    MapMark& last = f.marks.back();
+    if (last.out == out) {
+      last = MapMark{out, in, f.source};
+      return;
+    }
+    if (last.source == f.source && out - last.out == in - last.in) return;
+  }
+  f.marks.push_back(MapMark{out, in, f.source});
+}
+
+// Marks a token of the text about to be written at output byte `out`.
+void MarkToken(recData& f, std::size_t out, std::string_view token) {
+  if (token.data() >= f.Text.data() && token.data() <= f.Text.data() + f.Text.size())
+    Mark(f, out, OffsetOf(f, token));
+}
+
 // Did the closer-mode word `w` run to the end of the text (closer not found)?
 bool ReachesEnd(const recData& f, std::string_view w) {
   return w.data() + w.size() == f.Text.data() + f.Text.size();
@@ -194,6 +214,7 @@ char CompactSeparator(recData& f, char sep) {
 // Appends a token to Output, with its separator.
 void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = false) {
   if (const char sep = CompactSeparator(f, Separator(f, n, plainSpace && !f.compact))) f.Output += sep;
+  if (f.mapping) MarkToken(f, f.Output.size(), token);
   f.Output += token;
   f.gap = Gap::None;
   f.lastRestricted = false;
@@ -204,6 +225,7 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
 void Hold(recData& f, std::string_view delimiter, const Next& n) {
   if (f.compact && delimiter.size() == 1 && delimiter[0] == '}') DropSemicolonBeforeBrace(f);
   if (const char sep = CompactSeparator(f, Separator(f, n, false))) f.Pending += sep;
+  if (f.mapping) MarkToken(f, f.Output.size() + f.Pending.size(), delimiter);
   if (delimiter.size() == 1)
     f.Pending.push_back(delimiter[0]);
   else
@@ -402,8 +424,10 @@ std::string_view Include(recData& f, std::string_view w) {
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
     const bool restricted = f.lastRestricted && f.gap == Gap::Break;
     if (restricted || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
-        (IsWordByte(tail) && IsWordByte(head.c0)))
+        (IsWordByte(tail) && IsWordByte(head.c0))) {
       f.Output.insert(before, 1, '\r');
+      for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
+    }
   }
   f.Output += '\r';
   f.last = TokenKind::Start;
@@ -622,6 +646,8 @@ class Stage {
     o_ += n;
   }
   void Put(char c) { *o_++ = c; }
+  // The output's size, with what the stage holds.
+  std::size_t Size() const { return out_.size() + static_cast<std::size_t>(o_ - buf_); }
   // The byte the output ends with, 0 when there is none.
   unsigned char Back() const {
     if (o_ != buf_) return static_cast<unsigned char>(o_[-1]);
@@ -881,6 +907,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
           word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
       if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
     }
+    if (f.mapping) Mark(f, stage.Size(), static_cast<std::size_t>(next - begin));
     f.gap = Gap::None;
     // Most code after this goes faster 64 bytes at a time, up to the next
     // token or gap that needs the rules above (see gap_windows.cc).
@@ -945,6 +972,7 @@ bool KeepLegalComment(recData& f) {
   // the rest.
   Flush(f);
   if (!f.Output.empty() && f.Output.back() == '/') f.Output += ' ';
+  if (f.mapping) Mark(f, f.Output.size(), f.literalStart);
   f.Output += comment;
   if (line) f.Output += '\n';
   f.gap = line ? Gap::None : Wider(f.gap, HasLineBreak(comment) ? Gap::Break : Gap::Space);

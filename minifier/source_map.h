@@ -1,0 +1,38 @@
+// Source maps (version 3) of the minified output: where each stretch of the
+// output comes from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// From byte `out` of the output on, the output follows byte `in` of source
+// `source` byte for byte, up to the next mark.
+struct MapMark {
+  std::size_t out;
+  std::size_t in;
+  std::uint32_t source;
+};
+
+// A text that marks point into: its name for the map, and its bytes.
+struct MapSource {
+  std::string name;
+  std::string text;
+};
+
+// The "mappings" field: a segment at each mark and at the start of each
+// output line, with lines and columns counted as JavaScript counts them
+// (line breaks CR, LF, CR LF, U+2028, U+2029; columns in UTF-16 units).
+std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
+                           const std::vector<MapSource>& sources);
+
+// The source map as JSON. `file` names the output, `paths` each source as
+// the map names it (relative to the map's folder); the sources' texts go
+// into "sourcesContent" when `withContent`.
+std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
+                          const std::vector<MapSource>& sources, std::string_view file,
+                          const std::vector<std::string>& paths, bool withContent);
+
+std::string Base64(std::string_view bytes);

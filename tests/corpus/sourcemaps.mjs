@@ -1,0 +1,142 @@
+// Minifies files with a source map and checks it through a real consumer
+// (@jridgewell/trace-mapping): every name, keyword and literal of the output
+// maps back to the same text in its source. A segment stands wherever the
+// output stops following its source byte for byte, so a token maps to its
+// segment's place plus its distance from the segment's start. With --includes, a small folder
+// of files that include each other, where each token must map into its own
+// file.
+//
+// usage: node sourcemaps.mjs TRIMWELL [--inline] [FILE... | --includes]
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import * as acorn from 'acorn';
+import { TraceMap, traceSegment } from '@jridgewell/trace-mapping';
+import { corpusFiles } from './files.mjs';
+import { parse } from './trees.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const args = process.argv.slice(2);
+const trimwell = args[0] && path.resolve(args.shift());
+const inline = args[0] === '--inline';
+if (inline) args.shift();
+if (!trimwell) {
+  console.error('usage: node sourcemaps.mjs TRIMWELL [--inline] [FILE... | --includes]');
+  process.exit(2);
+}
+
+// Offsets of each line's start, lines broken as JavaScript breaks them.
+function lineStarts(text) {
+  const starts = [0];
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (c === '\r' && text[i + 1] === '\n') ++i;
+    if (c === '\n' || c === '\r' || c === '\u2028' || c === '\u2029') starts.push(i + 1);
+  }
+  return starts;
+}
+
+// The map of a minified file: from the file beside it, or its data URL.
+function mapOf(output, outFile) {
+  const m = /\/\/# sourceMappingURL=(\S+)\s*$/.exec(output);
+  if (!m) throw new Error('no sourceMappingURL comment');
+  const url = m[1];
+  const prefix = 'data:application/json;charset=utf-8;base64,';
+  const json = url.startsWith(prefix)
+    ? Buffer.from(url.slice(prefix.length), 'base64').toString('utf8')
+    : fs.readFileSync(path.join(path.dirname(outFile), url), 'utf8');
+  return new TraceMap(json, outFile);
+}
+
+// Checks one minified output against its map; returns the problems found.
+function check(output, outFile, expectSource) {
+  const map = mapOf(output, outFile);
+  const sources = new Map();
+  map.sources.forEach((name, i) => {
+    const text = map.sourcesContent?.[i];
+    sources.set(i, text == null ? null : { text, name, starts: lineStarts(text) });
+  });
+  const { type } = parse(output);
+  const problems = [];
+  let tokens = 0;
+  for (const token of acorn.tokenizer(output, {
+    ecmaVersion: 'latest', sourceType: type, allowHashBang: true, locations: true,
+  })) {
+    const label = token.type.label;
+    const wanted = token.type.keyword || ['name', 'string', 'num', 'regexp', 'template', 'privateId'].includes(label);
+    if (!wanted || token.start === token.end) continue;
+    ++tokens;
+    const text = output.slice(token.start, token.end);
+    const { line, column } = token.loc.start;
+    const segment = traceSegment(map, line - 1, column);  // [column, source, line, column] or null
+    const source = segment && segment.length >= 4 ? sources.get(segment[1]) : null;
+    const where = source ? `${source.name}:${segment[2] + 1}:${segment[3] + column - segment[0]}` : '';
+    const offset = source ? source.starts[segment[2]] + segment[3] + (column - segment[0]) : -1;
+    const problem = source == null ? 'maps to no source'
+      : !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
+      : expectSource && !expectSource(text, source.name) ? `maps into ${source.name}`
+      : null;
+    if (problem && problems.length < 5) problems.push(`${token.loc.start.line}:${token.loc.start.column} «${text}» ${problem}`);
+    else if (problem) problems.push(null);
+  }
+  return { problems, tokens };
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-maps-'));
+let failed = 0;
+let checked = 0;
+let tokenCount = 0;
+
+function run(file, outFile, cwd) {
+  const flags = inline ? ['--source-map=inline'] : ['--source-map'];
+  const r = spawnSync(trimwell, [...flags, '-o', outFile, file], { cwd, encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`trimwell exited ${r.status}: ${r.stderr}`);
+  return fs.readFileSync(outFile, 'utf8');
+}
+
+function report(name, result) {
+  ++checked;
+  tokenCount += result.tokens;
+  if (result.problems.length === 0) return;
+  ++failed;
+  console.log(`${name}: ${result.problems.length} tokens map wrong`);
+  for (const p of result.problems.filter(Boolean)) console.log(`  ${p}`);
+}
+
+if (args[0] === '--includes') {
+  // app.js includes lib and util; lib.js includes util too (read once).
+  const dir = path.join(work, 'fixture');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'app.js'), 'const app = "app";\n$_INCLUDE_FILE_$ lib\nconsole.log(app, lib());\n$_INCLUDE_FILE_$ util\nutil(app);\n');
+  fs.writeFileSync(path.join(dir, 'lib.js'), '// lib\nfunction lib() {\n  return "lib" + util("x");\n}\n$_INCLUDE_FILE_$ util\n');
+  fs.writeFileSync(path.join(dir, 'util.js'), 'function util(v) { return `util ${v}`; }\n');
+  const homes = { app: 'app.js', console: 'app.js', log: 'app.js', lib: null, util: null };
+  const output = run('app.js', path.join(dir, 'app.min.js'), dir);
+  const result = check(output, path.join(dir, 'app.min.js'), (text, source) => {
+    // Each literal lives in one file; names used across files may map to any.
+    if (text === '"app"') return source === 'app.js';
+    if (text === '"lib"') return source === 'lib.js';
+    if (text.startsWith('`util')) return source === 'util.js';
+    return homes[text] === undefined || homes[text] === null || homes[text] === source;
+  });
+  const sources = mapOf(output, path.join(dir, 'app.min.js')).sources;
+  if (JSON.stringify([...sources].sort()) !== JSON.stringify(['app.js', 'lib.js', 'util.js'])) {
+    result.problems.push(`sources are ${JSON.stringify(sources)}`);
+  }
+  report('includes', result);
+} else {
+  const files = args.length ? args : corpusFiles(path.join(here, 'node_modules'));
+  files.forEach((file, i) => {
+    const outFile = path.join(work, `${i}.min.js`);
+    try {
+      report(path.relative(path.join(here, 'node_modules'), file), check(run(file, outFile), outFile));
+    } catch (e) {
+      ++failed;
+      console.log(`${file}: ${e.message}`);
+    }
+  });
+}
+fs.rmSync(work, { recursive: true, force: true });
+console.log(`source maps: ${checked - failed} of ${checked} outputs map ${tokenCount} tokens back to their text`);
+process.exit(failed ? 1 : 0);
