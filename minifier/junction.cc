@@ -578,7 +578,7 @@ void Context::Punctuator(const char*& p, const char* end) {
         Token(Last::Punct, true);
       } else if (c1 == '.' && !(p + 2 < end && IsDigit(static_cast<unsigned char>(p[2])))) {
         p += 2;  // «?.»; «a?.5:b» is a conditional
-        Token(Last::Dot, false);
+        Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
       } else {
         ++p;
         ++top.ternaries;
@@ -591,7 +591,9 @@ void Context::Punctuator(const char*& p, const char* end) {
         Token(Last::Punct, true);
       } else {
         ++p;
-        Token(Last::Dot, false);
+        // A "/" right after a "." (which no valid text has) opens a regular
+        // expression, as after «...» and as the rules have it.
+        Token(Last::Dot, true);
       }
       return;
     case '=':

@@ -323,7 +323,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "s = \"a\\k\n]\\\";\nt = 1; if (a) / b/.test(c); u = \"\"",
                            // A keyword right after a "/": flags, or a keyword after a
                            // division; the context reads which, on every path.
-                           "/g/if()/", "={}/if()/", "x = a/from 'm'\n/b/"}) {
+                           "/g/if()/", "={}/if()/", "x = a/from 'm'\n/b/",
+                           // A "/" right after a ".": a regular expression, as after «...».
+                           "if(()./)/''/"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
