@@ -159,11 +159,32 @@ void BM_MinifyCorpus(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// The same with a source map made for each file, its JSON (with the
+// sources) included: to set beside BM_MinifyCorpus.
+void BM_MinifyCorpusSourceMap(benchmark::State& state) {
+  OneCore();
+  UseSourceMaps(SourceMaps::File);
+  std::size_t bytes = 0;
+  for (const auto& f : Corpus()) bytes += f.text.size();
+  const std::vector<std::string> paths{"source.js"};
+  for (auto _ : state) {
+    for (const auto& f : Corpus()) {
+      RunJavaScript(f.text, "source.js");
+      const std::string json =
+          SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+      benchmark::DoNotOptimize(json.data());
+    }
+  }
+  UseSourceMaps(SourceMaps::None);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 const int registered = [] {
   for (const auto& f : Corpus())
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_MinifyCorpusSourceMap", BM_MinifyCorpusSourceMap)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)
       ->ArgNames({"times", "pieces"})
       ->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({4, 1})

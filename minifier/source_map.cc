@@ -1,6 +1,11 @@
 #include "minifier/source_map.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -22,6 +27,21 @@ unsigned Units(unsigned char c) {
   return c >= 0xF0 ? 2 : 1;
 }
 
+// The first byte from p on that is CR, LF or not ASCII, or end: the bytes
+// before it are one column each.
+const char* PlainRun(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))));
+    if (stops != 0) return p + __builtin_ctz(stops);
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r' && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return p;
+}
+
 // Line and column of offsets in one text, read on from the last asked.
 struct Cursor {
   std::size_t offset = 0;
@@ -30,6 +50,11 @@ struct Cursor {
     if (to < offset) *this = Cursor{};
     if (to > text.size()) to = text.size();
     while (offset < to) {
+      const char* const base = text.data();
+      const char* run = PlainRun(base + offset, base + to);
+      column += run - (base + offset);
+      offset = static_cast<std::size_t>(run - base);
+      if (offset >= to) break;
       if (const std::size_t n = BreakAt(text, offset)) {
         offset += n;
         ++line;
@@ -42,37 +67,63 @@ struct Cursor {
   }
 };
 
-void Vlq(std::string& out, long value) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+inline void Vlq(std::string& out, long value) {
   unsigned long v = value < 0 ? (static_cast<unsigned long>(-value) << 1) | 1 : static_cast<unsigned long>(value) << 1;
+  if (v < 32) {  // most: one digit
+    out.push_back(kBase64Digits[v]);
+    return;
+  }
+  char digits[16];
+  std::size_t n = 0;
   do {
     unsigned digit = v & 31;
     v >>= 5;
     if (v != 0) digit |= 32;
-    out += digits[digit];
+    digits[n++] = kBase64Digits[digit];
   } while (v != 0);
+  out.append(digits, n);
 }
 
 void JsonString(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none needs an escape.
+    while (s.size() - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+      if (stops != 0) {
+        i += static_cast<std::size_t>(__builtin_ctz(stops));
+        break;
+      }
+      i += 16;
+    }
+    if (i == s.size()) break;
+#endif
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + from, i - from);
+    from = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += ch;
-        }
+      default: {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", c);
+        out += esc;
+      }
     }
   }
+  out.append(s.data() + from, s.size() - from);
   out += '"';
 }
 
@@ -81,35 +132,45 @@ void JsonString(std::string& out, std::string_view s) {
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
   std::string mappings;
+  mappings.reserve(marks.size() * 6);
   std::vector<Cursor> cursors(sources.size());
-  long column = 0;                                   // of the output, in UTF-16 units
+  long column = 0;  // of the output, in UTF-16 units
   long lastColumn = 0, lastLine = 0, lastSourceColumn = 0, lastSource = 0;
   bool lineHasSegment = false;
   const MapMark* active = nullptr;
   std::size_t next = 0;  // the next mark
+  const auto segment = [&](std::size_t i) {
+    if (active == nullptr || active->source >= sources.size()) return;
+    const MapSource& source = sources[active->source];
+    Cursor& at = cursors[active->source];
+    at.MoveTo(source.text, active->in + (i - active->out));
+    if (lineHasSegment) mappings += ',';
+    Vlq(mappings, column - lastColumn);
+    Vlq(mappings, static_cast<long>(active->source) - lastSource);
+    Vlq(mappings, at.line - lastLine);
+    Vlq(mappings, at.column - lastSourceColumn);
+    lastColumn = column;
+    lastSource = static_cast<long>(active->source);
+    lastLine = at.line;
+    lastSourceColumn = at.column;
+    lineHasSegment = true;
+  };
+  const char* const base = output.data();
   bool lineStart = true;
   for (std::size_t i = 0; i < output.size();) {
-    bool segment = false;
+    bool marked = false;
     while (next < marks.size() && marks[next].out <= i) {
       active = &marks[next++];
-      segment = active->out == i;
+      marked = active->out == i;
     }
-    if ((segment || lineStart) && active != nullptr && active->source < sources.size()) {
-      const MapSource& source = sources[active->source];
-      Cursor& at = cursors[active->source];
-      at.MoveTo(source.text, active->in + (i - active->out));
-      if (lineHasSegment) mappings += ',';
-      Vlq(mappings, column - lastColumn);
-      Vlq(mappings, static_cast<long>(active->source) - lastSource);
-      Vlq(mappings, at.line - lastLine);
-      Vlq(mappings, at.column - lastSourceColumn);
-      lastColumn = column;
-      lastSource = static_cast<long>(active->source);
-      lastLine = at.line;
-      lastSourceColumn = at.column;
-      lineHasSegment = true;
-    }
+    if (marked || lineStart) segment(i);
     lineStart = false;
+    // On to the next mark, line break or byte that is not ASCII.
+    const std::size_t stop = next < marks.size() ? std::min(marks[next].out, output.size()) : output.size();
+    const char* run = PlainRun(base + i, base + stop);
+    column += run - (base + i);
+    i = static_cast<std::size_t>(run - base);
+    if (i >= stop) continue;
     if (const std::size_t n = BreakAt(output, i)) {
       i += n;
       mappings += ';';
