@@ -166,7 +166,6 @@ bool LookAhead(CompileScriptData& run, std::size_t end) {
   FindScriptCompile& cur = run.Cursor;
   const std::string_view text = cur.Text;
   const std::size_t len = cur.TextLength;
-  const auto& cls = run.ByteClass;
   std::size_t j = end;
   bool lookBreak = false;
   unsigned lookIndent = 0;
