@@ -281,7 +281,11 @@ TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
 // Records what a word written by the last rule was.
 void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   const unsigned char c = static_cast<unsigned char>(w[0]);
-  if (isNumber || (c >= '0' && c <= '9')) {
+  if (adjacent && f.last == TokenKind::Regex && (IsWordByte(c) || c == '\\')) {
+    // The flags of the regular expression («/a/g», or «/a/if», which no
+    // valid text has, but which reads so all the same).
+    f.lastRestricted = f.lastContextual = false;
+  } else if (isNumber || (c >= '0' && c <= '9')) {
     f.last = TokenKind::Number;
   } else if (IsWordByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
@@ -586,6 +590,11 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       const char* s = last;
       while (s > from && InName(s - 1)) --s;
       afterDelimiter = false;
+      // Right after a regular expression: its flags.
+      if (s > from ? s[-1] == '/' : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
+        f.last = TokenKind::Regex;
+        return;
+      }
       if (PlainAt(s) == kPlainDigit) {
         f.last = TokenKind::Number;
         return;

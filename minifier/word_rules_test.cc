@@ -325,7 +325,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // division; the context reads which, on every path.
                            "/g/if()/", "={}/if()/", "x = a/from 'm'\n/b/",
                            // A "/" right after a ".": a regular expression, as after «...».
-                           "if(()./)/''/"}) {
+                           "if(()./)/''/",
+                           // Flags that spell a regex keyword are flags all the same.
+                           "/ /extends/ /()/", "x = /a/in / 2"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
