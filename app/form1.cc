@@ -240,6 +240,9 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   e->setMarginSensitivity(kBookmarks, false);
   e->setMarginMarkerMask(kBookmarks, 0xFFFF);  // markers 0..15: bookmarks
   e->setMarginType(kLineNumbers, QsciScintilla::NumberMargin);
+  // Scintilla's second margin shows every marker but the fold ones unless told
+  // otherwise: the change bars would fill it over the numbers.
+  e->setMarginMarkerMask(kLineNumbers, 0);
   e->setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
   e->setMarginsForegroundColor(Qt::black);
   e->setMarginsFont(font);
@@ -375,12 +378,24 @@ QStringList TForm1::ChooseWithDialog() {
 
 void TForm1::Button1Click() {
   const std::string text = EditorText(Memo1);
-  RunJavaScript(text);
-  fullResult_ = ResultText();
+  // An include cycle, includes nested too deep or grown too large are
+  // mistakes in the text: the panel says so, with the chain of files, and
+  // the right editor is emptied. The crash box stays for what is truly
+  // unexpected.
+  std::string failure;
+  try {
+    RunJavaScript(text);
+  } catch (const MinifyError& e) {
+    failure = std::string("error: ") + e.what();
+  }
+  fullResult_ = failure.empty() ? ResultText() : std::string();
   ShowResult();
   QStringList status;
   for (const Diagnostic& d : Diagnostics()) status << QString::fromStdString(d.Format());
-  status << QString::fromStdString(SizeReport(text.size(), fullResult_.size()));
+  if (failure.empty())
+    status << QString::fromStdString(SizeReport(text.size(), fullResult_.size()));
+  else
+    status << QString::fromStdString(failure);
   StatusText->setText(status.join('\n'));
 }
 

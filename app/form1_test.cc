@@ -206,6 +206,88 @@ class Form1Test : public QObject {
     QVERIFY(form->StatusText->text().contains("0 of 2 files written"));
   }
 
+  // The gutter after typing: in the left editor's line-number column dark
+  // text on every line, beside it a yellow bar of its own, four pixels wide,
+  // and no yellow over the numbers; the same after undo and redo.
+  void gutterShowsNumbersBesideTheChangeBars() {
+    QsciScintilla* e = form->Memo1;
+    e->setFocus();
+    for (const char* line : {"alpha = 1;", "beta = 2;", "gamma = 3;"}) {
+      QTest::keyClicks(e, line);
+      QTest::keyClick(e, Qt::Key_Return);
+    }
+    const QColor yellow(252, 233, 0);
+    const auto isYellow = [&](QRgb p) {
+      return std::abs(qRed(p) - yellow.red()) < 40 && std::abs(qGreen(p) - yellow.green()) < 40 && qBlue(p) < 80;
+    };
+    const auto isDark = [](QRgb p) { return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110; };
+    for (const char* step : {"typed", "undone", "redone"}) {
+      if (std::string(step) == "undone") QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+      if (std::string(step) == "redone") QTest::keyClick(e, Qt::Key_Y, Qt::ControlModifier);
+      QTest::qWait(50);
+      const QImage image = e->viewport()->grab().toImage();
+      const int numbersFrom = e->marginWidth(0), numbersTo = numbersFrom + e->marginWidth(1);
+      const int barTo = numbersTo + e->marginWidth(2);
+      QCOMPARE(barTo - numbersTo, 4);
+      const int lineHeight = static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+      const int lines = std::string(step) == "undone" ? 1 : 4;
+      QCOMPARE(e->lines(), lines);
+      for (int line = 0; line < lines; ++line) {
+        bool text = false, bar = false, yellowOverNumbers = false;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight && y < image.height(); ++y) {
+          for (int x = numbersFrom; x < numbersTo; ++x) {
+            text |= isDark(image.pixel(x, y));
+            yellowOverNumbers |= isYellow(image.pixel(x, y));
+          }
+          bar |= isYellow(image.pixel(numbersTo + 2, y));
+        }
+        QVERIFY2(text, qPrintable(QStringLiteral("%1: no number on line %2").arg(step).arg(line + 1)));
+        QVERIFY2(!yellowOverNumbers, qPrintable(QStringLiteral("%1: yellow over line %2's number").arg(step).arg(line + 1)));
+        // Typed lines carry the bar; the empty last line of a redone text too.
+        if (std::string(step) != "undone" && line < 3)
+          QVERIFY2(bar, qPrintable(QStringLiteral("%1: no change bar on line %2").arg(step).arg(line + 1)));
+      }
+      // Nothing of the bar's colour right of its four pixels.
+      for (int y = 0; y < 3 * lineHeight && y < image.height(); ++y) QVERIFY(!isYellow(image.pixel(barTo, y)));
+    }
+  }
+
+  // Mistakes in the text show in the panel, and the window stays: an open
+  // literal (the text as far as it got on the right), an include cycle
+  // (nothing on the right, the chain in the panel).
+  void textMistakesShowInThePanel() {
+    SetEditorText(form->Memo1, "x = 1;\ns = 'abc");
+    form->Button1->click();
+    QVERIFY2(form->StatusText->text().contains("<text>:2:5: error: unterminated string literal"),
+             qPrintable(form->StatusText->text()));
+    QCOMPARE(EditorText(form->Memo2).rfind("x=1;s='abc", 0), 0u);
+
+    QTemporaryDir dir;
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile a(QStringLiteral("a.js"));
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write("$_INCLUDE_FILE_$ b\n");
+    a.close();
+    QFile b(QStringLiteral("b.js"));
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write("$_INCLUDE_FILE_$ a\n");
+    b.close();
+    TApplication::EndProgram = RecordEnd;
+    endedWith = -1;
+    const std::string text = "y = 2;\n$_INCLUDE_FILE_$ a\n";
+    SetEditorText(form->Memo1, text);
+    form->Button1->click();
+    QDir::setCurrent(saved);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(endedWith, -1);
+    QVERIFY(form->isVisible());
+    QCOMPARE(EditorText(form->Memo1), text);
+    QVERIFY2(form->StatusText->text().contains("error: include cycle: <text> -> a.js -> b.js -> a.js"),
+             qPrintable(form->StatusText->text()));
+    QVERIFY(CurrentState == nullptr);
+  }
+
   void errorBoxText() {
     const QString prompts = "Press OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
     QCOMPARE(ErrorBoxText("disk gone"), "disk gone.\r\n\r\n" + prompts);

@@ -1,6 +1,9 @@
 // trimwell-screenshot: shows the window with a JavaScript file in the left
-// editor, presses RUN and saves a picture of the window.
+// editor, a few of its lines edited, presses RUN and saves a picture of the
+// window.
 // usage: trimwell-screenshot INPUT.js OUTPUT.png
+#include <Qsci/qsciscintilla.h>
+
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   SetEditorText(form.Memo1, text);
+  // A few lines edited, so that the gutter shows their change bars.
+  form.Memo1->insertAt(QStringLiteral("  // One count per word, in lower case.\n"), 8, 0);
+  form.Memo1->insertAt(QStringLiteral(" "), 11, 0);
   form.show();
   int status = 1;
   QTimer::singleShot(300, [&] {
