@@ -552,7 +552,15 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
 // in the window too. A string or regular expression that ends within the
 // window is read past in it; the next window starts where the last gap taken
 // ended, or after a literal that ran past the window's end.
-TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit) {
+template <bool kMarks>
+TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                                       GapMarks* marks) {
+  char* const outStart = out;
+  // The token at `at` goes out at `o`.
+  const auto mark = [&](const char* o, const char* at) TRIMWELL_AVX2 {
+    AddMark(*marks->marks, MapMark{marks->outBase + static_cast<std::size_t>(o - outStart),
+                                   static_cast<std::size_t>(at - marks->text), marks->source});
+  };
   // Locals rather than the result's fields, which the stores of output
   // bytes might alias: kept in registers.
   const char* next = from;
@@ -663,6 +671,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         *o = static_cast<char>(sep);
         o += sep != 0;
         spanAt = e;
+        if constexpr (kMarks) mark(o, p + e);
         gapStarts &= gapStarts - 1;
         gapEnds &= gapEnds - 1;
       }
@@ -699,6 +708,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         writtenLiteralLineEnds = 0;
         lastTail = p + gap - 1;
         p = next = written = c.next;
+        if constexpr (kMarks) mark(o, c.next);
         afterLiteral = false;
         break;  // a new window after the comments
       }
@@ -752,8 +762,9 @@ bool GapWindowsAvailable() {
   return available;
 }
 
-GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit) {
-  return TakeWindows(from, end, out, outLimit);
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit, GapMarks* marks) {
+  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, marks);
+  return TakeWindows<false>(from, end, out, outLimit, nullptr);
 }
 
 // 128 bytes a step, tested once.
@@ -783,7 +794,7 @@ const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p
 
 bool GapWindowsAvailable() { return false; }
 
-GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*) {
+GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapMarks*) {
   GapWindowRun run;
   run.next = run.written = from;
   return run;

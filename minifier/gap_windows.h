@@ -1,7 +1,11 @@
 // Plain code 64 bytes at a time, for the loop of the word rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "minifier/source_map.h"
 
 // What TakeGapWindows did: where the loop goes on, and what it needs to know
 // of the code taken.
@@ -16,6 +20,15 @@ struct GapWindowRun {
   const char* lastTail = nullptr;
   // The words taken up to `next` that end a line (see WordInfo::LineEnd).
   std::int32_t lineEnds = 0;
+};
+
+// Where TakeGapWindows marks, for a source map, each token after a gap it
+// took (see AddMark): `outBase` is the output offset of `out` as passed.
+struct GapMarks {
+  std::vector<MapMark>* marks;
+  std::size_t outBase;
+  const char* text;
+  std::uint32_t source;
 };
 
 // The most TakeGapWindows writes beyond the bytes it takes.
@@ -38,7 +51,8 @@ bool GapWindowsAvailable();
 // number other than a plain integer, the include directive, or a gap whose
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
-GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit);
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                            GapMarks* marks = nullptr);
 
 // Skips the blocks of 128 bytes from p on that hold no byte below 32 but
 // tab, line feed, vertical tab, form feed and carriage return, where the

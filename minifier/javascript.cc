@@ -170,17 +170,18 @@ void JsBegin(std::int32_t) {
   // The plain runs take every byte below 33 for white space; a text with
   // other control bytes goes word by word, where the rules see them.
   if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
-  // A source map's marks come from the word rules and the plain runs, not
-  // from the windows.
+  // A source map's marks come from the word rules, the plain runs and the
+  // windows.
   frame->mapping = ThisThread.SourceMaps;
   if (frame->mapping) {
-    frame->gapWindows = false;
     if (frame->Parent == nullptr) {
       ThisThread.MapSources.clear();
-      ThisThread.MapSources.push_back(MapSource{frame->FileName, std::string(frame->Text)});
+      ThisThread.MapSources.push_back(MapSource{frame->FileName, frame->Text});
+      ThisThread.MapIncludedTexts.clear();
       ThisThread.MapMarks.clear();
     }
     frame->source = static_cast<std::uint32_t>(ThisThread.MapSources.size() - 1);
+    frame->marks.reserve(frame->Text.size() / 4 + 16);
     frame->marks.push_back(MapMark{0, 0, frame->source});
   }
   // Legal comments are kept by the word rules: a text that may hold one
@@ -293,8 +294,12 @@ void IncludeFile(const std::string& name) {
   const std::size_t marksBefore = including.marks.size();
   ThisThread.NextFileFolder = FolderOf(source);
   ThisThread.NextFileKey = key;
-  if (including.mapping) ThisThread.MapSources.push_back(MapSource{source, text});
-  RunJavaScript(text, source);
+  std::string_view run = text;
+  if (including.mapping) {
+    run = ThisThread.MapIncludedTexts.emplace_back(std::move(text));
+    ThisThread.MapSources.push_back(MapSource{source, run});
+  }
+  RunJavaScript(run, source);
   if (!key.empty()) {
     MinifierThreadState::Included cached{including.Output.substr(before), {}};
     for (std::size_t i = marksBefore; i < including.marks.size(); ++i) {

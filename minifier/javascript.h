@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -147,6 +148,7 @@ struct MinifierThreadState {
   bool InlineMaps = false;
   bool SourcesContent = true;
   std::vector<MapSource> MapSources;
+  std::deque<std::string> MapIncludedTexts;  // the texts of included files, for MapSources
   std::vector<MapMark> MapMarks;
   // The most output a run may make through its includes.
   std::size_t OutputLimit = kDefaultOutputLimit;

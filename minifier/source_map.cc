@@ -42,19 +42,26 @@ const char* PlainRun(const char* p, const char* end) {
   return p;
 }
 
-// Line and column of offsets in one text, read on from the last asked.
+// Line and column of offsets in one text, read on from the last asked. The
+// next byte that is not plain ASCII (CR, LF or beyond) is kept: up to it, a
+// column is an offset's distance from the line's start.
 struct Cursor {
   std::size_t offset = 0;
+  std::size_t special = 0;  // the first CR, LF or non-ASCII byte at or after `offset`
   long line = 0, column = 0;
   void MoveTo(std::string_view text, std::size_t to) {
     if (to < offset) *this = Cursor{};
     if (to > text.size()) to = text.size();
-    while (offset < to) {
-      const char* const base = text.data();
-      const char* run = PlainRun(base + offset, base + to);
-      column += run - (base + offset);
-      offset = static_cast<std::size_t>(run - base);
-      if (offset >= to) break;
+    const char* const base = text.data();
+    for (;;) {
+      if (special < offset) special = static_cast<std::size_t>(PlainRun(base + offset, base + text.size()) - base);
+      if (to <= special) {
+        column += static_cast<long>(to - offset);
+        offset = to;
+        return;
+      }
+      column += static_cast<long>(special - offset);
+      offset = special;
       if (const std::size_t n = BreakAt(text, offset)) {
         offset += n;
         ++line;
@@ -69,21 +76,16 @@ struct Cursor {
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-inline void Vlq(std::string& out, long value) {
+// Writes `value` in base-64 VLQ at o (at most 13 digits); returns the end.
+inline char* Vlq(char* o, long value) {
   unsigned long v = value < 0 ? (static_cast<unsigned long>(-value) << 1) | 1 : static_cast<unsigned long>(value) << 1;
-  if (v < 32) {  // most: one digit
-    out.push_back(kBase64Digits[v]);
-    return;
-  }
-  char digits[16];
-  std::size_t n = 0;
   do {
     unsigned digit = v & 31;
     v >>= 5;
     if (v != 0) digit |= 32;
-    digits[n++] = kBase64Digits[digit];
+    *o++ = kBase64Digits[digit];
   } while (v != 0);
-  out.append(digits, n);
+  return o;
 }
 
 void JsonString(std::string& out, std::string_view s) {
@@ -111,11 +113,11 @@ void JsonString(std::string& out, std::string_view s) {
     out.append(s.data() + from, i - from);
     from = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      case '\t': out.append("\\t", 2); break;
       default: {
         char esc[8];
         std::snprintf(esc, sizeof esc, "\\u%04x", c);
@@ -131,8 +133,19 @@ void JsonString(std::string& out, std::string_view s) {
 
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
+  // Room for a segment at each mark and line start (four fields of at most
+  // 13 digits and a comma) and a ";" for each line: written through a pointer.
   std::string mappings;
-  mappings.reserve(marks.size() * 6);
+  const std::size_t segments = marks.size() + 1;
+  const auto grow = [&](char*& o, std::size_t need) {
+    const std::size_t used = static_cast<std::size_t>(o - mappings.data());
+    if (mappings.size() - used < need) {
+      mappings.resize(std::max(mappings.size() * 2, used + need));
+      o = mappings.data() + used;
+    }
+  };
+  mappings.resize(segments * 12 + 64);
+  char* o = mappings.data();
   std::vector<Cursor> cursors(sources.size());
   long column = 0;  // of the output, in UTF-16 units
   long lastColumn = 0, lastLine = 0, lastSourceColumn = 0, lastSource = 0;
@@ -144,11 +157,12 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
     const MapSource& source = sources[active->source];
     Cursor& at = cursors[active->source];
     at.MoveTo(source.text, active->in + (i - active->out));
-    if (lineHasSegment) mappings += ',';
-    Vlq(mappings, column - lastColumn);
-    Vlq(mappings, static_cast<long>(active->source) - lastSource);
-    Vlq(mappings, at.line - lastLine);
-    Vlq(mappings, at.column - lastSourceColumn);
+    grow(o, 64);
+    if (lineHasSegment) *o++ = ',';
+    o = Vlq(o, column - lastColumn);
+    o = Vlq(o, static_cast<long>(active->source) - lastSource);
+    o = Vlq(o, at.line - lastLine);
+    o = Vlq(o, at.column - lastSourceColumn);
     lastColumn = column;
     lastSource = static_cast<long>(active->source);
     lastLine = at.line;
@@ -157,6 +171,7 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   };
   const char* const base = output.data();
   bool lineStart = true;
+  std::size_t special = 0;  // the first CR, LF or non-ASCII byte at or after i
   for (std::size_t i = 0; i < output.size();) {
     bool marked = false;
     while (next < marks.size() && marks[next].out <= i) {
@@ -165,15 +180,20 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
     }
     if (marked || lineStart) segment(i);
     lineStart = false;
-    // On to the next mark, line break or byte that is not ASCII.
+    // On to the next mark, or to the next byte that is not plain ASCII.
+    if (special < i) special = static_cast<std::size_t>(PlainRun(base + i, base + output.size()) - base);
     const std::size_t stop = next < marks.size() ? std::min(marks[next].out, output.size()) : output.size();
-    const char* run = PlainRun(base + i, base + stop);
-    column += run - (base + i);
-    i = static_cast<std::size_t>(run - base);
-    if (i >= stop) continue;
+    if (stop <= special) {
+      column += static_cast<long>(stop - i);
+      i = stop;
+      continue;
+    }
+    column += static_cast<long>(special - i);
+    i = special;
     if (const std::size_t n = BreakAt(output, i)) {
       i += n;
-      mappings += ';';
+      grow(o, 1);
+      *o++ = ';';
       column = lastColumn = 0;
       lineHasSegment = false;
       lineStart = true;
@@ -182,6 +202,7 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
       ++i;
     }
   }
+  mappings.resize(static_cast<std::size_t>(o - mappings.data()));
   return mappings;
 }
 

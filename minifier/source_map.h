@@ -16,10 +16,26 @@ struct MapMark {
   std::uint32_t source;
 };
 
-// A text that marks point into: its name for the map, and its bytes.
+// Appends `m` to `marks`, unless the last mark implies it (the output has
+// followed the same source byte for byte since); a mark at the same output
+// byte as the last replaces it.
+inline void AddMark(std::vector<MapMark>& marks, const MapMark& m) {
+  if (!marks.empty()) {
+    MapMark& last = marks.back();
+    if (last.out == m.out) {
+      last = m;
+      return;
+    }
+    if (last.source == m.source && m.out - last.out == m.in - last.in) return;
+  }
+  marks.push_back(m);
+}
+
+// A text that marks point into: its name for the map, and its bytes, which
+// live as long as the map is to be made.
 struct MapSource {
   std::string name;
-  std::string text;
+  std::string_view text;
 };
 
 // The "mappings" field: a segment at each mark and at the start of each

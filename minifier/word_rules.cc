@@ -45,17 +45,7 @@ std::size_t OffsetOf(const recData& f, std::string_view w) {
 
 // For a source map: from output byte `out` on, the output follows byte `in`
 // of the text. A mark that the last one implies is left out.
-void Mark(recData& f, std::size_t out, std::size_t in) {
-  if (!f.marks.empty()) {
-    MapMark& last = f.marks.back();
-    if (last.out == out) {
-      last = MapMark{out, in, f.source};
-      return;
-    }
-    if (last.source == f.source && out - last.out == in - last.in) return;
-  }
-  f.marks.push_back(MapMark{out, in, f.source});
-}
+void Mark(recData& f, std::size_t out, std::size_t in) { AddMark(f.marks, MapMark{out, in, f.source}); }
 
 // Marks a token of the text about to be written at output byte `out`.
 void MarkToken(recData& f, std::size_t out, std::string_view token) {
@@ -753,7 +743,8 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   const char* const from = p;
   for (;;) {
     char* o = stage.Room(2048);
-    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit());
+    GapMarks marks{&f.marks, stage.Size(), f.Text.data(), f.source};
+    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit(), f.mapping ? &marks : nullptr);
     stage.Advance(o);
     if (run.written == span) return p != from;
     span = run.written;
