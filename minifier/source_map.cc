@@ -49,7 +49,9 @@ struct Cursor {
   std::size_t offset = 0;
   std::size_t special = 0;  // the first CR, LF or non-ASCII byte at or after `offset`
   long line = 0, column = 0;
-  void MoveTo(std::string_view text, std::size_t to) {
+  // Moves to `to`, calling atLine with the offset of each line start passed.
+  template <typename AtLine>
+  void MoveTo(std::string_view text, std::size_t to, AtLine atLine) {
     if (to < offset) *this = Cursor{};
     if (to > text.size()) to = text.size();
     const char* const base = text.data();
@@ -66,11 +68,15 @@ struct Cursor {
         offset += n;
         ++line;
         column = 0;
+        atLine(offset);
       } else {
         column += Units(static_cast<unsigned char>(text[offset]));
         ++offset;
       }
     }
+  }
+  void MoveTo(std::string_view text, std::size_t to) {
+    MoveTo(text, to, [](std::size_t) {});
   }
 };
 
@@ -147,61 +153,51 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   mappings.resize(segments * 12 + 64);
   char* o = mappings.data();
   std::vector<Cursor> cursors(sources.size());
-  long column = 0;  // of the output, in UTF-16 units
+  Cursor out;  // where the output is read to
   long lastColumn = 0, lastLine = 0, lastSourceColumn = 0, lastSource = 0;
   bool lineHasSegment = false;
   const MapMark* active = nullptr;
-  std::size_t next = 0;  // the next mark
+  // A segment at output offset i, which the cursor has reached.
   const auto segment = [&](std::size_t i) {
-    if (active == nullptr || active->source >= sources.size()) return;
+    if (active == nullptr || active->source >= sources.size() || i >= output.size()) return;
     const MapSource& source = sources[active->source];
     Cursor& at = cursors[active->source];
     at.MoveTo(source.text, active->in + (i - active->out));
     grow(o, 64);
     if (lineHasSegment) *o++ = ',';
-    o = Vlq(o, column - lastColumn);
+    o = Vlq(o, out.column - lastColumn);
     o = Vlq(o, static_cast<long>(active->source) - lastSource);
     o = Vlq(o, at.line - lastLine);
     o = Vlq(o, at.column - lastSourceColumn);
-    lastColumn = column;
+    lastColumn = out.column;
     lastSource = static_cast<long>(active->source);
     lastLine = at.line;
     lastSourceColumn = at.column;
     lineHasSegment = true;
   };
-  const char* const base = output.data();
-  bool lineStart = true;
-  std::size_t special = 0;  // the first CR, LF or non-ASCII byte at or after i
-  for (std::size_t i = 0; i < output.size();) {
-    bool marked = false;
-    while (next < marks.size() && marks[next].out <= i) {
-      active = &marks[next++];
-      marked = active->out == i;
-    }
-    if (marked || lineStart) segment(i);
-    lineStart = false;
-    // On to the next mark, or to the next byte that is not plain ASCII.
-    if (special < i) special = static_cast<std::size_t>(PlainRun(base + i, base + output.size()) - base);
-    const std::size_t stop = next < marks.size() ? std::min(marks[next].out, output.size()) : output.size();
-    if (stop <= special) {
-      column += static_cast<long>(stop - i);
-      i = stop;
+  // Each output line gets a ";" and, unless a mark stands at its start, a
+  // segment of its own.
+  std::size_t markAt = 0;
+  const auto newLine = [&](std::size_t start) {
+    grow(o, 1);
+    *o++ = ';';
+    lastColumn = 0;
+    lineHasSegment = false;
+    if (start != markAt) segment(start);
+  };
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    if (k + 1 < marks.size() && marks[k + 1].out == marks[k].out) continue;  // the last of those stands
+    markAt = marks[k].out;
+    if (markAt < out.offset) {  // marks come in order; one that does not only takes over
+      active = &marks[k];
       continue;
     }
-    column += static_cast<long>(special - i);
-    i = special;
-    if (const std::size_t n = BreakAt(output, i)) {
-      i += n;
-      grow(o, 1);
-      *o++ = ';';
-      column = lastColumn = 0;
-      lineHasSegment = false;
-      lineStart = true;
-    } else {
-      column += Units(static_cast<unsigned char>(output[i]));
-      ++i;
-    }
+    out.MoveTo(output, markAt, newLine);
+    active = &marks[k];
+    segment(markAt);
   }
+  markAt = output.size();
+  out.MoveTo(output, output.size(), newLine);
   mappings.resize(static_cast<std::size_t>(o - mappings.data()));
   return mappings;
 }
