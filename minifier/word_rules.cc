@@ -273,7 +273,9 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   const unsigned char c = static_cast<unsigned char>(w[0]);
   if (adjacent && f.last == TokenKind::Regex && (IsWordByte(c) || c == '\\')) {
     // The flags of the regular expression («/a/g», or «/a/if», which no
-    // valid text has, but which reads so all the same).
+    // valid text has, but which reads so all the same): a name to the
+    // junction rules, as the windows take its last byte, never a keyword.
+    f.last = TokenKind::Word;
     f.lastRestricted = f.lastContextual = false;
   } else if (isNumber || (c >= '0' && c <= '9')) {
     f.last = TokenKind::Number;
@@ -580,9 +582,9 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       const char* s = last;
       while (s > from && InName(s - 1)) --s;
       afterDelimiter = false;
-      // Right after a regular expression: its flags.
+      // Right after a regular expression: its flags, a name and no keyword.
       if (s > from ? s[-1] == '/' : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
-        f.last = TokenKind::Regex;
+        f.last = TokenKind::Word;
         return;
       }
       if (PlainAt(s) == kPlainDigit) {

@@ -327,7 +327,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A "/" right after a ".": a regular expression, as after «...».
                            "if(()./)/''/",
                            // Flags that spell a regex keyword are flags all the same.
-                           "/ /extends/ /()/", "x = /a/in / 2"}) {
+                           "/ /extends/ /()/", "x = /a/in / 2",
+                           // Flags before a line break are a name, as the windows see their last byte.
+                           "x = /a/gi\n*b; y = /a/\n(b)"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
