@@ -6,7 +6,8 @@
 // of files that include each other, where each token must map into its own
 // file.
 //
-// usage: node sourcemaps.mjs TRIMWELL [--inline] [FILE... | --includes]
+// usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes]
+//   FLAGS: more options for trimwell, separated by spaces ("--compact").
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,6 +22,7 @@ const args = process.argv.slice(2);
 const trimwell = args[0] && path.resolve(args.shift());
 const inline = args[0] === '--inline';
 if (inline) args.shift();
+const extra = args[0]?.startsWith('--with=') ? args.shift().slice('--with='.length).split(' ').filter(Boolean) : [];
 if (!trimwell) {
   console.error('usage: node sourcemaps.mjs TRIMWELL [--inline] [FILE... | --includes]');
   process.exit(2);
@@ -89,7 +91,7 @@ let checked = 0;
 let tokenCount = 0;
 
 function run(file, outFile, cwd) {
-  const flags = inline ? ['--source-map=inline'] : ['--source-map'];
+  const flags = [...extra, inline ? '--source-map=inline' : '--source-map'];
   const r = spawnSync(trimwell, [...flags, '-o', outFile, file], { cwd, encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`trimwell exited ${r.status}: ${r.stderr}`);
   return fs.readFileSync(outFile, 'utf8');
