@@ -242,6 +242,11 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
     return kExitFileFailed;
   }
   std::string error;
+  if (!o.outfile.empty()) {
+    std::error_code ec;
+    const fs::path folder = file_access::PathOf(o.outfile).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+  }
   if (!o.sourceMap.empty() && !AttachSourceMap(o.outfile, error)) {
     err << "trimwell: error: " << error << '\n';
     return kExitFileFailed;
@@ -266,7 +271,7 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
 struct Job {
   std::string source;
   std::string target;
-  bool makeFolders = false;  // under --outdir
+  bool makeFolders = false;  // for -o and --outdir
   std::string refused;       // why it is not minified at all, when it is not
 };
 
@@ -317,6 +322,7 @@ std::vector<Job> Jobs(const Options& o) {
     }
     if (!o.outfile.empty()) {
       job.target = o.outfile;
+      job.makeFolders = true;
     } else if (!o.outdir.empty()) {
       std::error_code ec;
       const fs::path full = fs::absolute(file_access::PathOf(input), ec).lexically_normal();

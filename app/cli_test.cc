@@ -238,6 +238,11 @@ TEST_F(CommandLine, OutfileTakesTheOneInput) {
   EXPECT_FALSE(fs::exists("app.min.js"));
   EXPECT_EQ(Run({"--outfile=out.js", "-"}, "b  =  2"), kExitOk) << err_.str();
   EXPECT_EQ(Get("out.js"), "b=2");
+  // Its folders are made as needed.
+  EXPECT_EQ(Run({"-o", "dist/js/app.js", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist/js/app.js"), "var a=1;");
+  EXPECT_EQ(Run({"-o", "dist/in/out.js", "-"}, "c  =  3"), kExitOk) << err_.str();
+  EXPECT_EQ(Get("dist/in/out.js"), "c=3");
   EXPECT_EQ(out_.str(), "");
   // The output must not take the input's place.
   EXPECT_EQ(Run({"-o", "./app.js", "app.js"}), kExitFileFailed);
