@@ -5,7 +5,9 @@
 // the word-by-word rules give, that the look back over the output agrees with
 // reading the context back, that a text minified in pieces on several
 // threads gives what one run gives, that the output is never longer than
-// the input, and the compact output never longer than that.
+// the input, and the compact output never longer than that; that marks for
+// a source map change nothing and point into their texts; and that with
+// legal comments kept the loop and the word rules agree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunJavaScript(text, "fuzz.js");
   UseCompact(false);
   Check(ResultText().size() <= first.size(), "the compact output is longer than the plain one");
+  // Marks for a source map change no byte of the output, and every mark
+  // points into its source.
+  UseSourceMaps(SourceMaps::File);
+  RunJavaScript(text, "fuzz.js");
+  UseSourceMaps(SourceMaps::None);
+  Check(ResultText() == first, "making a source map changed the output");
+  for (const MapMark& m : ThisThread.MapMarks)
+    Check(m.source < ThisThread.MapSources.size() && m.in <= ThisThread.MapSources[m.source].text.size() &&
+              m.out <= first.size(),
+          "a source-map mark points outside its texts");
+  EncodeMappings(ResultText(), ThisThread.MapMarks, ThisThread.MapSources);
+  // Legal comments kept: the windows and the word rules agree.
+  UseLegalComments(LegalComments::Inline);
+  RunJavaScript(text, "fuzz.js");
+  const std::string kept = ResultText();
+  UsePlainRuns(false);
+  RunJavaScript(text, "fuzz.js");
+  UsePlainRuns(true);
+  UseLegalComments(LegalComments::None);
+  Check(ResultText() == kept, "with legal comments kept, word by word gave another output");
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   UsePieces(3, 8);
   JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks
