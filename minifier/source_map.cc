@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -94,45 +95,55 @@ inline char* Vlq(char* o, long value) {
   return o;
 }
 
-void JsonString(std::string& out, std::string_view s) {
-  out.reserve(out.size() + s.size() + 2);
-  out += '"';
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+// The first byte at or after i that JSON must escape (a quote, a backslash,
+// a control byte), or the end.
+std::size_t EscapeAt(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while none needs an escape.
-    while (s.size() - i >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
-      if (stops != 0) {
-        i += static_cast<std::size_t>(__builtin_ctz(stops));
-        break;
-      }
-      i += 16;
-    }
-    if (i == s.size()) break;
-#endif
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + from, i - from);
-    from = i + 1;
-    switch (c) {
-      case '"': out.append("\\\"", 2); break;
-      case '\\': out.append("\\\\", 2); break;
-      case '\n': out.append("\\n", 2); break;
-      case '\r': out.append("\\r", 2); break;
-      case '\t': out.append("\\t", 2); break;
-      default: {
-        char esc[8];
-        std::snprintf(esc, sizeof esc, "\\u%04x", c);
-        out += esc;
-      }
-    }
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+    if (stops != 0) return i + static_cast<std::size_t>(__builtin_ctz(stops));
   }
-  out.append(s.data() + from, s.size() - from);
-  out += '"';
+#endif
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == '"' || c == '\\') break;
+  }
+  return i;
+}
+
+// Appends `s` as a JSON string: runs that need no escape are copied whole,
+// into room made ahead.
+void JsonString(std::string& out, std::string_view s) {
+  std::size_t used = out.size();
+  out.resize(used + s.size() + s.size() / 8 + 16);
+  const auto room = [&](std::size_t n) {
+    if (out.size() - used < n) out.resize(std::max(out.size() * 2, used + n));
+  };
+  out[used++] = '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t stop = EscapeAt(s, i);
+    room(stop - i + 8);
+    std::memcpy(out.data() + used, s.data() + i, stop - i);
+    used += stop - i;
+    if (stop == s.size()) break;
+    const auto c = static_cast<unsigned char>(s[stop]);
+    char* o = out.data() + used;
+    switch (c) {
+      case '"': o[0] = '\\', o[1] = '"', used += 2; break;
+      case '\\': o[0] = '\\', o[1] = '\\', used += 2; break;
+      case '\n': o[0] = '\\', o[1] = 'n', used += 2; break;
+      case '\r': o[0] = '\\', o[1] = 'r', used += 2; break;
+      case '\t': o[0] = '\\', o[1] = 't', used += 2; break;
+      default: used += static_cast<std::size_t>(std::snprintf(o, 8, "\\u%04x", c));
+    }
+    i = stop + 1;
+  }
+  room(1);
+  out[used++] = '"';
+  out.resize(used);
 }
 
 }  // namespace
