@@ -242,11 +242,8 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
     return kExitFileFailed;
   }
   std::string error;
-  if (!o.outfile.empty()) {
-    std::error_code ec;
-    const fs::path folder = file_access::PathOf(o.outfile).parent_path();
-    if (!folder.empty()) fs::create_directories(folder, ec);
-  }
+  // When the folder cannot be made, the write below says why it fails.
+  if (!o.outfile.empty()) MakeFoldersFor(o.outfile, error);
   if (!o.sourceMap.empty() && !AttachSourceMap(o.outfile, error)) {
     err << "trimwell: error: " << error << '\n';
     return kExitFileFailed;
@@ -271,6 +268,7 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
 struct Job {
   std::string source;
   std::string target;
+  std::string sourceKey, targetKey;  // their paths made absolute and normal (see Normal)
   bool makeFolders = false;  // for -o and --outdir
   std::string refused;       // why it is not minified at all, when it is not
 };
@@ -308,18 +306,18 @@ fs::path CommonFolder(const std::vector<std::string>& inputs) {
 }
 
 std::vector<Job> Jobs(const Options& o) {
-  std::vector<Job> jobs;
+  std::vector<Job> jobs(o.inputs.size());
   std::unordered_set<std::string> sources;
-  for (const std::string& input : o.inputs)
-    if (input != "-") sources.insert(Normal(input));
+  for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+    jobs[i].source = o.inputs[i];
+    if (o.inputs[i] == "-") continue;
+    jobs[i].sourceKey = Normal(o.inputs[i]);
+    sources.insert(jobs[i].sourceKey);
+  }
   const fs::path common = o.outdir.empty() ? fs::path() : CommonFolder(o.inputs);
-  for (const std::string& input : o.inputs) {
-    Job job;
-    job.source = input;
-    if (input == "-") {
-      jobs.push_back(std::move(job));
-      continue;
-    }
+  for (Job& job : jobs) {
+    const std::string& input = job.source;
+    if (input == "-") continue;
     if (!o.outfile.empty()) {
       job.target = o.outfile;
       job.makeFolders = true;
@@ -331,10 +329,10 @@ std::vector<Job> Jobs(const Options& o) {
     } else {
       job.target = OutputPathFor(input);
     }
+    job.targetKey = Normal(job.target);
     // The outputs that -o and --outdir name must not overwrite a source.
-    if ((!o.outfile.empty() || !o.outdir.empty()) && sources.count(Normal(job.target)))
+    if ((!o.outfile.empty() || !o.outdir.empty()) && sources.count(job.targetKey))
       job.refused = "output \"" + job.target + "\" would replace an input";
-    jobs.push_back(std::move(job));
   }
   return jobs;
 }
@@ -393,12 +391,10 @@ bool Independent(const std::vector<Job>& jobs) {
   std::unordered_set<std::string> sources, targets;
   for (const Job& j : jobs) {
     if (j.source == "-") return false;
-    sources.insert(Normal(j.source));
+    sources.insert(j.sourceKey);
   }
-  for (const Job& j : jobs) {
-    const std::string t = Normal(j.target);
-    if (!targets.insert(t).second || sources.count(t)) return false;
-  }
+  for (const Job& j : jobs)
+    if (!targets.insert(j.targetKey).second || sources.count(j.targetKey)) return false;
   return true;
 }
 

@@ -22,18 +22,22 @@ std::string OutputPathFor(const std::string& path) {
   return target;
 }
 
+bool MakeFoldersFor(const std::string& target, std::string& error) {
+  const std::filesystem::path folder = file_access::PathOf(target).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (!ec) return true;
+  error = "cannot make the folder of \"" + target + "\": " + ec.message();
+  return false;
+}
+
 MinifyReport MinifyFile(const std::string& path, std::string target, bool makeFolders) {
   MinifyReport report;
   report.source = path;
   report.target = target.empty() ? OutputPathFor(path) : std::move(target);
   IncludedFiles().clear();
   try {
-    if (makeFolders) {
-      const std::filesystem::path folder = file_access::PathOf(report.target).parent_path();
-      std::error_code ec;
-      if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-      if (ec) throw MinifyError("cannot make the folder of \"" + report.target + "\": " + ec.message());
-    }
+    if (std::string error; makeFolders && !MakeFoldersFor(report.target, error)) throw MinifyError(error);
     report.written = ProcessFile(report.source, report.target);
     report.diagnostics = std::move(Diagnostics());
     if (!report.written) report.error = "\"" + report.target + "\" not written because of the errors above";

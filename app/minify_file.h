@@ -23,6 +23,10 @@ struct MinifyReport {
   std::vector<std::string> included;  // the files its includes read, in order
 };
 
+// Makes the folders that `target` is to be written in; false, with
+// `error`, when they cannot be made.
+bool MakeFoldersFor(const std::string& target, std::string& error);
+
 // Minifies `path` into `target`, OutputPathFor(path) when empty; creates the
 // target's folders when `makeFolders`. Failures that concern this file are
 // in the report; anything unexpected (memory exhausted) is thrown.

@@ -118,14 +118,15 @@ class MinifyError : public std::runtime_error {
 
 extern ULSLanguage JavaScriptLanguage;
 extern constinit thread_local recData* CurrentState;
+
+// The most output a run may make through its includes, unless set.
+inline constexpr std::size_t kDefaultOutputLimit = std::size_t{1} << 30;
+
 // The minifier's state on this thread, beyond its frames: the result of the
 // most recent outermost run, what that run found wrong (in order of
 // discovery), and what the next run's frame is to be called. One object, so
 // that a thread ends with one destructor: mingw-w64's runtime crashed
 // destroying several thread-locals of this file one by one.
-inline constexpr std::size_t kDefaultOutputLimit = std::size_t{1} << 30;
-
-
 struct MinifierThreadState {
   std::string ResultText;
   std::vector<Diagnostic> Diagnostics;

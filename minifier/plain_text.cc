@@ -58,23 +58,6 @@ bool EndsWithDelimiterWord(std::string_view body) {
   return true;
 }
 
-bool StringHasLineBreak(const char* from, const char* to) {
-  for (const char c : {'\n', '\r'}) {
-    for (const char* p = from; p < to;) {
-      const void* hit = std::memchr(p, c, static_cast<std::size_t>(to - p));
-      if (hit == nullptr) break;
-      const char* h = static_cast<const char*>(hit);
-      const char* b = h;
-      if (c == '\n' && b > from && b[-1] == '\r') --b;  // CR LF after a backslash
-      const char* s = b;
-      while (s > from && s[-1] == '\\') --s;
-      if ((b - s) % 2 == 0) return true;
-      p = h + 1;
-    }
-  }
-  return false;
-}
-
 bool IsLegalComment(std::string_view comment) {
   return comment.starts_with("/*!") || comment.starts_with("//!") || comment.find("@license") != std::string_view::npos ||
          comment.find("@preserve") != std::string_view::npos;
@@ -134,6 +117,13 @@ inline const char* StringStop(const char* p, const char* end, char quote) {
   return p;
 }
 
+// Past the escape at p (a backslash): the byte it escapes, a CR LF line
+// continuation as one; never past end.
+inline const char* PastEscape(const char* p, const char* end) {
+  if (end - p < 2) return end;
+  return p + (end - p >= 3 && p[1] == '\r' && p[2] == '\n' ? 3 : 2);
+}
+
 }  // namespace
 
 // One pass to the closing quote: an escape is passed with what it escapes
@@ -147,7 +137,17 @@ const char* StringEnd(const char* q, const char* end) {
     if (*p == quote) return p + 1;
     if (*p != '\\') return nullptr;  // a line break
     if (end - p < 2) return nullptr;
-    p += end - p >= 3 && p[1] == '\r' && p[2] == '\n' ? 3 : 2;
+    p = PastEscape(p, end);
+  }
+}
+
+bool StringHasLineBreak(const char* from, const char* to) {
+  // The same pass, with no quote to stop at: LF stands in for it.
+  for (const char* p = from;;) {
+    p = StringStop(p, to, '\n');
+    if (p == to) return false;
+    if (*p != '\\') return true;  // a line break
+    p = PastEscape(p, to);
   }
 }
 

@@ -47,6 +47,12 @@ std::size_t OffsetOf(const recData& f, std::string_view w) {
 // of the text. A mark that the last one implies is left out.
 void Mark(recData& f, std::size_t out, std::size_t in) { AddMark(f.marks, MapMark{out, in, f.source}); }
 
+// Appends an output offset to `offsets`, which keeps the last few thousand.
+void KeepRecent(std::vector<std::size_t>& offsets, std::size_t offset) {
+  if (offsets.size() == 4096) offsets.erase(offsets.begin(), offsets.begin() + 2048);
+  offsets.push_back(offset);
+}
+
 // Marks a token of the text about to be written at output byte `out`.
 void MarkToken(recData& f, std::size_t out, std::string_view token) {
   if (token.data() >= f.Text.data() && token.data() <= f.Text.data() + f.Text.size())
@@ -769,10 +775,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const end = begin + f.Text.size();
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
-    // The last 4096 or so, some 512 KB of output: a «(» further back goes
-    // to the context.
-    if (f.checkpoints.size() == 4096) f.checkpoints.erase(f.checkpoints.begin(), f.checkpoints.begin() + 2048);
-    f.checkpoints.push_back(f.Output.size());
+    // Some 512 KB of output: a «(» further back goes to the context.
+    KeepRecent(f.checkpoints, f.Output.size());
     f.nextCheckpoint = f.Output.size() + 128;
   }
   Stage stage(f.Output, end);
@@ -929,21 +933,20 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
 void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t offset,
                    std::string message) {
   // On from where the last one was counted, unless this one comes before.
-  recData& counted = frame;
-  if (offset < counted.countedTo) counted.countedTo = 0, counted.countedLine = 1, counted.countedLineStart = 0;
-  std::size_t line = counted.countedLine;
-  std::size_t lineStart = counted.countedLineStart;
+  if (offset < frame.countedTo) frame.countedTo = 0, frame.countedLine = 1, frame.countedLineStart = 0;
+  std::size_t line = frame.countedLine;
+  std::size_t lineStart = frame.countedLineStart;
   const std::string_view text = frame.Text;
-  std::size_t i = counted.countedTo;
+  std::size_t i = frame.countedTo;
   for (; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
       ++line;
       lineStart = i + 1;
     }
   }
-  counted.countedTo = i;
-  counted.countedLine = line;
-  counted.countedLineStart = lineStart;
+  frame.countedTo = i;
+  frame.countedLine = line;
+  frame.countedLineStart = lineStart;
   Diagnostics().push_back(Diagnostic{severity, frame.FileName, static_cast<int>(line),
                                    static_cast<int>(offset - lineStart) + 1, std::move(message)});
 }
@@ -1089,8 +1092,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       }
       Hold(f, w, next);
       f.last = TokenKind::Division;
-      if (f.divisions.size() == 4096) f.divisions.erase(f.divisions.begin(), f.divisions.begin() + 2048);
-      f.divisions.push_back(f.Output.size() + f.Pending.size() - 1);
+      KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
       return {};
     }
     if (c == '<' || c == '-') {
