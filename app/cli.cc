@@ -16,10 +16,9 @@
 #include <unordered_set>
 
 #include "app/exit_codes.h"
-#include "app/minify_file.h"
 #include "minifier/file_access.h"
-#include "minifier/javascript.h"
 #include "minifier/large_buffer.h"
+#include "trimwell/trimwell.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ struct Options {
   std::string outdir;
   bool compact = false;
   bool verbose = false;
-  std::size_t maxOutput = kDefaultOutputLimit;
-  LegalComments legal = LegalComments::None;
+  std::size_t maxOutput = trimwell::Options{}.maxOutput;
+  trimwell::LegalComments legal = trimwell::LegalComments::None;
   std::string sourceMap;  // "", "file" or "inline"
   bool noSourcesContent = false;
 };
@@ -85,6 +84,7 @@ void Configure(CLI::App& app, Options& o) {
                "the smaller output: no \";\" before \"}\" where it ends a\n"
                "statement, no space where a comment stood unless tokens\n"
                "need one (several times slower)");
+  using trimwell::LegalComments;
   const std::map<std::string, LegalComments> legal{
       {"none", LegalComments::None}, {"inline", LegalComments::Inline}, {"eof", LegalComments::Eof}};
   app.add_option("--legal-comments", o.legal,
@@ -157,20 +157,24 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
   return std::nullopt;
 }
 
-// The settings of a run, on each thread that minifies.
-void Apply(const Options& o) {
-  UseCompact(o.compact);
-  UseOutputLimit(o.maxOutput);
-  UseLegalComments(o.legal);
-  UseSourceMaps(o.sourceMap == "inline" ? SourceMaps::Inline : o.sourceMap == "file" ? SourceMaps::File : SourceMaps::None,
-                !o.noSourcesContent);
+// The library's options for the command line's.
+trimwell::Options LibraryOptions(const Options& o) {
+  trimwell::Options l;
+  l.compact = o.compact;
+  l.maxOutput = o.maxOutput;
+  l.legalComments = o.legal;
+  l.sourceMap = o.sourceMap == "inline" ? trimwell::SourceMap::Inline
+                : o.sourceMap == "file" ? trimwell::SourceMap::Separate
+                                        : trimwell::SourceMap::None;
+  l.sourcesContent = !o.noSourcesContent;
+  return l;
 }
 
 // SIGINT, SIGTERM and SIGHUP during a batch: the writes in progress leave
 // no temporary file behind (their targets are untouched until the rename),
 // no new one starts, then the signal ends the program as it would have.
 extern "C" void EndOnSignal(int sig) {
-  file_access::RemoveTemporaryFiles();
+  trimwell::RemoveTemporaryFiles();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -183,10 +187,30 @@ void CatchEndingSignals() {
 #endif
 }
 
-void PrintDiagnostics(const std::vector<Diagnostic>& diagnostics, std::ostream& err) {
-  const std::size_t shown = std::min(diagnostics.size(), kShownDiagnostics);
-  for (std::size_t i = 0; i < shown; ++i) err << diagnostics[i].Format() << '\n';
-  if (diagnostics.size() > shown) err << "... and " << diagnostics.size() - shown << " more\n";
+// The findings in the text, at most kShownDiagnostics of them, then the
+// failures that concern the whole file (no position), each on its own line.
+// True when any was an error.
+bool PrintDiagnostics(const std::vector<trimwell::Diagnostic>& diagnostics, std::ostream& err) {
+  std::size_t positioned = 0, shown = 0;
+  bool failed = false;
+  for (const trimwell::Diagnostic& d : diagnostics) {
+    failed |= d.severity == trimwell::Diagnostic::Error;
+    if (d.line == 0) continue;
+    if (++positioned <= kShownDiagnostics) {
+      err << d.Format() << '\n';
+      ++shown;
+    }
+  }
+  if (positioned > shown) err << "... and " << positioned - shown << " more\n";
+  for (const trimwell::Diagnostic& d : diagnostics)
+    if (d.line == 0) err << "trimwell: " << d.Format() << '\n';
+  return failed;
+}
+
+// Whether a failure of the whole file was among the diagnostics.
+bool FailureSaid(const std::vector<trimwell::Diagnostic>& diagnostics) {
+  return std::any_of(diagnostics.begin(), diagnostics.end(),
+                     [](const trimwell::Diagnostic& d) { return d.line == 0 && d.severity == trimwell::Diagnostic::Error; });
 }
 
 void PrintIncluded(const std::string& source, const std::vector<std::string>& included, std::ostream& err) {
@@ -228,34 +252,25 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
   }
   text.resize(got);
   text.erase(0, skew);
-  try {
-    RunJavaScript(text, "<stdin>");
-  } catch (const MinifyError& e) {
-    PrintDiagnostics(Diagnostics(), err);
-    err << "trimwell: error: " << e.what() << '\n';
-    return kExitFileFailed;
-  }
-  PrintDiagnostics(Diagnostics(), err);
-  if (o.verbose) PrintIncluded("<stdin>", IncludedFiles(), err);
-  if (HasErrors(Diagnostics())) {
-    err << "trimwell: error: no output because of the errors above\n";
-    return kExitFileFailed;
-  }
-  std::string error;
-  // When the folder cannot be made, the write below says why it fails.
-  if (!o.outfile.empty()) MakeFoldersFor(o.outfile, error);
-  if (!o.sourceMap.empty() && !AttachSourceMap(o.outfile, error)) {
-    err << "trimwell: error: " << error << '\n';
-    return kExitFileFailed;
-  }
+  trimwell::Options lo = LibraryOptions(o);
+  lo.fileName = "<stdin>";
   if (!o.outfile.empty()) {
-    if (!file_access::WriteWholeFile(o.outfile, ResultText(), error)) {
-      err << "trimwell: error: cannot write \"" << o.outfile << "\": " << error << '\n';
-      return kExitFileFailed;
-    }
-    return kExitOk;
+    lo.makeFolders = true;
+    const trimwell::FileResult r = trimwell::MinifyToFile(text, o.outfile, lo);
+    PrintDiagnostics(r.diagnostics, err);
+    if (o.verbose) PrintIncluded("<stdin>", r.included, err);
+    if (r.written) return kExitOk;
+    if (!FailureSaid(r.diagnostics)) err << "trimwell: error: no output because of the errors above\n";
+    return kExitFileFailed;
   }
-  out.write(ResultText().data(), static_cast<std::streamsize>(ResultText().size()));
+  const trimwell::Result r = trimwell::Minify(text, lo);
+  PrintDiagnostics(r.diagnostics, err);
+  if (o.verbose) PrintIncluded("<stdin>", r.included, err);
+  if (!r.ok) {
+    if (!FailureSaid(r.diagnostics)) err << "trimwell: error: no output because of the errors above\n";
+    return kExitFileFailed;
+  }
+  out.write(r.code.data(), static_cast<std::streamsize>(r.code.size()));
   out.flush();
   if (!out) {
     err << "trimwell: error: cannot write standard output\n";
@@ -327,7 +342,7 @@ std::vector<Job> Jobs(const Options& o) {
       job.target = Utf8(file_access::PathOf(o.outdir) / full.lexically_relative(common));
       job.makeFolders = true;
     } else {
-      job.target = OutputPathFor(input);
+      job.target = trimwell::OutputPathFor(input);
     }
     job.targetKey = Normal(job.target);
     // The outputs that -o and --outdir name must not overwrite a source.
@@ -340,20 +355,21 @@ std::vector<Job> Jobs(const Options& o) {
 // What became of one job in a batch: its report, or the unexpected failure
 // that ended it.
 struct Outcome {
-  MinifyReport report;
+  trimwell::FileResult report;
   std::string crash;  // set when an unexpected exception escaped
 };
 
-Outcome Minify(const Job& job) {
+Outcome Minify(const Job& job, trimwell::Options options) {
   Outcome o;
   if (!job.refused.empty()) {
     o.report.source = job.source;
     o.report.target = job.target;
-    o.report.error = job.refused;
+    o.report.diagnostics.push_back(trimwell::Diagnostic{trimwell::Diagnostic::Error, {}, 0, 0, job.refused});
     return o;
   }
   try {
-    o.report = MinifyFile(job.source, job.target, job.makeFolders);
+    options.makeFolders = job.makeFolders;
+    o.report = trimwell::MinifyFile(job.source, job.target, options);
   } catch (const std::exception& e) {
     o.crash = job.source + ": " + FailureText(e);
   } catch (...) {
@@ -369,7 +385,8 @@ bool Report(const Outcome& o, bool verbose, std::ostream& err) {
   PrintDiagnostics(o.report.diagnostics, err);
   if (verbose) PrintIncluded(o.report.source, o.report.included, err);
   if (o.report.written) return true;
-  err << "trimwell: error: " << o.report.error << '\n';
+  if (!FailureSaid(o.report.diagnostics))
+    err << "trimwell: error: \"" << o.report.target << "\" not written because of the errors above\n";
   return false;
 }
 
@@ -413,12 +430,12 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
-      UsePieces(1);  // the cores are taken by the files already
-      Apply(options);
+      trimwell::Options lo = LibraryOptions(options);
+      lo.threads = 1;  // the cores are taken by the files already
       for (;;) {
         const std::size_t i = next++;
         if (i >= jobs.size() || stop) return;
-        Outcome o = Minify(jobs[i]);
+        Outcome o = Minify(jobs[i], lo);
         if (!o.crash.empty()) stop = true;
         std::lock_guard<std::mutex> lock(mutex);
         outcomes[i] = std::move(o);
@@ -453,11 +470,10 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
 
 int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& in, std::ostream& out,
             std::ostream& err) {
-  const unsigned cores = BatchThreads ? BatchThreads : UsableCores();
+  const unsigned cores = BatchThreads ? BatchThreads : trimwell::UsableCores();
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, jobs.size()));
   if (threads > 1 && Independent(jobs)) return RunInParallel(jobs, options, threads, err);
 
-  Apply(options);
   int status = kExitOk;
   std::vector<bool> written(jobs.size(), false);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -471,7 +487,7 @@ int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& 
       }
       continue;
     }
-    const Outcome o = Minify(jobs[i]);
+    const Outcome o = Minify(jobs[i], LibraryOptions(options));
     if (!o.crash.empty()) {
       err << "trimwell: error: " << o.crash << '\n';
       ReportEnd(jobs, written, err);
@@ -500,7 +516,5 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
   if (const std::optional<int> status = Parse(args, options, out, err)) return *status;
   CatchEndingSignals();
   const std::vector<Job> jobs = Jobs(options);
-  const int status = RunJobs(jobs, options, in, out, err);
-  Apply(Options{});
-  return status;
+  return RunJobs(jobs, options, in, out, err);
 }

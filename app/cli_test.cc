@@ -16,7 +16,7 @@
 
 #include "app/cli.h"
 #include "app/exit_codes.h"
-#include "app/minify_file.h"
+#include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
 #include "minifier/test_util.h"
@@ -50,7 +50,7 @@ TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
       {"\\\\files.example.com\\share\\app.js", "\\\\files.example.com\\share\\app.min.js"},
 #endif
   };
-  for (const auto& row : rows) EXPECT_EQ(OutputPathFor(row.path), row.target) << row.path;
+  for (const auto& row : rows) EXPECT_EQ(trimwell::OutputPathFor(row.path), row.target) << row.path;
 }
 
 // Each test runs in a fresh temporary folder.
@@ -393,7 +393,7 @@ TEST_F(CommandLine, LongNamesAreWritten) {
     const std::string name = std::string(length - 3, 'n') + ".js";
     Put(name, "a  =  1");
     EXPECT_EQ(Run({name}), kExitOk) << length << ": " << err_.str();
-    EXPECT_EQ(Get(OutputPathFor(name)), "a=1");
+    EXPECT_EQ(Get(trimwell::OutputPathFor(name)), "a=1");
   }
   EXPECT_EQ(TemporaryFiles(), 0);
 }
@@ -488,7 +488,7 @@ TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
   }
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     for (unsigned threads : {1u, 4u}) {
-      for (const std::string& f : files) Put(OutputPathFor(f), "old target");
+      for (const std::string& f : files) Put(trimwell::OutputPathFor(f), "old target");
       const pid_t child = fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
@@ -510,7 +510,7 @@ TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
       ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
       EXPECT_EQ(WTERMSIG(status), sig);
       for (const std::string& f : files) {
-        const std::string target = Get(OutputPathFor(f));
+        const std::string target = Get(trimwell::OutputPathFor(f));
         EXPECT_TRUE(target == "old target" || target.size() == (1u << 20) + 1) << f;
       }
       EXPECT_EQ(TemporaryFiles(), 0) << "signal " << sig << ", " << threads << " threads";

@@ -24,8 +24,7 @@
 #include <QUrl>
 
 #include "app/lines.h"
-#include "app/minify_file.h"
-#include "minifier/javascript.h"
+#include "trimwell/trimwell.h"
 
 namespace {
 
@@ -336,7 +335,7 @@ void TForm1::CreateDialog() {
   ODlg->setNameFilters({QStringLiteral("JavaScript (*.js)"), all});
   ODlg->selectNameFilter(all);
   ChooseFiles = [this] { return ChooseWithDialog(); };
-  MinifyOne = [](const std::string& path) { return MinifyFile(path); };
+  MinifyOne = [](const std::string& path) { return trimwell::MinifyFile(path); };
 }
 
 void TForm1::LayOut() {
@@ -378,24 +377,15 @@ QStringList TForm1::ChooseWithDialog() {
 
 void TForm1::Button1Click() {
   const std::string text = EditorText(Memo1);
-  // An include cycle, includes nested too deep or grown too large are
-  // mistakes in the text: the panel says so, with the chain of files, and
-  // the right editor is emptied. The crash box stays for what is truly
-  // unexpected.
-  std::string failure;
-  try {
-    RunJavaScript(text);
-  } catch (const MinifyError& e) {
-    failure = std::string("error: ") + e.what();
-  }
-  fullResult_ = failure.empty() ? ResultText() : std::string();
+  // The mistakes in the text, an include cycle among them, go to the panel;
+  // a text with errors empties the right editor. The crash box stays for
+  // what is truly unexpected.
+  trimwell::Result result = trimwell::Minify(text);
+  fullResult_ = std::move(result.code);
   ShowResult();
   QStringList status;
-  for (const Diagnostic& d : Diagnostics()) status << QString::fromStdString(d.Format());
-  if (failure.empty())
-    status << QString::fromStdString(SizeReport(text.size(), fullResult_.size()));
-  else
-    status << QString::fromStdString(failure);
+  for (const trimwell::Diagnostic& d : result.diagnostics) status << QString::fromStdString(d.Format());
+  if (result.ok) status << QString::fromStdString(SizeReport(text.size(), fullResult_.size()));
   StatusText->setText(status.join('\n'));
 }
 
@@ -473,14 +463,16 @@ void TForm1::MinifyFiles(const QStringList& files) {
     if (progress.wasCanceled()) break;
     progress.setLabelText(QStringLiteral("Writing %1").arg(QFileInfo(file).fileName()));
     progress.setValue(done);
-    const MinifyReport report = MinifyOne(ToUtf8(file));
-    for (const Diagnostic& d : report.diagnostics) {
-      (d.severity == Diagnostic::Error ? failed : warnings) << QString::fromStdString(d.Format());
+    const trimwell::FileResult report = MinifyOne(ToUtf8(file));
+    bool said = false;
+    for (const trimwell::Diagnostic& d : report.diagnostics) {
+      (d.severity == trimwell::Diagnostic::Error ? failed : warnings) << QString::fromStdString(d.Format());
+      said |= d.line == 0 && d.severity == trimwell::Diagnostic::Error;
     }
     if (report.written)
       ++written;
-    else
-      failed << QString::fromStdString(report.error);
+    else if (!said)
+      failed << QString::fromStdString("\"" + report.target + "\" not written because of the errors above");
     ++done;
   }
   progress.setValue(static_cast<int>(files.size()));

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/minify_file.h"
+#include "trimwell/trimwell.h"
 
 class QAction;
 class QFileDialog;
@@ -38,7 +38,7 @@ class TForm1 : public QWidget {
   // Tests put their own chooser here.
   std::function<QStringList()> ChooseFiles;
   // Minifies one file beside itself (MinifyFile); tests record the calls.
-  std::function<MinifyReport(const std::string&)> MinifyOne;
+  std::function<trimwell::FileResult(const std::string&)> MinifyOne;
 
   // The whole result of the last RUN; the right editor may show only part of it.
   const std::string& FullResult() const { return fullResult_; }

@@ -75,9 +75,9 @@ class Form1Test : public QObject {
     minified.clear();
     form->MinifyOne = [this](const std::string& path) {
       minified << QString::fromStdString(path);
-      MinifyReport r;
+      trimwell::FileResult r;
       r.source = path;
-      r.target = OutputPathFor(path);
+      r.target = trimwell::OutputPathFor(path);
       r.written = true;
       return r;
     };
@@ -190,9 +190,9 @@ class Form1Test : public QObject {
 
   void failedFilesAreListedInOneBox() {
     form->MinifyOne = [](const std::string& path) {
-      MinifyReport r;
+      trimwell::FileResult r;
       r.source = path;
-      r.error = "cannot read \"" + path + "\": No such file or directory";
+      r.diagnostics.push_back({trimwell::Diagnostic::Error, {}, 0, 0, "cannot read \"" + path + "\": No such file or directory"});
       return r;
     };
     form->ChooseFiles = [] { return QStringList{"x.js", "y.js"}; };

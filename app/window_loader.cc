@@ -34,7 +34,9 @@ int RunWindow(int argc, char** argv) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
   dir = dir.substr(0, dir.find_last_of('/') + 1);
-  const std::string module = dir + TRIMWELL_WINDOW_MODULE;
+  // Beside the program in the build, in the library folder once installed.
+  std::string module = dir + TRIMWELL_WINDOW_MODULE;
+  if (access(module.c_str(), F_OK) != 0) module = dir + TRIMWELL_INSTALLED_WINDOW_MODULE;
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     std::cerr << "trimwell: error: cannot open the window: " << dlerror() << '\n';

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/minify_file.h"
+#include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
   const double ratio = std::atof(argv[1]);
   const std::vector<std::string> files(argv + 2, argv + argc);
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(UsableCores(), files.size()));
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(trimwell::UsableCores(), files.size()));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::vector<std::thread> pool;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         bool ok = file_access::ReadWholeFile(files[i], text, error);
         if (ok) {
           const auto bytes = static_cast<std::size_t>(ratio * static_cast<double>(text.size()));
-          ok = file_access::WriteWholeFile(OutputPathFor(files[i]), std::string_view(text).substr(0, bytes), error);
+          ok = file_access::WriteWholeFile(trimwell::OutputPathFor(files[i]), std::string_view(text).substr(0, bytes), error);
         }
         if (!ok) {
           std::fprintf(stderr, "file_work: %s: %s\n", files[i].c_str(), error.c_str());

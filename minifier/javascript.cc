@@ -24,7 +24,7 @@ void UseSourceMaps(SourceMaps maps, bool withSourcesContent) {
   ThisThread.SourcesContent = withSourcesContent;
 }
 
-bool AttachSourceMap(const std::string& target, std::string& error) {
+std::string LastRunSourceMap(const std::string& target) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path folder = target.empty() ? fs::current_path(ec)
@@ -41,8 +41,14 @@ bool AttachSourceMap(const std::string& target, std::string& error) {
   }
   const std::u8string file = file_access::PathOf(target).filename().u8string();
   const std::string name(file.begin(), file.end());
-  const std::string json = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, name, paths,
-                                         ThisThread.SourcesContent);
+  return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, name, paths,
+                       ThisThread.SourcesContent);
+}
+
+bool AttachSourceMap(const std::string& target, std::string& error) {
+  const std::string json = LastRunSourceMap(target);
+  const std::u8string file = file_access::PathOf(target).filename().u8string();
+  const std::string name(file.begin(), file.end());
   std::string& out = ResultText();
   if (ThisThread.InlineMaps || target.empty()) {
     out += "\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,";
@@ -61,6 +67,7 @@ void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
 void UseCompact(bool on) { ThisThread.Compact = on; }
+void UseIncludes(bool on) { ThisThread.Includes = on; }
 void UsePieces(unsigned threads, std::size_t pieceBytes) {
   ThisThread.PieceThreads = threads;
   ThisThread.PieceBytes = pieceBytes;
@@ -228,7 +235,12 @@ void JsEnd(std::int32_t) {
 
 void RunJavaScript(std::string_view text, std::string_view fileName) {
   recData* outer = CurrentState;
-  if (outer == nullptr && MinifyInPieces(text)) return;
+  if (outer == nullptr && MinifyInPieces(text)) {
+    ThisThread.NextFileKey.clear();
+    ThisThread.NextFileKeyPath.clear();
+    ThisThread.NextFileFolder.clear();
+    return;
+  }
   ThisThread.NextFileName = fileName;
   try {
     RunLanguage(JavaScriptLanguage, text);
@@ -262,6 +274,10 @@ std::string IncludeChain(const recData* top, const std::string& name) {
 // The include case: the file's minified text goes into the including frame.
 void IncludeFile(const std::string& name) {
   recData& including = *CurrentState;
+  if (!ThisThread.Includes) {
+    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including), "includes are off: \"" + name + "\" not read");
+    return;
+  }
   const std::string source = IncludePath(including, name);
   if (including.Depth >= kMaxIncludeDepth) {
     throw MinifyError("includes nested deeper than " + std::to_string(kMaxIncludeDepth) +

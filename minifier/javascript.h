@@ -184,6 +184,7 @@ struct MinifierThreadState {
   bool GapWindows = true;
   bool LookBack = true;
   bool Compact = false;
+  bool Includes = true;
 };
 extern thread_local MinifierThreadState ThisThread;
 // Out of line, so that callers reach the thread's state through one
@@ -210,6 +211,12 @@ void UseSourceMaps(SourceMaps maps, bool withSourcesContent = true);
 // which takes an inline map only): writes `target`.map, or puts the map in
 // a data URL. False, with `error`, when the map cannot be written.
 bool AttachSourceMap(const std::string& target, std::string& error);
+// The source map of the last outermost run as JSON, for the output `target`
+// ("" for one that is no file): the sources are named relative to its folder.
+std::string LastRunSourceMap(const std::string& target);
+// Whether the include directive reads files (the default); when off, each
+// include is an error.
+void UseIncludes(bool on);
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);
