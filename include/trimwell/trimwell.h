@@ -21,7 +21,7 @@
 #else
 #define TRIMWELL_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
+#elif defined(__GNUC__) && !defined(_WIN32)
 #define TRIMWELL_API __attribute__((visibility("default")))
 #else
 #define TRIMWELL_API
