@@ -143,7 +143,7 @@ constexpr std::array<std::uint8_t, 256> MakeRegexAfter() {
   for (int c = 0; c < 256; ++c) t[c] = RegexAfterByte(static_cast<unsigned char>(c)) == RegexAfter::Yes;
   return t;
 }
-constexpr std::array<std::uint8_t, 256> kRegexAfter = MakeRegexAfter();
+[[maybe_unused]] constexpr std::array<std::uint8_t, 256> kRegexAfter = MakeRegexAfter();
 
 // The token after a gap as the line-break rule sees it (see HeadOf).
 constexpr ::Head JunctionHead(int head) {
@@ -250,7 +250,7 @@ constexpr GapTables MakeGapTables() {
   t.decision = MakeDecisions();
   return t;
 }
-constexpr GapTables kGap = MakeGapTables();
+[[maybe_unused]] constexpr GapTables kGap = MakeGapTables();
 
 // Delimiters, and among them the special bytes, by a lookup of each nibble
 // (one vector shuffle each): a byte is in a class bit's set when the bit is

@@ -12,10 +12,9 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import * as acorn from 'acorn';
-import { TraceMap, traceSegment } from '@jridgewell/trace-mapping';
+import { TraceMap } from '@jridgewell/trace-mapping';
 import { corpusFiles } from './files.mjs';
-import { parse } from './trees.mjs';
+import { checkTokens } from './mapcheck.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
@@ -26,17 +25,6 @@ const extra = args[0]?.startsWith('--with=') ? args.shift().slice('--with='.leng
 if (!trimwell) {
   console.error('usage: node sourcemaps.mjs TRIMWELL [--inline] [FILE... | --includes]');
   process.exit(2);
-}
-
-// Offsets of each line's start, lines broken as JavaScript breaks them.
-function lineStarts(text) {
-  const starts = [0];
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (c === '\r' && text[i + 1] === '\n') ++i;
-    if (c === '\n' || c === '\r' || c === '\u2028' || c === '\u2029') starts.push(i + 1);
-  }
-  return starts;
 }
 
 // The map of a minified file: from the file beside it, or its data URL.
@@ -53,36 +41,7 @@ function mapOf(output, outFile) {
 
 // Checks one minified output against its map; returns the problems found.
 function check(output, outFile, expectSource) {
-  const map = mapOf(output, outFile);
-  const sources = new Map();
-  map.sources.forEach((name, i) => {
-    const text = map.sourcesContent?.[i];
-    sources.set(i, text == null ? null : { text, name, starts: lineStarts(text) });
-  });
-  const { type } = parse(output);
-  const problems = [];
-  let tokens = 0;
-  for (const token of acorn.tokenizer(output, {
-    ecmaVersion: 'latest', sourceType: type, allowHashBang: true, locations: true,
-  })) {
-    const label = token.type.label;
-    const wanted = token.type.keyword || ['name', 'string', 'num', 'regexp', 'template', 'privateId'].includes(label);
-    if (!wanted || token.start === token.end) continue;
-    ++tokens;
-    const text = output.slice(token.start, token.end);
-    const { line, column } = token.loc.start;
-    const segment = traceSegment(map, line - 1, column);  // [column, source, line, column] or null
-    const source = segment && segment.length >= 4 ? sources.get(segment[1]) : null;
-    const where = source ? `${source.name}:${segment[2] + 1}:${segment[3] + column - segment[0]}` : '';
-    const offset = source ? source.starts[segment[2]] + segment[3] + (column - segment[0]) : -1;
-    const problem = source == null ? 'maps to no source'
-      : !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
-      : expectSource && !expectSource(text, source.name) ? `maps into ${source.name}`
-      : null;
-    if (problem && problems.length < 5) problems.push(`${token.loc.start.line}:${token.loc.start.column} «${text}» ${problem}`);
-    else if (problem) problems.push(null);
-  }
-  return { problems, tokens };
+  return checkTokens(output, mapOf(output, outFile), expectSource);
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-maps-'));

@@ -1,0 +1,123 @@
+// The package's interface over the WebAssembly module's C functions: one
+// call of trimwell_minify per minify(), every buffer freed before it returns.
+// The layout of the C structs is fixed in library/wasm.cc. Loaded by the
+// package's entries in Node and by a script tag in the playground.
+(function (root, factory) {
+  if (typeof module === 'object' && module.exports) module.exports = factory();
+  else root.TrimwellApi = factory();
+})(typeof self !== 'undefined' ? self : this, function () {
+  'use strict';
+
+  const LEGAL = { none: 0, inline: 1, eof: 2 };
+  const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
+  const OPTIONS_SIZE = 40;
+
+  function badOption(message) {
+    return { severity: 'error', file: '', line: 0, column: 0, message: 'bad option: ' + message };
+  }
+
+  // The C options for `options`, or the diagnostics that say what is wrong.
+  function readOptions(options) {
+    const o = options == null ? {} : options;
+    const wrong = [];
+    const legal = o.legalComments === undefined ? 'none' : o.legalComments;
+    if (!Object.prototype.hasOwnProperty.call(LEGAL, legal))
+      wrong.push(badOption(`legalComments ${JSON.stringify(legal)} (none, inline, eof)`));
+    const map = o.sourceMap === undefined ? false : o.sourceMap;
+    if (map !== true && map !== false && map !== 'inline')
+      wrong.push(badOption(`sourceMap ${JSON.stringify(map)} (true, false, "inline")`));
+    const fileName = o.fileName === undefined ? '' : o.fileName;
+    if (typeof fileName !== 'string') wrong.push(badOption(`fileName ${JSON.stringify(fileName)} (a string)`));
+    return {
+      wrong,
+      compact: !!o.compact,
+      legal: LEGAL[legal],
+      map: map === 'inline' ? MAP_INLINE : map ? MAP_SEPARATE : MAP_NONE,
+      sourcesContent: o.sourcesContent === undefined ? true : !!o.sourcesContent,
+      fileName: String(fileName),
+    };
+  }
+
+  function bind(M) {
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+    const u32 = () => M.HEAPU32;
+    const text = (ptr, size) => decoder.decode(M.HEAPU8.subarray(ptr, ptr + size));
+    const cString = (ptr) => {
+      if (ptr === 0) return '';
+      const heap = M.HEAPU8;
+      let end = ptr;
+      while (heap[end] !== 0) ++end;
+      return decoder.decode(heap.subarray(ptr, end));
+    };
+    // A NUL-terminated copy of `bytes` in the module's memory.
+    const copyIn = (bytes) => {
+      const ptr = M._malloc(bytes.length + 1);
+      if (ptr === 0) throw new RangeError('trimwell: out of memory');
+      M.HEAPU8.set(bytes, ptr);
+      M.HEAPU8[ptr + bytes.length] = 0;
+      return ptr;
+    };
+
+    function minify(code, options) {
+      if (typeof code !== 'string' && !(code instanceof Uint8Array))
+        throw new TypeError('trimwell: minify() takes a string or a Uint8Array');
+      const o = readOptions(options);
+      if (o.wrong.length > 0) return { code: '', map: null, diagnostics: o.wrong };
+      const bytes = typeof code === 'string' ? encoder.encode(code) : code;
+      const held = [];
+      let result = 0;
+      try {
+        const input = copyIn(bytes);
+        held.push(input);
+        const name = copyIn(encoder.encode(o.fileName));
+        held.push(name);
+        const opts = M._malloc(OPTIONS_SIZE);
+        if (opts === 0) throw new RangeError('trimwell: out of memory');
+        held.push(opts);
+        M._trimwell_options_init(opts);
+        const w = opts >> 2;
+        const heap = M.HEAP32;
+        heap[w] = o.compact ? 1 : 0;
+        heap[w + 1] = o.legal;
+        heap[w + 2] = o.map;
+        heap[w + 3] = o.sourcesContent ? 1 : 0;
+        heap[w + 4] = name;
+        heap[w + 5] = 0;  // includes: no file system here
+        heap[w + 8] = 1;  // threads: none here
+        result = M._trimwell_minify(input, bytes.length, opts);
+        if (result === 0) throw new RangeError('trimwell: out of memory');
+        const r = u32();
+        const at = result >> 2;
+        const ok = r[at] !== 0;
+        const out = text(r[at + 1], r[at + 2]);
+        const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
+        const diagnostics = [];
+        for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 5) {
+          const rd = u32();
+          diagnostics.push({
+            severity: rd[d] === 1 ? 'error' : 'warning',
+            file: cString(rd[d + 1]),
+            line: rd[d + 2],
+            column: rd[d + 3],
+            message: cString(rd[d + 4]),
+          });
+        }
+        return { code: ok ? out : '', map: ok ? map : null, diagnostics };
+      } finally {
+        if (result !== 0) M._trimwell_result_free(result);
+        for (const ptr of held) M._free(ptr);
+      }
+    }
+
+    return { minify, version: cString(M._trimwell_version()), memoryBytes: () => M.HEAPU8.length };
+  }
+
+  // "app.js:1:5: error: unterminated string literal", as the program says it.
+  function formatDiagnostic(d) {
+    const where = d.line > 0 ? `${d.file || '<text>'}:${d.line}:${d.column}: ` : '';
+    return `${where}${d.severity}: ${d.message}`;
+  }
+
+  return { bind, formatDiagnostic };
+});

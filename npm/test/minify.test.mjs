@@ -1,0 +1,102 @@
+// The package against the native program: the same bytes for every corpus
+// file, the same diagnostics, source maps that map each token back, and
+// options and misuse answered by diagnostics, not crashes.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import * as trimwell from '../index.mjs';
+import { corpusFiles } from '../../tests/corpus/files.mjs';
+import { checkTokens } from '../../tests/corpus/mapcheck.mjs';
+import { corpusRoot, nativeProgram, npmRoot } from './helpers.mjs';
+
+await trimwell.init();
+
+function native(input, ...args) {
+  const r = spawnSync(nativeProgram, [...args, '-'], { input, maxBuffer: 1 << 28 });
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr.toString('utf8') };
+}
+
+test('every corpus file gives the bytes the native program gives', () => {
+  const files = corpusFiles(corpusRoot);
+  assert.ok(files.length > 700, `${files.length} corpus files`);
+  const differ = [];
+  for (const file of files) {
+    const bytes = fs.readFileSync(file);
+    const want = native(bytes);
+    const got = trimwell.minify(bytes, { fileName: '<stdin>' });
+    const same = want.status === 0 ? Buffer.from(got.code).equals(want.stdout) && got.diagnostics.length === 0
+      : got.code === '' && got.diagnostics.length > 0;
+    if (!same) differ.push(path.relative(corpusRoot, file));
+  }
+  assert.deepEqual(differ, []);
+});
+
+test('the options give what the command line\'s give', () => {
+  const text = '/*! keep */\nvar a = 1 ; // note\nif (a) { a++ ; }\n';
+  const rows = [
+    [{ compact: true }, ['--compact']],
+    [{ legalComments: 'inline' }, ['--legal-comments=inline']],
+    [{ legalComments: 'eof' }, ['--legal-comments=eof']],
+    [{ sourceMap: 'inline', fileName: '<stdin>' }, ['--source-map=inline']],
+  ];
+  for (const [options, args] of rows) {
+    assert.equal(trimwell.minify(text, options).code, native(text, ...args).stdout.toString('utf8'), args.join(' '));
+  }
+});
+
+test('mistakes come back as the native program\'s diagnostics', () => {
+  const rows = [
+    "x = 1;\ns = 'open",
+    'a = `open ${b}',
+    'a = /open',
+    '/* open',
+    '$_INCLUDE_FILE_$ lib\n',
+  ];
+  for (const text of rows) {
+    const r = trimwell.minify(text, { fileName: '<stdin>' });
+    assert.equal(r.code, '');
+    const lines = r.diagnostics.map(trimwell.formatDiagnostic);
+    const want = native(text).stderr.split('\n').filter((l) => l.startsWith('<stdin>:'));
+    if (text.startsWith('$_INCLUDE')) {
+      // No file system here: includes are an error of their own.
+      assert.deepEqual(lines, ['<stdin>:1:18: error: includes are off: "lib.js" not read']);
+    } else {
+      assert.deepEqual(lines, want, text);
+    }
+  }
+  const bad = trimwell.minify('a', { legalComments: 'all', sourceMap: 'file' });
+  assert.deepEqual(bad.diagnostics.map((d) => d.message), [
+    'bad option: legalComments "all" (none, inline, eof)',
+    'bad option: sourceMap "file" (true, false, "inline")',
+  ]);
+  assert.throws(() => trimwell.minify(42), TypeError);
+});
+
+test('a source map maps every token back to its text', () => {
+  const file = path.join(corpusRoot, 'leaflet/dist/leaflet-src.js');
+  const r = trimwell.minify(fs.readFileSync(file, 'utf8'), { sourceMap: true, fileName: 'leaflet-src.js' });
+  assert.equal(r.diagnostics.length, 0);
+  assert.equal(JSON.parse(r.map).sources[0], 'leaflet-src.js');
+  const { problems, tokens } = checkTokens(r.code, r.map);
+  assert.ok(tokens > 10000, `${tokens} tokens`);
+  assert.deepEqual(problems, []);
+});
+
+test('memory is given back after each call', () => {
+  const text = fs.readFileSync(path.join(corpusRoot, 'angular/angular.js'));
+  for (let i = 0; i < 5; ++i) trimwell.minify(text, { sourceMap: true });
+  const before = trimwell.memoryBytes();
+  for (let i = 0; i < 20; ++i) trimwell.minify(text, { sourceMap: true });
+  // The module's memory grows once to its high-water mark; a call that kept
+  // its text or its result (a megabyte or more) would grow it here.
+  assert.equal(trimwell.memoryBytes(), before);
+});
+
+test('initSync loads the module synchronously, in a fresh process', () => {
+  const script = "const t = require('./index.cjs'); t.initSync(); process.stdout.write(t.minify('let  x = 1').code)";
+  const r = spawnSync(process.execPath, ['-e', script], { cwd: npmRoot, encoding: 'utf8' });
+  assert.equal(r.stderr, '');
+  assert.equal(r.stdout, 'let x=1');
+});

@@ -1,0 +1,55 @@
+// The token check of a source map: every name, keyword and literal of a
+// minified output must map back to the same text in its source. A segment
+// stands wherever the output stops following its source byte for byte, so a
+// token maps to its segment's place plus its distance from the segment's
+// start.
+import * as acorn from 'acorn';
+import { TraceMap, traceSegment } from '@jridgewell/trace-mapping';
+import { parse } from './trees.mjs';
+
+// Offsets of each line's start, lines broken as JavaScript breaks them.
+function lineStarts(text) {
+  const starts = [0];
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (c === '\r' && text[i + 1] === '\n') ++i;
+    if (c === '\n' || c === '\r' || c === '\u2028' || c === '\u2029') starts.push(i + 1);
+  }
+  return starts;
+}
+
+// `map`: a TraceMap or the map's JSON. `expectSource(text, sourceName)`, when
+// given, says whether a token may come from that source. Returns the
+// problems (the first five spelled out, the rest null) and the tokens seen.
+export function checkTokens(output, map, expectSource) {
+  if (!(map instanceof TraceMap)) map = new TraceMap(map);
+  const sources = new Map();
+  map.sources.forEach((name, i) => {
+    const text = map.sourcesContent?.[i];
+    sources.set(i, text == null ? null : { text, name, starts: lineStarts(text) });
+  });
+  const { type } = parse(output);
+  const problems = [];
+  let tokens = 0;
+  for (const token of acorn.tokenizer(output, {
+    ecmaVersion: 'latest', sourceType: type, allowHashBang: true, locations: true,
+  })) {
+    const label = token.type.label;
+    const wanted = token.type.keyword || ['name', 'string', 'num', 'regexp', 'template', 'privateId'].includes(label);
+    if (!wanted || token.start === token.end) continue;
+    ++tokens;
+    const text = output.slice(token.start, token.end);
+    const { line, column } = token.loc.start;
+    const segment = traceSegment(map, line - 1, column);  // [column, source, line, column] or null
+    const source = segment && segment.length >= 4 ? sources.get(segment[1]) : null;
+    const where = source ? `${source.name}:${segment[2] + 1}:${segment[3] + column - segment[0]}` : '';
+    const offset = source ? source.starts[segment[2]] + segment[3] + (column - segment[0]) : -1;
+    const problem = source == null ? 'maps to no source'
+      : !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
+      : expectSource && !expectSource(text, source.name) ? `maps into ${source.name}`
+      : null;
+    if (problem && problems.length < 5) problems.push(`${token.loc.start.line}:${token.loc.start.column} «${text}» ${problem}`);
+    else if (problem) problems.push(null);
+  }
+  return { problems, tokens };
+}
