@@ -19,9 +19,12 @@ function lineStarts(text) {
 }
 
 // `map`: a TraceMap or the map's JSON. `expectSource(text, sourceName)`, when
-// given, says whether a token may come from that source. Returns the
-// problems (the first five spelled out, the rest null) and the tokens seen.
-export function checkTokens(output, map, expectSource) {
+// given, says whether a token may come from that source. With `lineOnly`,
+// a token need only stand on the line it maps to: a map chained through
+// another (a bundler's) keeps its segments' places but not the distances
+// within them. Returns the problems (the first five spelled out, the rest
+// null) and the tokens seen.
+export function checkTokens(output, map, expectSource, lineOnly = false) {
   if (!(map instanceof TraceMap)) map = new TraceMap(map);
   const sources = new Map();
   map.sources.forEach((name, i) => {
@@ -44,8 +47,10 @@ export function checkTokens(output, map, expectSource) {
     const source = segment && segment.length >= 4 ? sources.get(segment[1]) : null;
     const where = source ? `${source.name}:${segment[2] + 1}:${segment[3] + column - segment[0]}` : '';
     const offset = source ? source.starts[segment[2]] + segment[3] + (column - segment[0]) : -1;
+    const sourceLine = source ? source.text.slice(source.starts[segment[2]], source.starts[segment[2] + 1]) : '';
     const problem = source == null ? 'maps to no source'
-      : !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
+      : lineOnly && !sourceLine.includes(text) ? `is not on ${source.name}:${segment[2] + 1}`
+      : !lineOnly && !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
       : expectSource && !expectSource(text, source.name) ? `maps into ${source.name}`
       : null;
     if (problem && problems.length < 5) problems.push(`${token.loc.start.line}:${token.loc.start.column} «${text}» ${problem}`);
