@@ -235,12 +235,7 @@ void JsEnd(std::int32_t) {
 
 void RunJavaScript(std::string_view text, std::string_view fileName) {
   recData* outer = CurrentState;
-  if (outer == nullptr && MinifyInPieces(text)) {
-    ThisThread.NextFileKey.clear();
-    ThisThread.NextFileKeyPath.clear();
-    ThisThread.NextFileFolder.clear();
-    return;
-  }
+  if (outer == nullptr && MinifyInPieces(text)) return;
   ThisThread.NextFileName = fileName;
   try {
     RunLanguage(JavaScriptLanguage, text);

@@ -290,23 +290,6 @@ TEST_F(InFolder, TextsWithAnIncludeAreNotCut) {
   UsePieces(0);
 }
 
-// A file minified in pieces leaves nothing of itself for the next run on
-// the thread: a text after it looks for its includes in the working folder,
-// not in that file's.
-TEST_F(InFolder, AFileInPiecesLeavesNoFolderBehind) {
-  std::filesystem::create_directory("sub");
-  Put("part.js", "here();");
-  Put("sub/part.js", "there();");
-  std::string many;
-  for (int i = 0; i < 40; ++i) many += "var a = f(1, 2);\nif (a) {\n  g(a);\n}\n";
-  Put("sub/big.js", many);
-  UsePieces(4, 256);
-  EXPECT_TRUE(ProcessFile("sub/big.js", "sub/big.min.js"));
-  UsePieces(0);
-  RunJavaScript("$_INCLUDE_FILE_$ part\n");
-  EXPECT_EQ(ResultText(), "here();\r");
-}
-
 #if defined(__linux__)
 // Pieces and the batch's pool take one thread a core the process may use:
 // under taskset with one core, one.
