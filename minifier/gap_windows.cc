@@ -23,9 +23,15 @@
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 
+// The windows are classified with AVX2 on x86-64 (when the processor has
+// it, asked at run time), and with 128-bit SIMD in WebAssembly.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRIMWELL_GAP_WINDOWS 1
+#define TRIMWELL_GAP_WINDOWS_AVX2 1
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define TRIMWELL_GAP_WINDOWS 1
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -330,6 +336,8 @@ struct Masks {
   std::uint64_t utf8 = 0;  // bytes of 128 and more, which may be white space
 };
 
+#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
+
 #define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 // A byte in all 32 lanes, kept in memory: the compiler would otherwise
@@ -427,6 +435,75 @@ TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
 }
+
+// The lowest set bit's place, 64 when there is none.
+TRIMWELL_AVX2 inline unsigned LowestBitOr64(std::uint64_t x) { return static_cast<unsigned>(_tzcnt_u64(x)); }
+
+#else  // WebAssembly: the same masks, 16 bytes a compare.
+
+#define TRIMWELL_AVX2
+
+// The top bits of four 16-byte vectors, the first in the lowest bits.
+inline std::uint64_t Bits(v128_t a, v128_t b, v128_t c, v128_t d) {
+  return static_cast<std::uint64_t>(wasm_i8x16_bitmask(a)) | static_cast<std::uint64_t>(wasm_i8x16_bitmask(b)) << 16 |
+         static_cast<std::uint64_t>(wasm_i8x16_bitmask(c)) << 32 | static_cast<std::uint64_t>(wasm_i8x16_bitmask(d)) << 48;
+}
+
+struct Window {
+  v128_t v[4];
+};
+
+template <typename F>
+inline std::uint64_t BitsOf(const Window& w, F f) {
+  return Bits(f(w.v[0]), f(w.v[1]), f(w.v[2]), f(w.v[3]));
+}
+
+inline std::uint64_t EqualBits(const Window& w, std::uint8_t c) {
+  const v128_t lanes = wasm_i8x16_splat(static_cast<std::int8_t>(c));
+  return BitsOf(w, [&](v128_t v) { return wasm_i8x16_eq(v, lanes); });
+}
+
+// The nibble classes of each byte, as in the AVX2 version.
+inline v128_t Classes(v128_t v) {
+  const v128_t lowTable = wasm_v128_load(kNibbles.low.data());
+  const v128_t highTable = wasm_v128_load(kNibbles.high.data());
+  const v128_t lo = wasm_v128_and(v, wasm_i8x16_splat(0x0F));
+  const v128_t hi = wasm_u8x16_shr(v, 4);
+  return wasm_v128_and(wasm_i8x16_swizzle(lowTable, lo), wasm_i8x16_swizzle(highTable, hi));
+}
+
+inline Masks Classify(const char* p) {
+  Window w, c;
+  for (int i = 0; i < 4; ++i) {
+    w.v[i] = wasm_v128_load(p + 16 * i);
+    c.v[i] = Classes(w.v[i]);
+  }
+  const v128_t none = wasm_i8x16_splat(0);
+  const v128_t space = wasm_i8x16_splat(32);
+  const v128_t specialBits = wasm_i8x16_splat(static_cast<std::int8_t>(kNibbles.specialBits));
+  Masks m;
+  m.white = BitsOf(w, [&](v128_t v) { return wasm_u8x16_le(v, space); });
+  m.breaks = EqualBits(w, '\n') | EqualBits(w, '\r');
+  m.digit = BitsOf(c, [](v128_t v) { return v; });  // kDigitBit
+  m.dot = EqualBits(w, '.');
+  m.utf8 = BitsOf(w, [](v128_t v) { return v; });
+  const std::uint64_t notDelimiter = BitsOf(c, [&](v128_t v) { return wasm_i8x16_eq(v, none); }) | m.digit;
+  m.word = notDelimiter & ~m.white;
+  m.special = ~BitsOf(c, [&](v128_t v) { return wasm_i8x16_eq(wasm_v128_and(v, specialBits), none); });
+  if (const std::uint64_t lesses = EqualBits(w, '<')) {
+    const std::uint64_t minuses = EqualBits(w, '-');
+    m.htmlOpeners = (lesses & (EqualBits(w, '!') >> 1) & (minuses >> 2) & (minuses >> 3)) |
+                    (lesses & (std::uint64_t{15} << 60));
+  }
+  if (const std::uint64_t dollars = EqualBits(w, '$')) m.dollarUnderscores = dollars & (EqualBits(w, '_') >> 1);
+  return m;
+}
+
+inline void Copy64(char* out, const char* p) { std::memcpy(out, p, 64); }
+
+inline unsigned LowestBitOr64(std::uint64_t x) { return x == 0 ? 64 : static_cast<unsigned>(__builtin_ctzll(x)); }
+
+#endif
 
 // Where the string that opens at p[z] closes, when it closes within the
 // window with no "\" and no line break before the quote: found among the
@@ -619,7 +696,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const unsigned b = static_cast<unsigned>(__builtin_ctzll(bad));
         stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
       }
-      const auto first = static_cast<unsigned>(_tzcnt_u64(stop));  // 64 when there is none: no branch
+      const unsigned first = LowestBitOr64(stop);  // 64 when there is none: no branch on x86-64
       const unsigned limit = first < 62 ? first : 62;
       // A closed string there is taken, and the gap before it; so is a
       // regular expression after a delimiter that asks for an operand.
@@ -756,16 +833,26 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
 
 }  // namespace
 
+#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
+
 bool GapWindowsAvailable() {
   static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                                 __builtin_cpu_supports("bmi2");
   return available;
 }
 
+#else
+
+bool GapWindowsAvailable() { return true; }
+
+#endif
+
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit, GapMarks* marks) {
   if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, marks);
   return TakeWindows<false>(from, end, out, outLimit, nullptr);
 }
+
+#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
 
 // 128 bytes a step, tested once.
 TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const char* end) {
@@ -786,6 +873,13 @@ TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const cha
   }
   return p;
 }
+
+#else
+
+// HasControlByte's own 16-byte loop does it all.
+const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
+
+#endif
 
 #else
 
