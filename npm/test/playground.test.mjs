@@ -3,29 +3,11 @@
 // string shows its error with line and column.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { repoRoot } from './helpers.mjs';
+import { repoRoot, serve } from './helpers.mjs';
 
 const browserPath = process.env.TRIMWELL_CHROMIUM || '/usr/bin/chromium';
-const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.cjs': 'text/javascript',
-  '.wasm': 'application/wasm' };
-
-// A static file server over the repository, as `python3 -m http.server` would be.
-function serve(root) {
-  const server = http.createServer((req, res) => {
-    const file = path.resolve(root, '.' + decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 test('the playground minifies as you type and shows errors', { skip: !fs.existsSync(browserPath) && `no browser at ${browserPath}` }, async () => {
   const server = await serve(repoRoot);
