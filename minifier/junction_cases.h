@@ -157,6 +157,11 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"if (a) <!-- c\n/ b c/.test(d)", "if(a)<!-- c\n/ b c/.test(d)"},
            {"if (a) <!-- (x\n/ b c/.test(d)", "if(a)<!-- (x\n/ b c/.test(d)"},
            {"x = 'a' <!-- c\n/ 2 / b", "x='a'<!-- c\n/2/b"},
+           {"-->\nx = 1", "-->\nx=1"},
+           {"-->\u2028x = 1", "-->\u2028 x=1"},  // U+2028 is white space to the plain rule too
+           {"x\n<!-- c\u2028y", "x\n<!-- c\u2028 y"},
+           {"x\n--> c\u2029y", "x\n--> c\u2029 y"},
+           {"x\n<!-- c\r\ny", "x\n<!-- c\r\ny"},
        }},
       {"Unicode white space and line terminators",
        {

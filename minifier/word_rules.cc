@@ -339,7 +339,8 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
     return Close(f, TokenKind::Start);
   }
   if (f.literal == LiteralKind::HtmlComment) {  // white space to what follows
-    if (!atEnd) f.Output += f.Closer;
+    // The word holds all of the line break but its last byte (U+2028, U+2029).
+    if (!atEnd) f.Output += f.Closer.back();
     f.gap = Gap::None;
     return Close(f, f.last);
   }
@@ -1043,6 +1044,10 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   const std::size_t offset = OffsetOf(f, w);
   if (offset == 0 && !w.empty() && w[0] == '#') return StartHashbang(f, w);
+  // «-->» at the very start is a comment too; its "-" comes as a sign word
+  // there, not as a delimiter (a sign at the text's start may begin a number).
+  if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true))
+    return StartHtmlComment(f, w, NextOf(f, w, false), offset, true);
 
   const Next next = NextOf(f, w, info.IsNumber);
   const bool adjacent = f.gap == Gap::None;
