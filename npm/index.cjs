@@ -8,7 +8,8 @@ let loading = null;
 
 async function init() {
   if (api) return;
-  if (!loading) loading = load().then((a) => { api = a; });
+  // A load that failed is tried again by the next call.
+  if (!loading) loading = load().then((a) => { api = a; }, (e) => { loading = null; throw e; });
   await loading;
 }
 

@@ -59,8 +59,11 @@ typedef struct trimwell_options {
   int sources_content;   /* the sources' texts go into the map */
   const char* file_name; /* names the text in diagnostics and the map; NULL: none */
   int includes;          /* whether the include directive reads files */
-  /* Where a text's includes are looked for (NULL or "": the current
-   * folder); a file's are looked for beside it first, then there. */
+  /* Where trimwell_minify looks for a text's includes first; then, as
+   * for any include, in the current folder (NULL or "": there only). A
+   * file's includes are looked for beside the file that holds them, then
+   * in the current folder, as the command line does: this does not apply
+   * to them. */
   const char* include_folder;
   size_t max_output;     /* the most output includes may make; 0 is refused */
   unsigned threads;      /* threads for one large text (0: one per core) */

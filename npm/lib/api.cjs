@@ -41,6 +41,7 @@
   function bind(M) {
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
+    const strict = new TextDecoder('utf-8', { fatal: true });
     const u32 = () => M.HEAPU32;
     const text = (ptr, size) => decoder.decode(M.HEAPU8.subarray(ptr, ptr + size));
     const cString = (ptr) => {
@@ -90,9 +91,19 @@
         const r = u32();
         const at = result >> 2;
         const ok = r[at] !== 0;
-        const out = text(r[at + 1], r[at + 2]);
-        const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
+        // Bytes that are no UTF-8 (from a Uint8Array that held them) cannot
+        // come back as they were in a string: they are replaced, and said so.
+        let out;
         const diagnostics = [];
+        const codeBytes = M.HEAPU8.subarray(r[at + 1], r[at + 1] + r[at + 2]);
+        try {
+          out = strict.decode(codeBytes);
+        } catch {
+          out = decoder.decode(codeBytes);
+          diagnostics.push({ severity: 'warning', file: o.fileName, line: 0, column: 0,
+            message: 'the text is not valid UTF-8: its invalid bytes come back as U+FFFD' });
+        }
+        const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
         for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 5) {
           const rd = u32();
           diagnostics.push({

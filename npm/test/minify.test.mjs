@@ -72,6 +72,11 @@ test('mistakes come back as the native program\'s diagnostics', () => {
     'bad option: sourceMap "file" (true, false, "inline")',
   ]);
   assert.throws(() => trimwell.minify(42), TypeError);
+  // Bytes that are no UTF-8 cannot come back in a string as they were.
+  const invalid = trimwell.minify(new Uint8Array([0x78, 0x3d, 0x27, 0xc3, 0x27, 0x3b]), { fileName: 'b.js' });
+  assert.equal(invalid.code, "x='\uFFFD';");
+  assert.deepEqual(invalid.diagnostics.map(trimwell.formatDiagnostic),
+    ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD']);
 });
 
 test('a source map maps every token back to its text', () => {
