@@ -50,6 +50,18 @@ const char kFooter[] =
 class UsageFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override { return kUsageLines; }
+  // "--source-map{file}" is the name with the value the bare flag takes;
+  // the help shows the name, and the option's text shows the choice.
+  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(opt, positional);
+    if (const std::size_t brace = name.find('{'); brace != std::string::npos)
+      name.erase(brace, name.find('}', brace) - brace + 1);
+    return name;
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    if (!opt->get_option_text().empty()) return opt->get_option_text();  // right after the name
+    return CLI::Formatter::make_option_opts(opt);
+  }
 };
 
 // Diagnostics shown per file; the rest are counted.
@@ -96,7 +108,8 @@ void Configure(CLI::App& app, Options& o) {
   app.add_flag("--source-map{file}", o.sourceMap,
                "write a source map beside each output (app.min.js.map), named\n"
                "at the output's end; --source-map=inline puts it there instead")
-      ->check(CLI::IsMember({"file", "inline"}));
+      ->check(CLI::IsMember({"file", "inline"}))
+      ->option_text("[=inline]");
   app.add_flag("--no-sources-content", o.noSourcesContent, "leave the sources out of the source maps");
   app.add_flag("--verbose", o.verbose, "list every file that an include read");
   app.add_option("--max-output", o.maxOutput,
