@@ -565,6 +565,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (head == kHeadQuote && StringEnd(b.next, end) == nullptr) return c;
   if (c0 >= '0' && c0 <= '9' && !PlainIntegerAt(b.next, end)) return c;
   if (IncludeDirectiveAt(b.next, b.next, end)) return c;
+  if (HtmlCommentAt(b.next, end, b.gap == Gap::Break)) return c;  // the loop's to read, as it stops there
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
   const std::uint8_t sep = Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);

@@ -162,6 +162,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x\n<!-- c\u2028y", "x\n<!-- c\u2028 y"},
            {"x\n--> c\u2029y", "x\n--> c\u2029 y"},
            {"x\n<!-- c\r\ny", "x\n<!-- c\r\ny"},
+           {"s 1// line\n<!-- h\nx", "s 1\n<!-- h\nx"},  // after a comment the windows took
+           {"a = 1 /* c */ <!-- h\nx", "a=1<!-- h\nx"},
        }},
       {"Unicode white space and line terminators",
        {
