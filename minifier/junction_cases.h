@@ -158,11 +158,11 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"if (a) <!-- (x\n/ b c/.test(d)", "if(a)<!-- (x\n/ b c/.test(d)"},
            {"x = 'a' <!-- c\n/ 2 / b", "x='a'<!-- c\n/2/b"},
            {"-->\nx = 1", "-->\nx=1"},
-           {"-->\u2028x = 1", "-->\u2028 x=1"},  // U+2028 is white space to the plain rule too
-           {"x\n<!-- c\u2028y", "x\n<!-- c\u2028 y"},
-           {"x\n--> c\u2029y", "x\n--> c\u2029 y"},
+           {"-->\u2028x = 1", "-->\nx=1"},
+           {"x\n<!-- c\u2028y", "x\n<!-- c\ny"},
+           {"x\n--> c\u2029y", "x\n--> c\ny"},
            {"x\n<!-- c\r\ny", "x\n<!-- c\r\ny"},
-           {"s 1// line\n<!-- h\nx", "s 1\n<!-- h\nx"},  // after a comment the windows took
+           {"f(1// line\n<!-- h\n)", "f(1\n<!-- h\n)"},  // after a comment the windows took
            {"a = 1 /* c */ <!-- h\nx", "a=1<!-- h\nx"},
        }},
       {"Unicode white space and line terminators",

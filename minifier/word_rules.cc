@@ -339,8 +339,15 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
     return Close(f, TokenKind::Start);
   }
   if (f.literal == LiteralKind::HtmlComment) {  // white space to what follows
-    // The word holds all of the line break but its last byte (U+2028, U+2029).
-    if (!atEnd) f.Output += f.Closer.back();
+    // The word holds all of the line break but its last byte. U+2028 and
+    // U+2029 go out as LF, which ends the line as they do and, unlike them,
+    // needs no space after it.
+    if (!atEnd && f.Closer.size() == 3) {
+      f.Output.resize(f.Output.size() - 2);
+      f.Output += '\n';
+    } else if (!atEnd) {
+      f.Output += f.Closer.back();
+    }
     f.gap = Gap::None;
     return Close(f, f.last);
   }
