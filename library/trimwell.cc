@@ -42,6 +42,11 @@ std::vector<Diagnostic> Check(const Options& o) {
   return wrong;
 }
 
+// The options' enums are the engine's, in the same order.
+static_assert(static_cast<int>(::LegalComments::None) == TRIMWELL_LEGAL_NONE &&
+              static_cast<int>(::LegalComments::Inline) == TRIMWELL_LEGAL_INLINE &&
+              static_cast<int>(::LegalComments::Eof) == TRIMWELL_LEGAL_EOF);
+
 // The thread's settings for one call.
 void Apply(const Options& o) {
   Register();
@@ -68,12 +73,6 @@ void TakeFindings(R& r) {
   ::IncludedFiles().clear();
 }
 
-bool HasError(const std::vector<Diagnostic>& diagnostics) {
-  for (const Diagnostic& d : diagnostics)
-    if (d.severity == Diagnostic::Error) return true;
-  return false;
-}
-
 bool MakeFoldersFor(const std::string& target, std::string& error) {
   const std::filesystem::path folder = file_access::PathOf(target).parent_path();
   std::error_code ec;
@@ -98,15 +97,9 @@ FileResult ToFile(const std::string_view* text, const std::string& source, std::
     if (text == nullptr) {
       r.written = ProcessFile(r.source, r.target);
     } else {
-      std::string error;
       if (!o.includeFolder.empty()) ThisThread.NextFileFolder = o.includeFolder;
       RunJavaScript(*text, o.fileName);
-      if (!HasErrors(::Diagnostics())) {
-        if (o.sourceMap != SourceMap::None && !AttachSourceMap(r.target, error)) throw MinifyError(error);
-        if (!file_access::WriteWholeFile(r.target, ResultText(), error))
-          throw MinifyError("cannot write \"" + r.target + "\": " + error);
-        r.written = true;
-      }
+      r.written = WriteLastRun(r.target);
     }
     TakeFindings(r);
   } catch (const MinifyError& e) {
@@ -130,16 +123,18 @@ Result Minify(std::string_view code, const Options& o) {
   r.diagnostics = Check(o);
   if (!r.diagnostics.empty()) return r;
   Apply(o);
+  bool failed = false;
   try {
     if (!o.includeFolder.empty()) ThisThread.NextFileFolder = o.includeFolder;
     RunJavaScript(code, o.fileName);
+    failed = HasErrors(::Diagnostics());
     TakeFindings(r);
   } catch (const MinifyError& e) {
     TakeFindings(r);
     r.diagnostics.push_back(Failure(e.what()));
     return r;
   }
-  if (HasError(r.diagnostics)) {
+  if (failed) {
     r.code = std::move(ResultText());  // as far as the run got, to be shown
     ResultText().clear();
     return r;

@@ -875,17 +875,9 @@ TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const cha
   return p;
 }
 
-#else
-
-// HasControlByte's own 16-byte loop does it all.
-const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
-
 #endif
 
 #else
-
-const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
-
 
 bool GapWindowsAvailable() { return false; }
 
@@ -894,5 +886,12 @@ GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, 
   run.next = run.written = from;
   return run;
 }
+
+#endif
+
+#if !defined(TRIMWELL_GAP_WINDOWS_AVX2)
+
+// HasControlByte's own 16-byte loop does it all.
+const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
 
 #endif

@@ -24,6 +24,16 @@ void UseSourceMaps(SourceMaps maps, bool withSourcesContent) {
   ThisThread.SourcesContent = withSourcesContent;
 }
 
+namespace {
+
+// The file name of `target`, as a map and its comment name it.
+std::string FileNameOf(const std::string& target) {
+  const std::u8string file = file_access::PathOf(target).filename().u8string();
+  return std::string(file.begin(), file.end());
+}
+
+}  // namespace
+
 std::string LastRunSourceMap(const std::string& target) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -39,16 +49,12 @@ std::string LastRunSourceMap(const std::string& target) {
     const std::u8string relative = full.lexically_relative(folder).generic_u8string();
     paths.emplace_back(relative.begin(), relative.end());
   }
-  const std::u8string file = file_access::PathOf(target).filename().u8string();
-  const std::string name(file.begin(), file.end());
-  return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, name, paths,
+  return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, FileNameOf(target), paths,
                        ThisThread.SourcesContent);
 }
 
 bool AttachSourceMap(const std::string& target, std::string& error) {
   const std::string json = LastRunSourceMap(target);
-  const std::u8string file = file_access::PathOf(target).filename().u8string();
-  const std::string name(file.begin(), file.end());
   std::string& out = ResultText();
   if (ThisThread.InlineMaps || target.empty()) {
     out += "\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,";
@@ -60,7 +66,7 @@ bool AttachSourceMap(const std::string& target, std::string& error) {
     error = "cannot write \"" + target + ".map\": " + error;
     return false;
   }
-  out += "\n//# sourceMappingURL=" + name + ".map\n";
+  out += "\n//# sourceMappingURL=" + FileNameOf(target) + ".map\n";
   return true;
 }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
@@ -343,7 +349,12 @@ bool ProcessFile(const std::string& source, const std::string& target) {
   ThisThread.NextFileKeyPath = source;
   ThisThread.NextFileFolder = FolderOf(source);
   RunJavaScript(text, source);
+  return WriteLastRun(target);
+}
+
+bool WriteLastRun(const std::string& target) {
   if (HasErrors(Diagnostics())) return false;
+  std::string error;
   if (ThisThread.SourceMaps && !AttachSourceMap(target, error)) throw MinifyError(error);
   if (!file_access::WriteWholeFile(target, ResultText(), error)) {
     throw MinifyError("cannot write \"" + target + "\": " + error);

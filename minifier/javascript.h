@@ -265,4 +265,10 @@ void RunJavaScript(std::string_view text, std::string_view fileName = {});
 // including frame's Output, and an unreadable file becomes a diagnostic.
 bool ProcessFile(const std::string& source, const std::string& target);
 
+// The outermost run's end, as ProcessFile has it: writes ResultText (with
+// its source map as UseSourceMaps says) to `target` and returns true, or
+// returns false without writing when the run found an error. Throws
+// MinifyError when the target or its map cannot be written.
+bool WriteLastRun(const std::string& target);
+
 bool HasErrors(const std::vector<Diagnostic>& diagnostics);

@@ -58,14 +58,27 @@ bool EndsWithDelimiterWord(std::string_view body) {
   return true;
 }
 
+namespace {
+
+// What makes a comment a legal one: how it starts, or a word anywhere in it.
+constexpr std::string_view kLegalStarts[] = {"/*!", "//!"};
+constexpr std::string_view kLegalWords[] = {"@license", "@preserve"};
+
+}  // namespace
+
 bool IsLegalComment(std::string_view comment) {
-  return comment.starts_with("/*!") || comment.starts_with("//!") || comment.find("@license") != std::string_view::npos ||
-         comment.find("@preserve") != std::string_view::npos;
+  for (std::string_view start : kLegalStarts)
+    if (comment.starts_with(start)) return true;
+  for (std::string_view word : kLegalWords)
+    if (comment.find(word) != std::string_view::npos) return true;
+  return false;
 }
 
 bool MayHoldLegalComment(std::string_view text) {
-  for (std::string_view mark : {"/*!", "//!", "@license", "@preserve"})
-    if (text.find(mark) != std::string_view::npos) return true;
+  for (std::string_view start : kLegalStarts)
+    if (text.find(start) != std::string_view::npos) return true;
+  for (std::string_view word : kLegalWords)
+    if (text.find(word) != std::string_view::npos) return true;
   return false;
 }
 

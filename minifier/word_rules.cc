@@ -1051,12 +1051,12 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   const std::size_t offset = OffsetOf(f, w);
   if (offset == 0 && !w.empty() && w[0] == '#') return StartHashbang(f, w);
+
+  const Next next = NextOf(f, w, info.IsNumber);
   // «-->» at the very start is a comment too; its "-" comes as a sign word
   // there, not as a delimiter (a sign at the text's start may begin a number).
   if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true))
-    return StartHtmlComment(f, w, NextOf(f, w, false), offset, true);
-
-  const Next next = NextOf(f, w, info.IsNumber);
+    return StartHtmlComment(f, w, next, offset, true);
   const bool adjacent = f.gap == Gap::None;
 
   if (info.IsDelimiter && w.size() == 1) {
