@@ -159,6 +159,13 @@ void BM_MinifyCorpus(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// The same with the compact output, which reads every text's context.
+void BM_MinifyCorpusCompact(benchmark::State& state) {
+  UseCompact(true);
+  BM_MinifyCorpus(state);
+  UseCompact(false);
+}
+
 // The same with a source map made for each file, its JSON (with the
 // sources) included: to set beside BM_MinifyCorpus.
 void BM_MinifyCorpusSourceMap(benchmark::State& state) {
@@ -184,6 +191,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_MinifyCorpusCompact", BM_MinifyCorpusCompact)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpusSourceMap", BM_MinifyCorpusSourceMap)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)
       ->ArgNames({"times", "pieces"})

@@ -206,6 +206,21 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
+RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
+  const Tail out{written, held};
+  std::size_t i = out.Size();
+  while (i > 0 && out[i - 1] <= 32) --i;
+  if (i == 0 || out[i - 1] != '.') return RegexAfter::Ask;
+  --i;
+  // The digits of a decimal integer, and no "." or word byte before them:
+  // the «.» is its decimal point, as the context reads «2.».
+  std::size_t start = i;
+  while (start > 0 && (IsDigit(out[start - 1]) || out[start - 1] == '_')) --start;
+  if (start == i || !IsDigit(out[start])) return RegexAfter::Yes;
+  if (start > 0 && (IsWordByte(out[start - 1]) || out[start - 1] == '.')) return RegexAfter::Yes;
+  return RegexAfter::No;
+}
+
 RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached,
                            std::span<const std::size_t> divisions) {
   const Tail out{written, held};
@@ -591,8 +606,9 @@ void Context::Punctuator(const char*& p, const char* end) {
         Token(Last::Punct, true);
       } else {
         ++p;
-        // A "/" right after a "." (which no valid text has) opens a regular
-        // expression, as after «...» and as the rules have it.
+        // A "/" right after a property's "." (which no valid text has) opens
+        // a regular expression, as after «...»; a number's own "." was read
+        // with the number.
         Token(Last::Dot, true);
       }
       return;

@@ -123,7 +123,7 @@ enum class RegexAfter : std::uint8_t { No, Yes, Ask };
 // Ask: the answer depends on the context (Context::RegexAllowed): «)»
 // closes the head of `if` or a call, «}» a block or an object literal,
 // «++» is prefix or postfix, a string is a module's name («import "m"\n/re/»)
-// or not. A Keyword here is a reserved word; the
+// or not, a «.» is the decimal point of «2.» or not. A Keyword here is a reserved word; the
 // contextual ones (`of`, `yield`, `await`) are asked by name (see
 // IsContextualKeyword).
 constexpr RegexAfter RegexAfterKind(TokenKind last) {
@@ -131,6 +131,7 @@ constexpr RegexAfter RegexAfterKind(TokenKind last) {
     case TokenKind::Word: case TokenKind::Number: case TokenKind::Regex: case TokenKind::CloseBracket:
       return RegexAfter::No;
     case TokenKind::CloseParen: case TokenKind::CloseBrace: case TokenKind::IncDec: case TokenKind::Literal:
+    case TokenKind::Dot:
       return RegexAfter::Ask;
     default:
       return RegexAfter::Yes;
@@ -302,6 +303,12 @@ inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from
 // with: Yes after the name of a module («import x from "m"\n/re/», where a
 // semicolon is inserted), No after any other.
 RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
+
+// After the «.» that `written` and then `held` end with: No where it is the
+// decimal point of an integer («2./ 1», which the scanner takes apart as «2»
+// and «.»), Yes after «...» and after the dot of a property (which no valid
+// text has a "/" after).
+RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 
 // The end (past the closing backtick) of the template literal whose opening
 // backtick is text[open], with the code in its ${ } read as the context reads

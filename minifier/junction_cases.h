@@ -179,6 +179,13 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"s = 'a\u00A0 b' + `c\u2028 d`", "s='a\u00A0 b'+`c\u2028 d`"},
            {"x = `${1 // c\u2028}` + 1", "x=`${1 // c\u2028}`+1"},
        }},
+      {"a division after the decimal point of an integer",
+       {
+           {"x = 2./ 1; y = '/'", "x=2./1;y='/'"},
+           {"x = 1_000./ 2 / b", "x=1_000./2/b"},
+           {"x = [0./ 2 / b, .../ a b/g]", "x=[0./2/b,.../ a b/g]"},
+           {"x = 1..toFixed(1) / 2 / b", "x=1..toFixed(1)/2/b"},
+       }},
       {"a prefix ++ or -- before a regular expression",
        {
            {"x = ++/ b/.lastIndex", "x=++/ b/.lastIndex"},

@@ -252,6 +252,8 @@ bool RegexAllowed(recData& f) {
       }
     } else if (f.last == TokenKind::Literal) {
       after = RegexAfterLiteral(f.Output, f.Pending);
+    } else if (f.last == TokenKind::Dot) {
+      after = RegexAfterDot(f.Output, f.Pending);
     }
   }
   if (after == RegexAfter::Ask) return AskContext(f);
