@@ -1,6 +1,7 @@
 #include "minifier/source_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -10,82 +11,167 @@
 
 namespace {
 
-// The length of the line break at text[i] (CR LF is one), 0 for none.
-std::size_t BreakAt(std::string_view text, std::size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (c == '\n') return 1;
-  if (c == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-    return 3;
-  return 0;
-}
-
 // UTF-16 units of the UTF-8 byte c: a lead byte of four bytes makes two,
 // continuation bytes none.
-unsigned Units(unsigned char c) {
+inline unsigned Units(unsigned char c) {
   if ((c & 0xC0) == 0x80) return 0;
   return c >= 0xF0 ? 2 : 1;
 }
 
-// The first byte from p on that is CR, LF or not ASCII, or end: the bytes
-// before it are one column each.
-const char* PlainRun(const char* p, const char* end) {
+// The UTF-16 units of the UTF-8 bytes from p to end; the text goes on to
+// `last`, so that a short stretch is read in one load when it may be.
+long UnitsOf(const char* p, const char* end, const char* last) {
+  long units = 0;
 #if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
+  const __m128i below = _mm_set1_epi8(-64), above = _mm_set1_epi8(-17), zero = _mm_setzero_si128();
+  while (last - p >= 16 && end > p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))));
-    if (stops != 0) return p + __builtin_ctz(stops);
+    // Continuation bytes (0x80 to 0xBF) make none, lead bytes of four (0xF0 on) two.
+    auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below)));
+    auto four =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, zero))));
+    unsigned n = 16;
+    if (end - p < 16) {
+      n = static_cast<unsigned>(end - p);
+      continuation &= (1u << n) - 1;
+      four &= (1u << n) - 1;
+    }
+    units += n - __builtin_popcount(continuation) + __builtin_popcount(four);
+    p += n;
   }
 #endif
-  while (p < end && *p != '\n' && *p != '\r' && static_cast<unsigned char>(*p) < 0x80) ++p;
-  return p;
+  for (; p < end; ++p) units += Units(static_cast<unsigned char>(*p));
+  return units;
 }
 
-// Line and column of offsets in one text, read on from the last asked. The
-// next byte that is not plain ASCII (CR, LF or beyond) is kept: up to it, a
-// column is an offset's distance from the line's start.
-struct Cursor {
-  std::size_t offset = 0;
-  std::size_t special = 0;  // the first CR, LF or non-ASCII byte at or after `offset`
-  long line = 0, column = 0;
-  // Moves to `to`, calling atLine with the offset of each line start passed.
-  template <typename AtLine>
-  void MoveTo(std::string_view text, std::size_t to, AtLine atLine) {
-    if (to < offset) *this = Cursor{};
-    if (to > text.size()) to = text.size();
-    const char* const base = text.data();
-    for (;;) {
-      if (special < offset) special = static_cast<std::size_t>(PlainRun(base + offset, base + text.size()) - base);
-      if (to <= special) {
-        column += static_cast<long>(to - offset);
-        offset = to;
-        return;
+// The lines of a text, as JavaScript breaks them (CR, LF, CR LF, U+2028,
+// U+2029): where each starts, and whether it may hold a byte beyond ASCII.
+// On a line of ASCII alone a column is the distance from the line's start;
+// on any other line its UTF-16 units are counted.
+class LineTable {
+ public:
+  explicit LineTable(std::string_view text) {
+    const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    keys_.resize(n / 32 + 64);
+    std::size_t* k = keys_.data();
+    std::size_t* limit = k + keys_.size() - 1;  // room for the end's key
+    *k = 0;
+    // Room for the lines that `bytes` bytes may start.
+    const auto room = [&](std::size_t bytes) {
+      if (limit - k > static_cast<std::ptrdiff_t>(bytes) + 4) return;
+      const std::size_t used = static_cast<std::size_t>(k - keys_.data());
+      keys_.resize(keys_.size() * 2);
+      k = keys_.data() + used;
+      limit = keys_.data() + keys_.size() - 1;
+    };
+    // The byte at i is CR, LF or beyond ASCII.
+    const auto stop = [&](std::size_t i) __attribute__((always_inline)) {
+      const unsigned char c = base[i];
+      if (c == '\n' || (c == '\r' && (i + 1 >= n || base[i + 1] != '\n'))) {  // a CR before LF leaves it to the LF
+        *++k = (i + 1) << 1;
+      } else if (c >= 0x80) {
+        *k |= 1;
+        if (c == 0xE2 && i + 2 < n && base[i + 1] == 0x80 && (base[i + 2] == 0xA8 || base[i + 2] == 0xA9))
+          *++k = (i + 3) << 1;
       }
-      column += static_cast<long>(special - offset);
-      offset = special;
-      if (const std::size_t n = BreakAt(text, offset)) {
-        offset += n;
-        ++line;
-        column = 0;
-        atLine(offset);
-      } else {
-        column += Units(static_cast<unsigned char>(text[offset]));
-        ++offset;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; n - i >= 64; i += 64) {
+      std::uint64_t lfs = 0, others = 0;  // LF; CR or beyond ASCII
+      for (unsigned part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + part * 16));
+        lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (part * 16);
+        others |= static_cast<std::uint64_t>(
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr)))))
+                  << (part * 16);
       }
+      if ((lfs | others) == 0) continue;
+      if (limit - k <= 64) room(64);
+      if (others != 0) {
+        for (std::uint64_t stops = lfs | others; stops != 0; stops &= stops - 1)
+          stop(i + static_cast<std::size_t>(__builtin_ctzll(stops)));
+        continue;
+      }
+      // LF alone: the line starts written four at a time, with no branch on
+      // how many there are among them.
+      const auto count = static_cast<unsigned>(__builtin_popcountll(lfs));
+      const std::size_t at = (i + 1) << 1;
+      for (std::size_t* w = k + 1; lfs != 0; w += 4) {
+        for (unsigned j = 0; j < 4; ++j) {
+          w[j] = at + (static_cast<std::size_t>(__builtin_ctzll(lfs | (std::uint64_t{1} << 63))) << 1);
+          lfs &= lfs - 1;
+        }
+      }
+      k += count;
     }
+#endif
+    for (; i < n; ++i) {
+      room(1);
+      if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) stop(i);
+    }
+    *++k = ~std::size_t{0};  // past every offset
+    keys_.resize(static_cast<std::size_t>(k - keys_.data()) + 1);
   }
-  void MoveTo(std::string_view text, std::size_t to) {
-    MoveTo(text, to, [](std::size_t) {});
+
+  // Each line's key: its start, shifted left, with the low bit set when it
+  // may hold a byte beyond ASCII; a last key past every offset follows.
+  // An offset `to` is on a line whose key is at most Key(to).
+  static std::size_t Key(std::size_t to) { return to << 1 | 1; }
+  const std::vector<std::size_t>& Keys() const { return keys_; }
+
+ private:
+  std::vector<std::size_t> keys_;
+};
+
+// A line and column in a text, moved on to the offsets asked.
+struct Position {
+  std::size_t line = 0;
+  std::size_t offset = 0;  // of the text, on `line`
+  long column = 0;
+
+  [[gnu::always_inline]] void MoveTo(const LineTable& lines, std::string_view text, std::size_t to) {
+    if (to > text.size()) to = text.size();
+    const std::size_t* const keys = lines.Keys().data();
+    const std::size_t key = LineTable::Key(to);
+    if (to < offset) {  // back: counted again from its line's start
+      line = static_cast<std::size_t>(std::upper_bound(keys, keys + lines.Keys().size(), key) - keys) - 1;
+      offset = keys[line] >> 1;
+      column = 0;
+    } else if (keys[line + 1] <= key) {
+      do ++line;
+      while (keys[line + 1] <= key);
+      offset = keys[line] >> 1;
+      column = 0;
+    }
+    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset) : UnitsOf(text.data() + offset, text.data() + to, text.data() + text.size());
+    offset = to;
   }
 };
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Writes `value` in base-64 VLQ at o (at most 13 digits); returns the end.
+// The base-64 VLQ digits of each value below 1024 (sign bit included),
+// two bytes whether or not the value needs the second.
+constexpr std::array<std::array<char, 2>, 1024> MakeShortVlq() {
+  std::array<std::array<char, 2>, 1024> t{};
+  for (unsigned v = 0; v < 1024; ++v) t[v] = {kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)], kBase64Digits[v >> 5]};
+  return t;
+}
+constexpr std::array<std::array<char, 2>, 1024> kShortVlq = MakeShortVlq();
+
+// Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
+// more); returns the end. Values below 512 either way, almost all of them,
+// come from a table, with no branch on their length.
 inline char* Vlq(char* o, long value) {
-  unsigned long v = value < 0 ? (static_cast<unsigned long>(-value) << 1) | 1 : static_cast<unsigned long>(value) << 1;
+  const unsigned long sign = static_cast<unsigned long>(value >> 63);  // all ones when negative
+  unsigned long v = (((static_cast<unsigned long>(value) ^ sign) - sign) << 1) | (sign & 1);
+  if (v < 1024) {
+    std::memcpy(o, kShortVlq[v].data(), 2);
+    return o + 1 + (v >= 32);
+  }
   do {
     unsigned digit = v & 31;
     v >>= 5;
@@ -95,128 +181,203 @@ inline char* Vlq(char* o, long value) {
   return o;
 }
 
-// The first byte at or after i that JSON must escape (a quote, a backslash,
-// a control byte), or the end.
-std::size_t EscapeAt(std::string_view s, std::size_t i) {
-#if defined(__SSE2__)
-  for (; s.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
-    if (stops != 0) return i + static_cast<std::size_t>(__builtin_ctz(stops));
-  }
-#endif
-  for (; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == '"' || c == '\\') break;
-  }
-  return i;
-}
+// How JSON writes each byte in a string: up to six bytes, and their count
+// (0 for a byte that goes as it is).
+struct Escape {
+  char bytes[7];
+  std::uint8_t length;
+};
 
-// Appends `s` as a JSON string: runs that need no escape are copied whole,
-// into room made ahead.
+constexpr std::array<Escape, 256> MakeEscapes() {
+  std::array<Escape, 256> t{};
+  constexpr char hex[] = "0123456789abcdef";
+  for (int c = 0; c < 0x20; ++c) t[c] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]}, 6};
+  t['\n'] = {{'\\', 'n'}, 2};
+  t['\r'] = {{'\\', 'r'}, 2};
+  t['\t'] = {{'\\', 't'}, 2};
+  t['"'] = {{'\\', '"'}, 2};
+  t['\\'] = {{'\\', '\\'}, 2};
+  return t;
+}
+constexpr std::array<Escape, 256> kEscapes = MakeEscapes();
+
+// Appends `s` as a JSON string. Each 16 bytes go out whole; where some
+// need an escape (a quote, a backslash, a control byte), it is written over
+// them and the bytes after it go out again behind it. The steps depend on
+// the bytes only through the output's position, not the input's.
 void JsonString(std::string& out, std::string_view s) {
   std::size_t used = out.size();
-  out.resize(used + s.size() + s.size() / 8 + 16);
-  const auto room = [&](std::size_t n) {
-    if (out.size() - used < n) out.resize(std::max(out.size() * 2, used + n));
+  out.resize(used + s.size() + s.size() / 8 + 256);
+  char* o = out.data() + used;
+  char* limit = out.data() + out.size();
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  // Room for what 16 bytes may become, and a store of 16 past it.
+  const auto room = [&] {
+    if (limit - o >= 128) return;
+    const std::size_t at = static_cast<std::size_t>(o - out.data());
+    out.resize(out.size() * 2 + 256);
+    o = out.data() + at;
+    limit = out.data() + out.size();
   };
-  out[used++] = '"';
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t stop = EscapeAt(s, i);
-    room(stop - i + 8);
-    std::memcpy(out.data() + used, s.data() + i, stop - i);
-    used += stop - i;
-    if (stop == s.size()) break;
-    const auto c = static_cast<unsigned char>(s[stop]);
-    char* o = out.data() + used;
-    switch (c) {
-      case '"': o[0] = '\\', o[1] = '"', used += 2; break;
-      case '\\': o[0] = '\\', o[1] = '\\', used += 2; break;
-      case '\n': o[0] = '\\', o[1] = 'n', used += 2; break;
-      case '\r': o[0] = '\\', o[1] = 'r', used += 2; break;
-      case '\t': o[0] = '\\', o[1] = 't', used += 2; break;
-      default: used += static_cast<std::size_t>(std::snprintf(o, 8, "\\u%04x", c));
+  const auto escape = [&](unsigned char c) {
+    std::memcpy(o, kEscapes[c].bytes, 6);
+    o += kEscapes[c].length;
+  };
+  room();
+  *o++ = '"';
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+  const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  for (; end - p >= 32; p += 16) {
+    room();
+    const __m128i v = load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const char* q = p;  // the bytes from q on stand at o
+    for (; mask != 0; mask &= mask - 1) {
+      const char* const at = p + __builtin_ctz(mask);
+      o += at - q;
+      escape(static_cast<unsigned char>(*at));
+      q = at + 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), load(q));  // q + 16 is within the text
     }
-    i = stop + 1;
+    o += p + 16 - q;
   }
-  room(1);
-  out[used++] = '"';
-  out.resize(used);
+#endif
+  for (; p < end; ++p) {
+    room();
+    const auto c = static_cast<unsigned char>(*p);
+    if (kEscapes[c].length != 0) escape(c);
+    else *o++ = static_cast<char>(c);
+  }
+  room();
+  *o++ = '"';
+  out.resize(static_cast<std::size_t>(o - out.data()));
 }
+
+}  // namespace
+
+namespace {
+
+// Writes the segments of the mappings, each relative to the one before.
+class MappingWriter {
+ public:
+  MappingWriter(std::string_view output, const std::vector<MapSource>& sources, std::size_t segments)
+      : output_(output), outLines_(output), sources_(sources), at_(sources.size()) {
+    lines_.reserve(sources.size());
+    text_.resize(segments * 8 + 64);
+    o_ = text_.data();
+  }
+
+  // The segment at output offset i, from the mark `active`.
+  void Segment(std::size_t i, const MapMark* active) {
+    if (active == nullptr || active->source >= sources_.size() || i >= output_.size()) return;
+    const std::uint32_t s = active->source;
+    while (lines_.size() <= s) lines_.emplace_back(sources_[lines_.size()].text);
+    Position& at = at_[s];
+    at.MoveTo(lines_[s], sources_[s].text, active->in + (i - active->out));
+    out_.MoveTo(outLines_, output_, i);
+    // The fields first, then the digits through a local pointer: a char
+    // store may alias any member, which would be read again after each.
+    const long column = out_.column, source = static_cast<long>(s), line = static_cast<long>(at.line);
+    const long sourceColumn = at.column;
+    const long d0 = column - lastColumn_, d1 = source - lastSource_, d2 = line - lastLine_;
+    const long d3 = sourceColumn - lastSourceColumn_;
+    lastColumn_ = column;
+    lastSource_ = source;
+    lastLine_ = line;
+    lastSourceColumn_ = sourceColumn;
+    const bool comma = lineHasSegment_;
+    lineHasSegment_ = true;
+    Room(64);
+    char* o = o_;
+    *o = ',';
+    o += comma;
+    o = Vlq(o, d0);
+    o = Vlq(o, d1);
+    o = Vlq(o, d2);
+    o = Vlq(o, d3);
+    o_ = o;
+  }
+
+  // The output lines that start up to `to`: each gets a ";" and, unless a
+  // mark stands at its start (`markAt`), a segment of its own from `active`.
+  void LinesTo(std::size_t to, std::size_t markAt, const MapMark* active) {
+    const std::size_t* const keys = outLines_.Keys().data();
+    const std::size_t key = LineTable::Key(to);
+    while (keys[outLine_ + 1] <= key) {
+      const std::size_t start = keys[++outLine_] >> 1;
+      Room(1);
+      *o_++ = ';';
+      lastColumn_ = 0;
+      lineHasSegment_ = false;
+      if (start != markAt) Segment(start, active);
+    }
+  }
+
+  std::string Take() {
+    text_.resize(static_cast<std::size_t>(o_ - text_.data()));
+    return std::move(text_);
+  }
+
+ private:
+  void Room(std::size_t need) {
+    const std::size_t used = static_cast<std::size_t>(o_ - text_.data());
+    if (text_.size() - used >= need) return;
+    text_.resize(std::max(text_.size() * 2, used + need));
+    o_ = text_.data() + used;
+  }
+
+  std::string_view output_;
+  LineTable outLines_;
+  const std::vector<MapSource>& sources_;
+  std::vector<LineTable> lines_;  // of each source, made when first asked
+  std::vector<Position> at_;
+  Position out_;
+  std::size_t outLine_ = 0;
+  std::string text_;
+  char* o_ = nullptr;
+  long lastColumn_ = 0, lastLine_ = 0, lastSourceColumn_ = 0, lastSource_ = 0;
+  bool lineHasSegment_ = false;
+};
 
 }  // namespace
 
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
-  // Room for a segment at each mark and line start (four fields of at most
-  // 13 digits and a comma) and a ";" for each line: written through a pointer.
-  std::string mappings;
-  const std::size_t segments = marks.size() + 1;
-  const auto grow = [&](char*& o, std::size_t need) {
-    const std::size_t used = static_cast<std::size_t>(o - mappings.data());
-    if (mappings.size() - used < need) {
-      mappings.resize(std::max(mappings.size() * 2, used + need));
-      o = mappings.data() + used;
-    }
-  };
-  mappings.resize(segments * 12 + 64);
-  char* o = mappings.data();
-  std::vector<Cursor> cursors(sources.size());
-  Cursor out;  // where the output is read to
-  long lastColumn = 0, lastLine = 0, lastSourceColumn = 0, lastSource = 0;
-  bool lineHasSegment = false;
+  MappingWriter w(output, sources, marks.size() + 1);
   const MapMark* active = nullptr;
-  // A segment at output offset i, which the cursor has reached.
-  const auto segment = [&](std::size_t i) {
-    if (active == nullptr || active->source >= sources.size() || i >= output.size()) return;
-    const MapSource& source = sources[active->source];
-    Cursor& at = cursors[active->source];
-    at.MoveTo(source.text, active->in + (i - active->out));
-    grow(o, 64);
-    if (lineHasSegment) *o++ = ',';
-    o = Vlq(o, out.column - lastColumn);
-    o = Vlq(o, static_cast<long>(active->source) - lastSource);
-    o = Vlq(o, at.line - lastLine);
-    o = Vlq(o, at.column - lastSourceColumn);
-    lastColumn = out.column;
-    lastSource = static_cast<long>(active->source);
-    lastLine = at.line;
-    lastSourceColumn = at.column;
-    lineHasSegment = true;
-  };
-  // Each output line gets a ";" and, unless a mark stands at its start, a
-  // segment of its own.
-  std::size_t markAt = 0;
-  const auto newLine = [&](std::size_t start) {
-    grow(o, 1);
-    *o++ = ';';
-    lastColumn = 0;
-    lineHasSegment = false;
-    if (start != markAt) segment(start);
-  };
+  std::size_t reached = 0;  // the output offset of the last mark taken
   for (std::size_t k = 0; k < marks.size(); ++k) {
     if (k + 1 < marks.size() && marks[k + 1].out == marks[k].out) continue;  // the last of those stands
-    markAt = marks[k].out;
-    if (markAt < out.offset) {  // marks come in order; one that does not only takes over
+    const std::size_t markAt = marks[k].out;
+    if (markAt < reached) {  // marks come in order; one that does not only takes over
       active = &marks[k];
       continue;
     }
-    out.MoveTo(output, markAt, newLine);
+    w.LinesTo(markAt, markAt, active);
     active = &marks[k];
-    segment(markAt);
+    reached = markAt;
+    w.Segment(markAt, active);
   }
-  markAt = output.size();
-  out.MoveTo(output, output.size(), newLine);
-  mappings.resize(static_cast<std::size_t>(o - mappings.data()));
-  return mappings;
+  w.LinesTo(output.size(), output.size(), active);
+  return w.Take();
 }
 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
                           const std::vector<MapSource>& sources, std::string_view file,
                           const std::vector<std::string>& paths, bool withContent) {
-  std::string json = "{\"version\":3,\"file\":";
+  const std::string mappings = EncodeMappings(output, marks, sources);
+  std::size_t size = mappings.size() + file.size() + 128;
+  for (const std::string& path : paths) size += path.size() + 8;
+  if (withContent)
+    for (const MapSource& source : sources) size += source.text.size() + source.text.size() / 8 + 256;
+  std::string json;
+  json.reserve(size);
+  json = "{\"version\":3,\"file\":";
   JsonString(json, file);
   json += ",\"sources\":[";
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -233,7 +394,7 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
     json += ']';
   }
   json += ",\"names\":[],\"mappings\":\"";
-  json += EncodeMappings(output, marks, sources);
+  json += mappings;
   json += "\"}\n";
   return json;
 }

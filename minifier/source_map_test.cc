@@ -24,6 +24,23 @@ TEST(SourceMap, Mappings) {
   for (const auto& c : cases) EXPECT_EQ(EncodeMappings(c.output, c.marks, sources), c.mappings) << c.output;
 }
 
+// Texts long enough to be read in blocks: line breaks and wide characters
+// on either side of a block's edge give the same lines and columns as one
+// byte at a time would.
+TEST(SourceMap, LongLines) {
+  for (std::size_t at : {0, 15, 16, 31, 62, 63, 64, 65, 127}) {
+    std::string text(300, 'a');
+    text.replace(at, 3, "\xC3\xA9\n");     // «é» and LF: the next line starts at at + 3
+    text.replace(at + 70, 2, "\r\n");      // CR LF, one line break
+    text.replace(at + 100, 4, "\xF0\x9D\x92\xB3");  // two units
+    const std::vector<MapSource> sources = {{"a.js", text}};
+    // Marks at the second line's start, past the CR LF, and past the 4-byte character.
+    const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 72, 0}, {2, at + 104, 0}};
+    const std::string expected = "AACA,CACA,CAA8B";  // lines 1:0, 2:0, then 2:(104 - 72) - 4 + 2 = 30
+    EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at;
+  }
+}
+
 TEST(SourceMap, JsonAndBase64) {
   const std::vector<MapSource> sources = {{"a.js", "a\t\"b\"\\\x01"}};
   EXPECT_EQ(SourceMapJson("a", {{0, 0, 0}}, sources, "a.min.js", {"../src/a.js"}, true),
@@ -31,6 +48,27 @@ TEST(SourceMap, JsonAndBase64) {
             "\"sourcesContent\":[\"a\\t\\\"b\\\"\\\\\\u0001\"],\"names\":[],\"mappings\":\"AAAA\"}\n");
   EXPECT_EQ(SourceMapJson("a", {}, sources, "a.min.js", {"a.js"}, false),
             "{\"version\":3,\"file\":\"a.min.js\",\"sources\":[\"a.js\"],\"names\":[],\"mappings\":\"\"}\n");
+  // Escapes anywhere in texts of many lengths, block edges included.
+  const auto escaped = [](std::string_view s) {
+    std::string out = "\"";
+    for (const unsigned char c : s) {
+      if (c == '"' || c == '\\') out += {'\\', static_cast<char>(c)};
+      else if (c == '\n') out += "\\n";
+      else if (c == '\r') out += "\\r";
+      else if (c == '\t') out += "\\t";
+      else if (c < 0x20) out += "\\u00" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+      else out += static_cast<char>(c);
+    }
+    return out + "\"";
+  };
+  for (std::size_t size : {15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100}) {
+    for (std::size_t step : {1, 3, 7, 16}) {
+      std::string text(size, 'x');
+      for (std::size_t i = 0; i < size; i += step) text[i] = "\"\\\n\t\x01\x1F\xE9"[i % 7];
+      const std::string json = SourceMapJson("", {}, {{"a.js", text}}, "a", {"a.js"}, true);
+      EXPECT_NE(json.find(escaped(text)), std::string::npos) << size << " " << step;
+    }
+  }
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
            {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFF\xFE", "//4="}})
     EXPECT_EQ(Base64(in), out) << in;
