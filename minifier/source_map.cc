@@ -260,111 +260,92 @@ void JsonString(std::string& out, std::string_view s) {
 
 }  // namespace
 
-namespace {
-
-// Writes the segments of the mappings, each relative to the one before.
-class MappingWriter {
- public:
-  MappingWriter(std::string_view output, const std::vector<MapSource>& sources, std::size_t segments)
-      : output_(output), outLines_(output), sources_(sources), at_(sources.size()) {
-    lines_.reserve(sources.size());
-    text_.resize(segments * 8 + 64);
-    o_ = text_.data();
-  }
-
-  // The segment at output offset i, from the mark `active`.
-  void Segment(std::size_t i, const MapMark* active) {
-    if (active == nullptr || active->source >= sources_.size() || i >= output_.size()) return;
-    const std::uint32_t s = active->source;
-    while (lines_.size() <= s) lines_.emplace_back(sources_[lines_.size()].text);
-    Position& at = at_[s];
-    at.MoveTo(lines_[s], sources_[s].text, active->in + (i - active->out));
-    out_.MoveTo(outLines_, output_, i);
-    // The fields first, then the digits through a local pointer: a char
-    // store may alias any member, which would be read again after each.
-    const long column = out_.column, source = static_cast<long>(s), line = static_cast<long>(at.line);
-    const long sourceColumn = at.column;
-    const long d0 = column - lastColumn_, d1 = source - lastSource_, d2 = line - lastLine_;
-    const long d3 = sourceColumn - lastSourceColumn_;
-    lastColumn_ = column;
-    lastSource_ = source;
-    lastLine_ = line;
-    lastSourceColumn_ = sourceColumn;
-    const bool comma = lineHasSegment_;
-    lineHasSegment_ = true;
-    Room(64);
-    char* o = o_;
-    *o = ',';
-    o += comma;
-    o = Vlq(o, d0);
-    o = Vlq(o, d1);
-    o = Vlq(o, d2);
-    o = Vlq(o, d3);
-    o_ = o;
-  }
-
-  // The output lines that start up to `to`: each gets a ";" and, unless a
-  // mark stands at its start (`markAt`), a segment of its own from `active`.
-  void LinesTo(std::size_t to, std::size_t markAt, const MapMark* active) {
-    const std::size_t* const keys = outLines_.Keys().data();
-    const std::size_t key = LineTable::Key(to);
-    while (keys[outLine_ + 1] <= key) {
-      const std::size_t start = keys[++outLine_] >> 1;
-      Room(1);
-      *o_++ = ';';
-      lastColumn_ = 0;
-      lineHasSegment_ = false;
-      if (start != markAt) Segment(start, active);
-    }
-  }
-
-  std::string Take() {
-    text_.resize(static_cast<std::size_t>(o_ - text_.data()));
-    return std::move(text_);
-  }
-
- private:
-  void Room(std::size_t need) {
-    const std::size_t used = static_cast<std::size_t>(o_ - text_.data());
-    if (text_.size() - used >= need) return;
-    text_.resize(std::max(text_.size() * 2, used + need));
-    o_ = text_.data() + used;
-  }
-
-  std::string_view output_;
-  LineTable outLines_;
-  const std::vector<MapSource>& sources_;
-  std::vector<LineTable> lines_;  // of each source, made when first asked
-  std::vector<Position> at_;
-  Position out_;
-  std::size_t outLine_ = 0;
-  std::string text_;
-  char* o_ = nullptr;
-  long lastColumn_ = 0, lastLine_ = 0, lastSourceColumn_ = 0, lastSource_ = 0;
-  bool lineHasSegment_ = false;
-};
-
-}  // namespace
-
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
-  MappingWriter w(output, sources, marks.size() + 1);
+  // Each segment is at most a comma and four fields of 13 digits and two
+  // more; each output line adds a ";".
+  const LineTable outLines(output);
+  const std::size_t* const outKeys = outLines.Keys().data();
+  std::string text;
+  text.resize(marks.size() * 8 + outLines.Keys().size() * 9 + 128);
+  char* o = text.data();
+  const auto room = [&] {
+    if (text.data() + text.size() - o >= 64) return;
+    const std::size_t used = static_cast<std::size_t>(o - text.data());
+    text.resize(text.size() * 2);
+    o = text.data() + used;
+  };
+
+  // Every field lives in a local, so that the stores of digits, which may
+  // alias anything in memory, make nothing be read again.
+  std::size_t outLine = 0;  // of the next segment
+  Position out;             // where the output is read to
+  std::vector<LineTable> tables;  // of each source, made when first asked
+  tables.reserve(sources.size());
+  std::vector<Position> positions(sources.size());
+  std::uint32_t current = ~std::uint32_t{0};  // the source whose position `at` holds
+  Position at;
+  long lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
+  bool comma = false;
+
+  // The segment at output offset i, from the mark `m`.
+  const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
+    if (m == nullptr || m->source >= sources.size() || i >= output.size()) return;
+    if (m->source != current) {
+      if (current < positions.size()) positions[current] = at;
+      current = m->source;
+      while (tables.size() <= current) tables.emplace_back(sources[tables.size()].text);
+      at = positions[current];
+    }
+    at.MoveTo(tables[current], sources[current].text, m->in + (i - m->out));
+    out.MoveTo(outLines, output, i);
+    const long line = static_cast<long>(at.line), source = static_cast<long>(current);
+    room();
+    *o = ',';
+    o += comma;
+    comma = true;
+    o = Vlq(o, out.column - lastColumn);
+    o = Vlq(o, source - lastSource);
+    o = Vlq(o, line - lastLine);
+    o = Vlq(o, at.column - lastSourceColumn);
+    lastColumn = out.column;
+    lastSource = source;
+    lastLine = line;
+    lastSourceColumn = at.column;
+  };
+  // The output lines that start up to `to`: each gets a ";" and, unless a
+  // mark stands at its start (`markAt`), a segment of its own from `m`.
+  const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
+    const std::size_t key = LineTable::Key(to);
+    while (outKeys[outLine + 1] <= key) {
+      const std::size_t start = outKeys[++outLine] >> 1;
+      room();
+      *o++ = ';';
+      lastColumn = 0;
+      comma = false;
+      if (start != markAt) segment(start, m);
+    }
+  };
+
   const MapMark* active = nullptr;
   std::size_t reached = 0;  // the output offset of the last mark taken
-  for (std::size_t k = 0; k < marks.size(); ++k) {
-    if (k + 1 < marks.size() && marks[k + 1].out == marks[k].out) continue;  // the last of those stands
-    const std::size_t markAt = marks[k].out;
+  const MapMark* const first = marks.data();
+  const MapMark* const last = first + marks.size();
+  for (const MapMark* m = first; m != last; ++m) {
+    if (m + 1 != last && m[1].out == m->out) continue;  // the last of those stands
+    const std::size_t markAt = m->out;
     if (markAt < reached) {  // marks come in order; one that does not only takes over
-      active = &marks[k];
+      active = m;
       continue;
     }
-    w.LinesTo(markAt, markAt, active);
-    active = &marks[k];
+    linesTo(markAt, markAt, active);
+    active = m;
     reached = markAt;
-    w.Segment(markAt, active);
+    segment(markAt, active);
   }
-  w.LinesTo(output.size(), output.size(), active);
-  return w.Take();
+  linesTo(output.size(), output.size(), active);
+  text.resize(static_cast<std::size_t>(o - text.data()));
+  return text;
 }
 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
