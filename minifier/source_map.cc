@@ -269,11 +269,14 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   std::string text;
   text.resize(marks.size() * 8 + outLines.Keys().size() * 9 + 128);
   char* o = text.data();
-  const auto room = [&] {
-    if (text.data() + text.size() - o >= 64) return;
+  char* limit = text.data() + text.size() - 64;
+  const auto room = [&]() __attribute__((always_inline)) {
+    if (o < limit) [[likely]]
+      return;
     const std::size_t used = static_cast<std::size_t>(o - text.data());
     text.resize(text.size() * 2);
     o = text.data() + used;
+    limit = text.data() + text.size() - 64;
   };
 
   // Every field lives in a local, so that the stores of digits, which may
