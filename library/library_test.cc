@@ -2,6 +2,7 @@
 // comes back as a diagnostic, nothing is printed or thrown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   EXPECT_FALSE(bad.written);
   EXPECT_EQ(Formatted(bad.diagnostics), std::vector<std::string>{"bad.js:1:5: error: unterminated template literal"});
   EXPECT_EQ(Get("bad.min.js"), "old");
+  // Folders are made only for what is written.
+  EXPECT_FALSE(trimwell::MinifyFile("bad.js", "fresh/bad.js", {.makeFolders = true}).written);
+  EXPECT_FALSE(std::filesystem::exists("fresh"));
 
   const trimwell::FileResult missing = trimwell::MinifyFile("none.js");
   EXPECT_FALSE(missing.written);

@@ -2,7 +2,6 @@
 // settings from its options, runs, and hands back what the run left.
 #include "trimwell/trimwell.h"
 
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -58,6 +57,7 @@ void Apply(const Options& o) {
                                                      : SourceMaps::None,
                 o.sourcesContent);
   UseIncludes(o.includes);
+  UseMakeFolders(o.makeFolders);
   UsePieces(o.threads);
 }
 
@@ -73,15 +73,6 @@ void TakeFindings(R& r) {
   ::IncludedFiles().clear();
 }
 
-bool MakeFoldersFor(const std::string& target, std::string& error) {
-  const std::filesystem::path folder = file_access::PathOf(target).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (!ec) return true;
-  error = "cannot make the folder of \"" + target + "\": " + ec.message();
-  return false;
-}
-
 // Runs `text` (the file `source` when `text` is null) into `target`, for
 // MinifyFile and MinifyToFile.
 FileResult ToFile(const std::string_view* text, const std::string& source, std::string target, const Options& o) {
@@ -93,7 +84,6 @@ FileResult ToFile(const std::string_view* text, const std::string& source, std::
   Apply(o);
   IncludedFiles().clear();
   try {
-    if (std::string error; o.makeFolders && !MakeFoldersFor(r.target, error)) throw MinifyError(error);
     if (text == nullptr) {
       r.written = ProcessFile(r.source, r.target);
     } else {

@@ -210,6 +210,15 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
+bool MakeFoldersFor(const std::string& path, std::string& error) {
+  const std::filesystem::path folder = PathOf(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (!ec) return true;
+  error = "cannot make the folder of \"" + path + "\": " + ec.message();
+  return false;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
   const std::filesystem::path target = PathOf(path);
   std::error_code ec;

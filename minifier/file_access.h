@@ -34,6 +34,9 @@ std::size_t ReadSkew(const void* buffer);
 // `error` holds the reason.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Makes the folders that `path`'s folder lacks; `error` says why it could not.
+bool MakeFoldersFor(const std::string& path, std::string& error);
+
 // Removes the temporary files of writes in progress, and lets no new one be
 // made. Safe to call from a signal handler: a program ended by SIGINT,
 // SIGTERM or SIGHUP leaves none behind.

@@ -74,6 +74,7 @@ void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
 void UseCompact(bool on) { ThisThread.Compact = on; }
 void UseIncludes(bool on) { ThisThread.Includes = on; }
+void UseMakeFolders(bool on) { ThisThread.MakeFolders = on; }
 void UsePieces(unsigned threads, std::size_t pieceBytes) {
   ThisThread.PieceThreads = threads;
   ThisThread.PieceBytes = pieceBytes;
@@ -355,6 +356,7 @@ bool ProcessFile(const std::string& source, const std::string& target) {
 bool WriteLastRun(const std::string& target) {
   if (HasErrors(Diagnostics())) return false;
   std::string error;
+  if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error)) throw MinifyError(error);
   if (ThisThread.SourceMaps && !AttachSourceMap(target, error)) throw MinifyError(error);
   if (!file_access::WriteWholeFile(target, ResultText(), error)) {
     throw MinifyError("cannot write \"" + target + "\": " + error);

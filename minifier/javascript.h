@@ -185,6 +185,7 @@ struct MinifierThreadState {
   bool LookBack = true;
   bool Compact = false;
   bool Includes = true;
+  bool MakeFolders = false;  // WriteLastRun makes the target's missing folders
 };
 extern thread_local MinifierThreadState ThisThread;
 // Out of line, so that callers reach the thread's state through one
@@ -217,6 +218,9 @@ std::string LastRunSourceMap(const std::string& target);
 // Whether the include directive reads files (the default); when off, each
 // include is an error.
 void UseIncludes(bool on);
+// Whether WriteLastRun makes the folders that a target lacks, once it has
+// something to write (off by default).
+void UseMakeFolders(bool on);
 // Whether the word rules take runs of plain code in one loop (the default)
 // or every word from the engine; tests compare the two.
 void UsePlainRuns(bool on);
