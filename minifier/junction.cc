@@ -604,6 +604,11 @@ void Context::Punctuator(const char*& p, const char* end) {
       if (c1 == '.' && p + 2 < end && p[2] == '.') {
         p += 3;
         Token(Last::Punct, true);
+      } else if (last_ == Last::Operand && tokenAt_ == integerEnd_) {
+        // The decimal point of an integer read by an earlier call («2» and
+        // then «.», as the rules write «2./ 1»): still the number.
+        ++p;
+        Token(Last::Operand, false);
       } else {
         ++p;
         // A "/" right after a property's "." (which no valid text has) opens
@@ -866,8 +871,11 @@ void Context::Step(const char*& p, const char* end) {
       return;
     }
     if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
+      const char* const start = p;
+      bool integer = c != '.';
       if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
         p += 2;
+        integer = false;
       } else {
         while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
         if (p < end && *p == '.') {
@@ -880,7 +888,9 @@ void Context::Step(const char*& p, const char* end) {
         }
       }
       while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
+      for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
       Token(Last::Operand, false);
+      if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;
     }
     if (IsWordByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too

@@ -263,6 +263,7 @@ class Context {
   bool mismatched_ = false;     // a closer closed another kind of bracket
   std::size_t read_ = 0;        // bytes read by earlier calls of Read
   std::size_t tokenAt_ = 0;     // where the token being read starts, as an offset like Open::at
+  std::size_t integerEnd_ = ~std::size_t{0};  // where an integer that ended a call's text ends
   const char* readBase_ = nullptr;  // the text of the Read in progress
   const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
   std::string tail_;                  // ... kept to be read again with the next text

@@ -54,8 +54,8 @@ class LineTable {
     const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     keys_.resize(n / 32 + 64);
-    std::size_t* k = keys_.data();
-    std::size_t* limit = k + keys_.size() - 1;  // room for the end's key
+    std::uint64_t* k = keys_.data();
+    std::uint64_t* limit = k + keys_.size() - 1;  // room for the end's key
     *k = 0;
     // Room for the lines that `bytes` bytes may start.
     const auto room = [&](std::size_t bytes) {
@@ -69,11 +69,11 @@ class LineTable {
     const auto stop = [&](std::size_t i) __attribute__((always_inline)) {
       const unsigned char c = base[i];
       if (c == '\n' || (c == '\r' && (i + 1 >= n || base[i + 1] != '\n'))) {  // a CR before LF leaves it to the LF
-        *++k = (i + 1) << 1;
+        *++k = static_cast<std::uint64_t>(i + 1) << 1;
       } else if (c >= 0x80) {
         *k |= 1;
         if (c == 0xE2 && i + 2 < n && base[i + 1] == 0x80 && (base[i + 2] == 0xA8 || base[i + 2] == 0xA9))
-          *++k = (i + 3) << 1;
+          *++k = static_cast<std::uint64_t>(i + 3) << 1;
       }
     };
     std::size_t i = 0;
@@ -98,10 +98,10 @@ class LineTable {
       // LF alone: the line starts written four at a time, with no branch on
       // how many there are among them.
       const auto count = static_cast<unsigned>(__builtin_popcountll(lfs));
-      const std::size_t at = (i + 1) << 1;
-      for (std::size_t* w = k + 1; lfs != 0; w += 4) {
+      const std::uint64_t at = static_cast<std::uint64_t>(i + 1) << 1;
+      for (std::uint64_t* w = k + 1; lfs != 0; w += 4) {
         for (unsigned j = 0; j < 4; ++j) {
-          w[j] = at + (static_cast<std::size_t>(__builtin_ctzll(lfs | (std::uint64_t{1} << 63))) << 1);
+          w[j] = at + (static_cast<std::uint64_t>(__builtin_ctzll(lfs | (std::uint64_t{1} << 63))) << 1);
           lfs &= lfs - 1;
         }
       }
@@ -112,18 +112,18 @@ class LineTable {
       room(1);
       if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) stop(i);
     }
-    *++k = ~std::size_t{0};  // past every offset
+    *++k = ~std::uint64_t{0};  // past every offset
     keys_.resize(static_cast<std::size_t>(k - keys_.data()) + 1);
   }
 
   // Each line's key: its start, shifted left, with the low bit set when it
   // may hold a byte beyond ASCII; a last key past every offset follows.
   // An offset `to` is on a line whose key is at most Key(to).
-  static std::size_t Key(std::size_t to) { return to << 1 | 1; }
-  const std::vector<std::size_t>& Keys() const { return keys_; }
+  static std::uint64_t Key(std::size_t to) { return static_cast<std::uint64_t>(to) << 1 | 1; }
+  const std::vector<std::uint64_t>& Keys() const { return keys_; }
 
  private:
-  std::vector<std::size_t> keys_;
+  std::vector<std::uint64_t> keys_;
 };
 
 // A line and column in a text, moved on to the offsets asked.
@@ -134,16 +134,16 @@ struct Position {
 
   [[gnu::always_inline]] void MoveTo(const LineTable& lines, std::string_view text, std::size_t to) {
     if (to > text.size()) to = text.size();
-    const std::size_t* const keys = lines.Keys().data();
-    const std::size_t key = LineTable::Key(to);
+    const std::uint64_t* const keys = lines.Keys().data();
+    const std::uint64_t key = LineTable::Key(to);
     if (to < offset) {  // back: counted again from its line's start
       line = static_cast<std::size_t>(std::upper_bound(keys, keys + lines.Keys().size(), key) - keys) - 1;
-      offset = keys[line] >> 1;
+      offset = static_cast<std::size_t>(keys[line] >> 1);
       column = 0;
     } else if (keys[line + 1] <= key) {
       do ++line;
       while (keys[line + 1] <= key);
-      offset = keys[line] >> 1;
+      offset = static_cast<std::size_t>(keys[line] >> 1);
       column = 0;
     }
     column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset) : UnitsOf(text.data() + offset, text.data() + to, text.data() + text.size());
@@ -166,8 +166,8 @@ constexpr std::array<std::array<char, 2>, 1024> kShortVlq = MakeShortVlq();
 // more); returns the end. Values below 512 either way, almost all of them,
 // come from a table, with no branch on their length.
 inline char* Vlq(char* o, long value) {
-  const unsigned long sign = static_cast<unsigned long>(value >> 63);  // all ones when negative
-  unsigned long v = (((static_cast<unsigned long>(value) ^ sign) - sign) << 1) | (sign & 1);
+  const std::uint64_t sign = value < 0 ? ~std::uint64_t{0} : 0;  // all ones when negative
+  std::uint64_t v = (((static_cast<std::uint64_t>(value) ^ sign) - sign) << 1) | (sign & 1);
   if (v < 1024) {
     std::memcpy(o, kShortVlq[v].data(), 2);
     return o + 1 + (v >= 32);
@@ -265,7 +265,7 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   // Each segment is at most a comma and four fields of 13 digits and two
   // more; each output line adds a ";".
   const LineTable outLines(output);
-  const std::size_t* const outKeys = outLines.Keys().data();
+  const std::uint64_t* const outKeys = outLines.Keys().data();
   std::string text;
   text.resize(marks.size() * 8 + outLines.Keys().size() * 9 + 128);
   char* o = text.data();
@@ -319,9 +319,9 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   // The output lines that start up to `to`: each gets a ";" and, unless a
   // mark stands at its start (`markAt`), a segment of its own from `m`.
   const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
-    const std::size_t key = LineTable::Key(to);
+    const std::uint64_t key = LineTable::Key(to);
     while (outKeys[outLine + 1] <= key) {
-      const std::size_t start = outKeys[++outLine] >> 1;
+      const auto start = static_cast<std::size_t>(outKeys[++outLine] >> 1);
       room();
       *o++ = ';';
       lastColumn = 0;
