@@ -609,7 +609,10 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       const auto start = static_cast<unsigned>(64 - __builtin_clzll(before));
       const auto b = static_cast<unsigned char>(p[start - 1]);
       if (IsSpecial(b)) return kAsk;  // right after a literal: its flags, maybe
-      if (b == '.') return 0;         // a property
+      if (b == '.') {
+        if (start < 3) return kAsk;  // «...» may begin before the window
+        if (!EndsSpread(p, p + start)) return 0;  // a property
+      }
       return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:

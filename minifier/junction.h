@@ -316,5 +316,12 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 // code; npos when it does not close.
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open);
 
+// Whether the «.» right before `end` is the last of a spread's «...», after
+// which a name may be a keyword («[...typeof x]», «f(...await y)»), rather
+// than a property's dot («a.in»). `begin` bounds the look back.
+inline bool EndsSpread(const char* begin, const char* end) {
+  return end - begin >= 3 && end[-2] == '.' && end[-3] == '.';
+}
+
 // `of`, `yield`, `await`: keywords only where the context makes them so.
 bool IsContextualKeyword(std::string_view w);

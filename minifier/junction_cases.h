@@ -179,6 +179,14 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"s = 'a\u00A0 b' + `c\u2028 d`", "s='a\u00A0 b'+`c\u2028 d`"},
            {"x = `${1 // c\u2028}` + 1", "x=`${1 // c\u2028}`+1"},
        }},
+      {"a keyword after a spread's «...», which is no property's dot",
+       {
+           {"async function f() { g(...await / a  b/g) }", "async function f(){g(...await/ a  b/g)}"},
+           {"function* f() { g(...yield / a  b/g) }", "function*f(){g(...yield/ a  b/g)}"},
+           {"x = [...typeof / a  b/]", "x=[...typeof/ a  b/]"},
+           {"x = {...void / a  b/}", "x={...void/ a  b/}"},
+           {"x = [... typeof / a  b/, a.typeof / 2 / b]", "x=[...typeof/ a  b/,a.typeof/2/b]"},
+       }},
       {"a division after the decimal point of an integer",
        {
            {"x = 2./ 1; y = '/'", "x=2./1;y='/'"},

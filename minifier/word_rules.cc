@@ -90,12 +90,16 @@ inline bool StartsWord(const Next& n) {
 // How the line-break rule sees the token after a gap.
 inline Head HeadOfNext(const Next& n) { return HeadOf(n.c0, n.c1, StartsWord(n), n.regex); }
 
-// The byte the output ends with, counting what Pending holds.
-unsigned char Tail(const recData& f) {
-  if (!f.Pending.empty()) return static_cast<unsigned char>(f.Pending.back());
-  if (!f.Output.empty()) return static_cast<unsigned char>(f.Output.back());
-  return 0;
+// The byte `back` places from the output's end (1: the last), counting what
+// Pending holds; 0 before the output's start.
+unsigned char TailAt(const recData& f, std::size_t back) {
+  if (back <= f.Pending.size()) return static_cast<unsigned char>(f.Pending[f.Pending.size() - back]);
+  back -= f.Pending.size();
+  return back <= f.Output.size() ? static_cast<unsigned char>(f.Output[f.Output.size() - back]) : 0;
 }
+
+// The byte the output ends with, counting what Pending holds.
+unsigned char Tail(const recData& f) { return TailAt(f, 1); }
 
 // Does the output end with a decimal integer such as «1» or «1_000», which
 // would take a "." that follows into itself («1 .x» must keep its space)?
@@ -267,7 +271,10 @@ TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
     case ')': return TokenKind::CloseParen;
     case ']': return TokenKind::CloseBracket;
     case '}': return TokenKind::CloseBrace;
-    case '.': return TokenKind::Dot;
+    case '.': {  // the last of «...» is no property's dot
+      const char last[3] = {static_cast<char>(TailAt(f, 3)), static_cast<char>(TailAt(f, 2)), static_cast<char>(TailAt(f, 1))};
+      return EndsSpread(last, last + 3) ? TokenKind::Other : TokenKind::Dot;
+    }
     case '+':
       return adjacent && f.last == TokenKind::Plus ? TokenKind::IncDec : TokenKind::Plus;
     case '-':
@@ -609,7 +616,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       }
       // Inside the run a name after "." is a property («a.in»); at its start
       // the token before tells.
-      const bool property = s > from ? s[-1] == '.' : f.last == TokenKind::Dot;
+      const bool property = s > from ? s[-1] == '.' && !EndsSpread(f.Text.data(), s) : f.last == TokenKind::Dot;
       const std::string_view w(s, static_cast<std::size_t>(to - s));
       f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
       f.lastRestricted = !property && IsRestrictedKeyword(w);
@@ -631,6 +638,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
     }
     default:
       f.last = kLastKind[static_cast<unsigned char>(*last)];
+      if (*last == '.' && EndsSpread(f.Text.data(), last + 1)) f.last = TokenKind::Other;
       afterDelimiter = true;
       return;
   }
@@ -769,7 +777,7 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
     if (run.next != p) {
       p = run.next;
       lineEnds += run.lineEnds;
-      f.last = *run.lastTail == '.' ? TokenKind::Dot : TokenKind::Other;
+      f.last = *run.lastTail == '.' && !EndsSpread(f.Text.data(), run.lastTail + 1) ? TokenKind::Dot : TokenKind::Other;
       f.lastRestricted = false;
       f.lastContextual = false;
     }
