@@ -123,9 +123,9 @@ enum class RegexAfter : std::uint8_t { No, Yes, Ask };
 // Ask: the answer depends on the context (Context::RegexAllowed): «)»
 // closes the head of `if` or a call, «}» a block or an object literal,
 // «++» is prefix or postfix, a string is a module's name («import "m"\n/re/»)
-// or not, a «.» is the decimal point of «2.» or not. A Keyword here is a reserved word; the
-// contextual ones (`of`, `yield`, `await`) are asked by name (see
-// IsContextualKeyword).
+// or not, a «.» is the decimal point of «2.» or not. A Keyword here is a
+// reserved word; the contextual ones (`of`, `yield`, `await`) are asked by
+// name (see IsContextualKeyword).
 constexpr RegexAfter RegexAfterKind(TokenKind last) {
   switch (last) {
     case TokenKind::Word: case TokenKind::Number: case TokenKind::Regex: case TokenKind::CloseBracket:

@@ -83,7 +83,8 @@ class LineTable {
       std::uint64_t lfs = 0, others = 0;  // LF; CR or beyond ASCII
       for (unsigned part = 0; part < 4; ++part) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + part * 16));
-        lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (part * 16);
+        lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+               << (part * 16);
         others |= static_cast<std::uint64_t>(
                       static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr)))))
                   << (part * 16);
@@ -146,7 +147,9 @@ struct Position {
       offset = static_cast<std::size_t>(keys[line] >> 1);
       column = 0;
     }
-    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset) : UnitsOf(text.data() + offset, text.data() + to, text.data() + text.size());
+    const char* const base = text.data();
+    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset)
+                                    : UnitsOf(base + offset, base + to, base + text.size());
     offset = to;
   }
 };

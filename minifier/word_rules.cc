@@ -272,7 +272,8 @@ TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
     case ']': return TokenKind::CloseBracket;
     case '}': return TokenKind::CloseBrace;
     case '.': {  // the last of «...» is no property's dot
-      const char last[3] = {static_cast<char>(TailAt(f, 3)), static_cast<char>(TailAt(f, 2)), static_cast<char>(TailAt(f, 1))};
+      const char last[3] = {static_cast<char>(TailAt(f, 3)), static_cast<char>(TailAt(f, 2)),
+                            static_cast<char>(TailAt(f, 1))};
       return EndsSpread(last, last + 3) ? TokenKind::Other : TokenKind::Dot;
     }
     case '+':

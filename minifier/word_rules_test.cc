@@ -54,7 +54,8 @@ void ExpectMinified(const std::vector<Row>& rows) {
     EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
         << "word by word, input «" << Visible(row.input) << "»";
     UseLookBack(false);  // the context answers what the looks back over the output answer
-    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "without the look back, input «" << Visible(row.input) << "»";
+    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output))
+        << "without the look back, input «" << Visible(row.input) << "»";
     EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
         << "word by word without the look back, input «" << Visible(row.input) << "»";
     UseLookBack(true);
