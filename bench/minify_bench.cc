@@ -166,17 +166,17 @@ void BM_MinifyCorpusCompact(benchmark::State& state) {
   UseCompact(false);
 }
 
-// The same with a source map made for each file, its JSON (with the
-// sources) included: to set beside BM_MinifyCorpus.
-void BM_MinifyCorpusSourceMap(benchmark::State& state) {
+// Each text minified with a source map, its JSON (with the sources)
+// included.
+void MinifyWithMaps(benchmark::State& state, const std::vector<const std::string*>& texts) {
   OneCore();
   UseSourceMaps(SourceMaps::File);
   std::size_t bytes = 0;
-  for (const auto& f : Corpus()) bytes += f.text.size();
+  for (const std::string* text : texts) bytes += text->size();
   const std::vector<std::string> paths{"source.js"};
   for (auto _ : state) {
-    for (const auto& f : Corpus()) {
-      RunJavaScript(f.text, "source.js");
+    for (const std::string* text : texts) {
+      RunJavaScript(*text, "source.js");
       const std::string json =
           SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
       benchmark::DoNotOptimize(json.data());
@@ -184,6 +184,19 @@ void BM_MinifyCorpusSourceMap(benchmark::State& state) {
   }
   UseSourceMaps(SourceMaps::None);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// To set beside BM_MinifyCorpus and BM_MinifyWholeCorpus.
+void BM_MinifyCorpusSourceMap(benchmark::State& state) {
+  std::vector<const std::string*> texts;
+  for (const auto& f : Corpus()) texts.push_back(&f.text);
+  MinifyWithMaps(state, texts);
+}
+
+void BM_MinifyWholeCorpusSourceMap(benchmark::State& state) {
+  std::vector<const std::string*> texts;
+  for (const auto& text : WholeCorpus()) texts.push_back(&text);
+  MinifyWithMaps(state, texts);
 }
 
 const int registered = [] {
@@ -200,6 +213,8 @@ const int registered = [] {
       ->Unit(benchmark::kMillisecond);
   if (!WholeCorpus().empty()) {
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MinifyWholeCorpusSourceMap", BM_MinifyWholeCorpusSourceMap)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
   }
   return 0;
