@@ -154,6 +154,15 @@ struct Tail {
     }
     return kNone;
   }
+  // Do the bytes before `end` end with the digits of a decimal integer
+  // («1», «1_000»), with no "." or word byte before them, that a «.» right
+  // after would join («2.»)?
+  bool IntegerEndsAt(std::size_t end) const {
+    std::size_t start = end;
+    while (start > 0 && (IsDigit((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
+    if (start == end || !IsDigit((*this)[start])) return false;
+    return start == 0 || !(IsWordByte((*this)[start - 1]) || (*this)[start - 1] == '.');
+  }
   // Is the "/" at `i` a division for certain? Nothing but an operator may
   // follow a regular expression, or its flags: so a "/" that a digit, a
   // quote, «{» or a name that spells no flags follows («x/256», «1/width»)
@@ -211,14 +220,14 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   std::size_t i = out.Size();
   while (i > 0 && out[i - 1] <= 32) --i;
   if (i == 0 || out[i - 1] != '.') return RegexAfter::Ask;
-  --i;
-  // The digits of a decimal integer, and no "." or word byte before them:
-  // the «.» is its decimal point, as the context reads «2.».
-  std::size_t start = i;
-  while (start > 0 && (IsDigit(out[start - 1]) || out[start - 1] == '_')) --start;
-  if (start == i || !IsDigit(out[start])) return RegexAfter::Yes;
-  if (start > 0 && (IsWordByte(out[start - 1]) || out[start - 1] == '.')) return RegexAfter::Yes;
-  return RegexAfter::No;
+  // After the digits of an integer the «.» is its decimal point, as the
+  // context reads «2.».
+  return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
+}
+
+bool EndsWithInteger(std::string_view written, std::string_view held) {
+  const Tail out{written, held};
+  return out.IntegerEndsAt(out.Size());
 }
 
 RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached,
@@ -491,12 +500,17 @@ void Context::OpenBrace() {
     if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
+  } else if (last_ == Last::Keyword && lastWord_ == Word::Export) {
+    o.frame = Frame::ExportList;
+  } else if (last_ == Last::Keyword && lastWord_ == Word::Control) {
+    o.frame = Frame::Block;  // «catch {», with no binding
   } else if (last_ == Last::CloseParen && InStatements()) {
     o.frame = Frame::Block;  // «if (a) {», «f()\n{»
   } else if (StatementStart()) {
     o.frame = Frame::Block;
   }
-  const bool statements = o.frame != Frame::Object && o.frame != Frame::ClassDecl && o.frame != Frame::ClassExpr;
+  const bool statements = o.frame != Frame::Object && o.frame != Frame::ExportList && o.frame != Frame::ClassDecl &&
+                          o.frame != Frame::ClassExpr;
   stack_.push_back(o);
   Token(statements ? Last::Statement : Last::Punct, true);
 }
@@ -524,11 +538,12 @@ void Context::Close(char c) {
       Token(Last::Operand, false);
       break;
     default:
-      // After a block, a declaration or an arrow function's body a statement
-      // may start; after an object literal, a function or class expression
-      // an operator follows.
+      // After a block, a declaration, an arrow function's body or an export
+      // list a statement may start; after an object literal, a function or
+      // class expression an operator follows.
       Token(Last::CloseBrace, closed_ == Frame::Block || closed_ == Frame::FunctionBody ||
-                                  closed_ == Frame::ClassDecl || closed_ == Frame::ArrowBody);
+                                  closed_ == Frame::ClassDecl || closed_ == Frame::ArrowBody ||
+                                  closed_ == Frame::ExportList);
       break;
   }
   lastDoubtful_ = closedOpen_.doubt;

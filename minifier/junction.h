@@ -180,7 +180,8 @@ class Context {
     ArrowBody,     // ... of an arrow function's body
     ClassDecl,     // a class declaration's body
     ClassExpr,     // a class expression's body
-    Object,        // an object literal, or braces in an expression (import, export, patterns)
+    Object,        // an object literal, or braces in an expression (import, patterns)
+    ExportList,    // «export { a, b }»: a semicolon may be inserted after it
     Paren,         // a parenthesis in an expression: a call, a group
     Head,          // the head of if, while, with, switch, catch
     ForHead,       // the head of for: `of` may be a keyword
@@ -304,6 +305,11 @@ inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from
 // with: Yes after the name of a module («import x from "m"\n/re/», where a
 // semicolon is inserted), No after any other.
 RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
+
+// Does the output, `written` and then `held`, end with a decimal integer
+// such as «1» or «1_000», which would take a «.» that follows into itself
+// («1 .x» must keep its space; «2.», cut as «2» and «.», is one number)?
+bool EndsWithInteger(std::string_view written, std::string_view held);
 
 // After the «.» that `written` and then `held` end with: No where it is the
 // decimal point of an integer («2./ 1», which the scanner takes apart as «2»

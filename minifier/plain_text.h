@@ -127,8 +127,15 @@ inline bool IsCommentAt(const char* q, const char* end) {
 // An HTML-like comment, which scripts read as a line comment: «<!--»
 // anywhere, «-->» at the start of a line (only white space and comments
 // since the last token, after a line break or at the text's start).
-inline bool HtmlCommentAt(const char* q, const char* end, bool lineStart) {
-  if (q[0] == '<') return end - q >= 4 && q[1] == '!' && q[2] == '-' && q[3] == '-';
+// Given the text's start `begin`, a «<» that ends «<<» («a<<!--b» is
+// «a << !--b») begins none: an odd run of «<» stands right before it.
+inline bool HtmlCommentAt(const char* q, const char* end, bool lineStart, const char* begin = nullptr) {
+  if (q[0] == '<') {
+    if (!(end - q >= 4 && q[1] == '!' && q[2] == '-' && q[3] == '-')) return false;
+    std::size_t run = 0;
+    while (begin != nullptr && q - run > begin && q[-1 - static_cast<std::ptrdiff_t>(run)] == '<') ++run;
+    return run % 2 == 0;
+  }
   return lineStart && q[0] == '-' && end - q >= 3 && q[1] == '-' && q[2] == '>';
 }
 

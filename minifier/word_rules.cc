@@ -101,20 +101,6 @@ unsigned char TailAt(const recData& f, std::size_t back) {
 // The byte the output ends with, counting what Pending holds.
 unsigned char Tail(const recData& f) { return TailAt(f, 1); }
 
-// Does the output end with a decimal integer such as «1» or «1_000», which
-// would take a "." that follows into itself («1 .x» must keep its space)?
-bool EndsWithInteger(const recData& f) {
-  if (!f.Pending.empty()) return false;
-  const std::string& out = f.Output;
-  std::size_t i = out.size();
-  while (i > 0 && IsWordByte(static_cast<unsigned char>(out[i - 1]))) --i;
-  if (i == out.size() || out[i] < '0' || out[i] > '9') return false;
-  if (i > 0 && out[i - 1] == '.') return false;  // the fraction of «1.5»
-  for (std::size_t j = i; j < out.size(); ++j)
-    if ((out[j] < '0' || out[j] > '9') && out[j] != '_') return false;
-  return true;
-}
-
 // Does the output end with «<!», which «--» would make an HTML comment?
 bool EndsWithHtmlOpener(const recData& f) {
   const std::string_view out = f.Pending.size() >= 2 ? std::string_view(f.Pending) : std::string_view(f.Output);
@@ -133,7 +119,8 @@ bool EndsWithHtmlOpener(const recData& f) {
   if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
   if (tail == '<' && n.c0 == '!') return true;
   if (tail == '!' && n.c0 == '-' && n.c1 == '-' && EndsWithHtmlOpener(f)) return true;  // «a <! --b»
-  if (n.c0 == '.' && !n.number && EndsWithInteger(f)) return true;
+  if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
+  if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
   return false;
 }
@@ -271,7 +258,12 @@ TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
     case ')': return TokenKind::CloseParen;
     case ']': return TokenKind::CloseBracket;
     case '}': return TokenKind::CloseBrace;
-    case '.': {  // the last of «...» is no property's dot
+    case '.': {
+      // The decimal point of an integer, which the scanner hands over apart
+      // when a delimiter follows («2./ 1»): still the number.
+      if (adjacent && f.last == TokenKind::Number && f.Pending == "." && EndsWithInteger(f.Output, {}))
+        return TokenKind::Number;
+      // The last of «...» is no property's dot.
       const char last[3] = {static_cast<char>(TailAt(f, 3)), static_cast<char>(TailAt(f, 2)),
                             static_cast<char>(TailAt(f, 1))};
       return EndsSpread(last, last + 3) ? TokenKind::Other : TokenKind::Dot;
@@ -792,6 +784,10 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
+  // A number's decimal point, which the scanner hands over apart («2./ 1»,
+  // «1.//c»), is the word rules' to take: the loop reads a "." as a
+  // property's.
+  if (from < end && *from == '.' && f.last == TokenKind::Number) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.
@@ -1119,15 +1115,22 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       return {};
     }
     if (c == '<' || c == '-') {
-      const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && Tail(f) == 0);
+      // At a line's start: after a line break, at the text's start, or where
+      // the output ends a line (a comment's line break went out with it,
+      // «<!--a\n-->b», or a hashbang's, or an include's).
+      const unsigned char tail = Tail(f);
+      const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
+                             tail == '\r';
       const char* at = w.data();
-      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart))
+      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()))
         return StartHtmlComment(f, w, next, offset, lineStart);
     }
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);
     f.last = PunctuatorKind(f, static_cast<unsigned char>(c), adjacent);
-    if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
+    // After an integer's decimal point the word rules take the next gap: the
+    // loop and its windows read a "." there as a property's.
+    if (f.plainRuns && f.last != TokenKind::Number) TakePlainRun(f, w.data() + 1, true);
     return {};
   }
 
