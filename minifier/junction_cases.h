@@ -92,6 +92,9 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
        }},
       {"a line break where a semicolon is inserted before what could continue",
        {
+           {"for (;;) { break\n/ a  b/.test(c) }", "for(;;){break\n/ a  b/.test(c)}"},
+           {"for (;;) { continue\n/[//]/.test(c) }", "for(;;){continue\n/[//]/.test(c)}"},
+           {"debugger\n/ a  b/g", "debugger\n/ a  b/g"},
            {"x = () => {}\n(b)", "x=()=>{}\n(b)"},
            {"x = async () => {}\n[b]", "x=async()=>{}\n[b]"},
            {"x = () => {}\n+b", "x=()=>{}\n+b"},

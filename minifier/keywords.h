@@ -17,9 +17,11 @@ inline bool IsRegexKeyword(std::string_view w) {
     case 2: return Is(w, "in") || Is(w, "of") || Is(w, "do");
     case 3: return Is(w, "new");
     case 4: return Is(w, "void") || Is(w, "case") || Is(w, "else");
-    case 5: return Is(w, "throw") || Is(w, "yield") || Is(w, "await");
+    case 5: return Is(w, "throw") || Is(w, "yield") || Is(w, "await") || Is(w, "break");
     case 6: return Is(w, "return") || Is(w, "typeof") || Is(w, "delete");
     case 7: return Is(w, "default") || Is(w, "extends");  // «export default /re/», «extends /re/»
+    // After these a statement ends: a "/" on the next line opens one («break\n/re/»).
+    case 8: return Is(w, "continue") || Is(w, "debugger");
     case 10: return Is(w, "instanceof");
     default: return false;
   }
