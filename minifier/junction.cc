@@ -337,7 +337,7 @@ void Context::Token(Last kind, bool exprAllowed) {
   exprAllowed_ = exprAllowed;
   newline_ = false;
   lastWord_ = Word::Name;
-  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = false;
+  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = false;
   lastDoubtful_ = false;
 }
 
@@ -356,6 +356,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       Token(Last::Name, false);
       lastWord_ = k;
       nameAfterAsync_ = afterAsync;
+      afterLet_ = w.size() == 3 && w == "let";
       return;
     case Word::Operand:
       Token(Last::Operand, false);
@@ -389,8 +390,9 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     case Word::Of:
       // `of` after the left side in the head of `for` («for (x of y)»);
       // elsewhere a name («of / 2»).
-      if (top.frame == Frame::ForHead &&
-          (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseBrace)) {
+      // «for (let of of x)» declares a name `of`; «for ((x) of y)».
+      if (top.frame == Frame::ForHead && ((last_ == Last::Name && !afterLet_) || last_ == Last::Operand ||
+                                          last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
         Token(Last::Keyword, true);
         return;
       }
@@ -400,7 +402,11 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       const Open* fn = Function();
       bool keyword;
       bool doubtful = false;
-      if (fn == nullptr) {
+      if (last_ == Last::Arrow) {
+        // The first word of an arrow function's expression body: `await` is a
+        // keyword there when the arrow is async, `yield` never.
+        keyword = k == Word::Await && arrowAsync_;
+      } else if (fn == nullptr) {
         // At the top: `await` is a keyword in a module, `yield` in none. In a
         // piece, the function around it is unknown.
         keyword = k == Word::Await && module_;
@@ -918,7 +924,11 @@ void Context::Step(const char*& p, const char* end) {
           p += 2;
           if (p < end && *p == '{') {
             while (p < end && *p != '}') ++p;
-            if (p < end) ++p;
+            if (p == end) {  // read again with the next text, which holds its «}»
+              incomplete_ = s;
+              return;
+            }
+            ++p;
           }
         } else if (IsWordByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
           ++p;

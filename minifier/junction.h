@@ -279,6 +279,7 @@ class Context {
   bool arrowAsync_ = false;      // the last «=>» is an async arrow's
   bool afterFor_ = false;        // the last token was `for` (or `await` after it)
   bool afterExtends_ = false;
+  bool afterLet_ = false;        // the last token was the name `let`
 };
 
 // After the «)» that `written` and then `held` end with: Yes when it closes

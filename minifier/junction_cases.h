@@ -138,6 +138,12 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"export default / b/", "export default/ b/"},
            {"class A extends / a b/ {}", "class A extends/ a b/{}"},
            {"export default / b/.test(c)", "export default/ b/.test(c)"},
+           {"x = async () => await / a  b/", "x=async()=>await/ a  b/"},
+           {"async function f() { x = () => await / 2 / b }", "async function f(){x=()=>await/2/b}"},
+           {"function* g() { x = () => yield / 2 / b }", "function*g(){x=()=>yield/2/b}"},
+           {"for (let of of / a  b/) ;", "for(let of of/ a  b/);"},
+           {"for ((x) of / a  b/) ;", "for((x)of/ a  b/);"},
+           {"x = \\u{61} / 2 / b", "x=\\u{61}/2/b"},
        }},
       {"module declarations before what could continue",
        {
