@@ -337,7 +337,7 @@ void Context::Token(Last kind, bool exprAllowed) {
   exprAllowed_ = exprAllowed;
   newline_ = false;
   lastWord_ = Word::Name;
-  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = false;
+  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
   lastDoubtful_ = false;
 }
 
@@ -351,6 +351,30 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
   const bool afterAsync = afterAsync_ && sameLine;
   const bool afterFor = afterFor_;
   const Word k = Classify(w);
+  const bool nameLike = k == Word::Name || k == Word::Static || k == Word::From || k == Word::Async ||
+                        k == Word::Of || k == Word::Yield || k == Word::Await;
+  if (nameLike && (top.bindingNext || afterLet_)) {
+    // A name declared by var, let or const: a statement may end after it, and
+    // a "/" on the next line opens a regular expression («var x\n/re/»), as
+    // no valid text has one on the same line.
+    top.declaring = true;
+    top.bindingNext = false;
+    Token(Last::Name, true);
+    return;
+  }
+  if (nameLike && breakLabelNext_ && sameLine) {
+    Token(Last::Name, true);
+    return;
+  }
+  if (top.declaring && newline_ && nameLike) {
+    switch (last_) {  // a name after one that ends an expression: a semicolon was inserted
+      case Last::Name: case Last::Operand: case Last::CloseParen: case Last::CloseBrace: case Last::PostfixIncDec:
+        top.declaring = false;
+        break;
+      default:
+        break;
+    }
+  }
   switch (k) {
     case Word::Name: case Word::Static: case Word::From:
       Token(Last::Name, false);
@@ -452,6 +476,11 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       // is valid there (keywords.h decides for both).
       Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
+      if (k != Word::Keyword) top.declaring = false;  // another statement
+      if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
+      // The label after break or continue: a "/" on the next line opens a
+      // regular expression («break l\n/re/»).
+      if (k == Word::Restricted && (w == "break" || w == "continue")) breakLabelNext_ = true;
       return;
   }
 }
@@ -560,6 +589,8 @@ void Context::Punctuator(const char*& p, const char* end) {
   tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
+  top.bindingNext = false;  // a pattern or a value, not a name declared
+  if (afterLet_ && c == '{') top.declaring = true;  // «let {a} = b, c»
   switch (c) {
     case '(':
       ++p;
@@ -591,11 +622,13 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       top.ternaries = 0;
       top.elementStar = top.elementAsync = false;
+      top.declaring = false;
       Token(InStatements() ? Last::Statement : Last::Punct, true);
       return;
     case ',':
       ++p;
       top.elementStar = top.elementAsync = false;
+      top.bindingNext = top.declaring;  // «var a = 1, b»
       Token(Last::Punct, true);
       return;
     case ':':

@@ -228,6 +228,8 @@ class Context {
     bool elementStar = false;   // class body or object: a "*" before a method's name
     bool elementAsync = false;  // ... `async` before it
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"
+    bool declaring = false;       // in the names that var, let or const declare
+    bool bindingNext = false;     // ... and a name declared comes next
     bool doubt = false;           // its kind was decided in a frame of unknown kind
     std::size_t at = 0;           // where it opened, as an offset into all text read
   };
@@ -280,6 +282,7 @@ class Context {
   bool afterFor_ = false;        // the last token was `for` (or `await` after it)
   bool afterExtends_ = false;
   bool afterLet_ = false;        // the last token was the name `let`
+  bool breakLabelNext_ = false;  // the last token was `break` or `continue`
 };
 
 // After the «)» that `written` and then `held` end with: Yes when it closes

@@ -92,6 +92,12 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
        }},
       {"a line break where a semicolon is inserted before what could continue",
        {
+           {"var x\n/ a  b/g", "var x\n/ a  b/g"},
+           {"let x, y\n/ a  b/.test(c)", "let x,y\n/ a  b/.test(c)"},
+           {"var x = 1, of\n/ a  b/g", "var x=1,of\n/ a  b/g"},
+           {"l: for (;;) continue l\n/ a  b/g", "l:for(;;)continue l\n/ a  b/g"},
+           {"x = a\n/ b / c", "x=a/b/c"},
+           {"var a\nb, c\n/ 2 / d", "var a\nb,c/2/d"},
            {"for (;;) { break\n/ a  b/.test(c) }", "for(;;){break\n/ a  b/.test(c)}"},
            {"for (;;) { continue\n/[//]/.test(c) }", "for(;;){continue\n/[//]/.test(c)}"},
            {"debugger\n/ a  b/g", "debugger\n/ a  b/g"},

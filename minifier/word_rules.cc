@@ -224,8 +224,11 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
 
 // After an operand "/" divides; elsewhere it opens a regular expression.
 // Where the token before does not tell, the context does.
-bool RegexAllowed(recData& f) {
-  if (f.lastContextual) return AskContext(f);
+// `lineBreak`: one stands between the token and the "/".
+bool RegexAllowed(recData& f, bool lineBreak) {
+  // A name that ends a statement («var x\n/re/», «break l\n/re/») or not
+  // («a\n/ b»): where a line break stands between, the context tells.
+  if (f.lastContextual || (f.last == TokenKind::Word && lineBreak)) return AskContext(f);
   RegexAfter after = RegexAfterKind(f.last);
   if (after == RegexAfter::Ask && f.lookBack) {
     if (f.last == TokenKind::CloseParen) {
@@ -694,14 +697,15 @@ class Stage {
 
 // RegexAllowed in the loop. Where the context is asked, the bytes the loop
 // holds up to `to` go out first, so that it reads all that came before.
-inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const char* to) {
-  if (!f.lastContextual && RegexAfterKind(f.last) != RegexAfter::Ask) return RegexAfterKind(f.last) == RegexAfter::Yes;
+inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const char* to, bool lineBreak) {
+  if (!f.lastContextual && !(lineBreak && f.last == TokenKind::Word) && RegexAfterKind(f.last) != RegexAfter::Ask)
+    return RegexAfterKind(f.last) == RegexAfter::Yes;
   if (to > span) {  // after the windows, what they wrote may reach past the last word taken
     stage.Put(span, static_cast<std::size_t>(to - span));
     span = to;
   }
   stage.Drain();
-  return RegexAllowed(f);
+  return RegexAllowed(f, lineBreak);
 }
 
 // Skips the bytes from p on that go on a span whatever stands around them:
@@ -835,7 +839,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
           SettleLastToken(f, p, q, from, afterDelimiter);
           settled = q;
         }
-        if (r == nullptr && !RegexAllowedInRun(f, stage, span, q)) break;
+        if (r == nullptr && !RegexAllowedInRun(f, stage, span, q, false)) break;
         if (r == nullptr) r = RegexEnd(q, end);
         if (r == nullptr) break;
         lineEnds += OpenerHasLineEnd(q, r);
@@ -873,7 +877,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         knownLiteralEnd = StringEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainSlash) {  // comments were read above
-        if (RegexAllowedInRun(f, stage, span, taken)) knownLiteralEnd = RegexEnd(next, end);
+        if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainDigit) {
         goOn = PlainNumberAt(next, end);
@@ -1100,7 +1104,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
         f.expectCloserWord = true;
         return f.Closer;
       }
-      if (RegexAllowed(f)) {
+      if (RegexAllowed(f, f.gap == Gap::Break)) {
         Flush(f);
         Next regex = next;
         regex.regex = true;
