@@ -90,16 +90,12 @@ inline bool StartsWord(const Next& n) {
 // How the line-break rule sees the token after a gap.
 inline Head HeadOfNext(const Next& n) { return HeadOf(n.c0, n.c1, StartsWord(n), n.regex); }
 
-// The byte `back` places from the output's end (1: the last), counting what
-// Pending holds; 0 before the output's start.
-unsigned char TailAt(const recData& f, std::size_t back) {
-  if (back <= f.Pending.size()) return static_cast<unsigned char>(f.Pending[f.Pending.size() - back]);
-  back -= f.Pending.size();
-  return back <= f.Output.size() ? static_cast<unsigned char>(f.Output[f.Output.size() - back]) : 0;
-}
-
 // The byte the output ends with, counting what Pending holds.
-unsigned char Tail(const recData& f) { return TailAt(f, 1); }
+unsigned char Tail(const recData& f) {
+  if (!f.Pending.empty()) return static_cast<unsigned char>(f.Pending.back());
+  if (!f.Output.empty()) return static_cast<unsigned char>(f.Output.back());
+  return 0;
+}
 
 // Does the output end with «<!», which «--» would make an HTML comment?
 bool EndsWithHtmlOpener(const recData& f) {
@@ -254,9 +250,11 @@ bool RegexAllowed(recData& f, bool lineBreak) {
   return after == RegexAfter::Yes;
 }
 
-// The kind of a punctuator token; `adjacent` when nothing stood between it
-// and the token before («+» «+» makes «++»).
-TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
+// The kind of a punctuator token, whose byte stands at `at` in the text;
+// `adjacent` when nothing stood between it and the token before («+» «+»
+// makes «++»).
+TokenKind PunctuatorKind(const recData& f, const char* at, bool adjacent) {
+  const auto c = static_cast<unsigned char>(*at);
   switch (c) {
     case ')': return TokenKind::CloseParen;
     case ']': return TokenKind::CloseBracket;
@@ -267,9 +265,7 @@ TokenKind PunctuatorKind(const recData& f, unsigned char c, bool adjacent) {
       if (adjacent && f.last == TokenKind::Number && f.Pending == "." && EndsWithInteger(f.Output, {}))
         return TokenKind::Number;
       // The last of «...» is no property's dot.
-      const char last[3] = {static_cast<char>(TailAt(f, 3)), static_cast<char>(TailAt(f, 2)),
-                            static_cast<char>(TailAt(f, 1))};
-      return EndsSpread(last, last + 3) ? TokenKind::Other : TokenKind::Dot;
+      return EndsSpread(f.Text.data(), at + 1) ? TokenKind::Other : TokenKind::Dot;
     }
     case '+':
       return adjacent && f.last == TokenKind::Plus ? TokenKind::IncDec : TokenKind::Plus;
@@ -296,7 +292,7 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     f.lastRestricted = !property && IsRestrictedKeyword(w);
     f.lastContextual = !property && IsContextualKeyword(w);
   } else {
-    f.last = PunctuatorKind(f, c, adjacent);
+    f.last = PunctuatorKind(f, w.data(), adjacent);
   }
 }
 
@@ -1131,7 +1127,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     }
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);
-    f.last = PunctuatorKind(f, static_cast<unsigned char>(c), adjacent);
+    f.last = PunctuatorKind(f, w.data(), adjacent);
     // After an integer's decimal point the word rules take the next gap: the
     // loop and its windows read a "." there as a property's.
     if (f.plainRuns && f.last != TokenKind::Number) TakePlainRun(f, w.data() + 1, true);
