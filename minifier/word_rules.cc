@@ -284,7 +284,9 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     // junction rules, as the windows take its last byte, never a keyword.
     f.last = TokenKind::Word;
     f.lastRestricted = f.lastContextual = false;
-  } else if (isNumber || (c >= '0' && c <= '9')) {
+  } else if (isNumber || (c >= '0' && c <= '9') || (adjacent && c == '_' && f.last == TokenKind::Number)) {
+    // The scanner cuts a number at its separators («1_000» as «1» «_000»):
+    // the rest is the same number, whose decimal point may follow.
     f.last = TokenKind::Number;
   } else if (IsWordByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
@@ -786,8 +788,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const end = begin + f.Text.size();
   // A number's decimal point, which the scanner hands over apart («2./ 1»,
   // «1.//c»), is the word rules' to take: the loop reads a "." as a
-  // property's.
-  if (from < end && *from == '.' && f.last == TokenKind::Number) return;
+  // property's. So is the rest of a number cut at a separator («1» «_000.»),
+  // which the loop would read as a name.
+  if (from < end && (*from == '.' || *from == '_') && f.last == TokenKind::Number) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.
