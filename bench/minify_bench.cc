@@ -199,6 +199,37 @@ void BM_MinifyWholeCorpusSourceMap(benchmark::State& state) {
   MinifyWithMaps(state, texts);
 }
 
+// The map's JSON alone, from each text's output and marks, made before:
+// what a source map adds after the minifying.
+void BM_WholeCorpusMapJson(benchmark::State& state) {
+  struct Made {
+    std::string output;
+    std::vector<MapMark> marks;
+    std::vector<MapSource> sources;
+  };
+  OneCore();
+  UseSourceMaps(SourceMaps::File);
+  std::vector<Made> made;
+  std::size_t bytes = 0;
+  for (const auto& text : WholeCorpus()) {
+    RunJavaScript(text, "source.js");
+    made.push_back({std::string(ResultText()), ThisThread.MapMarks, ThisThread.MapSources});
+    bytes += text.size();
+  }
+  UseSourceMaps(SourceMaps::None);
+  const std::vector<std::string> paths{"source.js"};
+  for (auto _ : state) {
+    for (const Made& m : made) {
+      const std::string json = SourceMapJson(m.output, m.marks, m.sources, "out.js", paths, true);
+      benchmark::DoNotOptimize(json.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  std::size_t marks = 0;
+  for (const Made& m : made) marks += m.marks.size();
+  state.counters["marks"] = static_cast<double>(marks);
+}
+
 const int registered = [] {
   for (const auto& f : Corpus())
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
@@ -215,6 +246,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpusSourceMap", BM_MinifyWholeCorpusSourceMap)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WholeCorpusMapJson", BM_WholeCorpusMapJson)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
   }
   return 0;

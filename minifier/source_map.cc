@@ -8,8 +8,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRIMWELL_MAP_AVX2 1
+#include <immintrin.h>
+#define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#endif
 
 namespace {
+
+#if defined(TRIMWELL_MAP_AVX2)
+// Asked of the processor once.
+bool HasAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return available;
+}
+#endif
 
 // UTF-16 units of the UTF-8 byte c: a lead byte of four bytes makes two,
 // continuation bytes none.
@@ -168,7 +181,7 @@ constexpr std::array<std::array<char, 2>, 1024> kShortVlq = MakeShortVlq();
 // Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
 // more); returns the end. Values below 512 either way, almost all of them,
 // come from a table, with no branch on their length.
-inline char* Vlq(char* o, long value) {
+[[gnu::always_inline]] inline char* Vlq(char* o, long value) {
   const std::uint64_t sign = value < 0 ? ~std::uint64_t{0} : 0;  // all ones when negative
   std::uint64_t v = (((static_cast<std::uint64_t>(value) ^ sign) - sign) << 1) | (sign & 1);
   if (v < 1024) {
@@ -185,11 +198,12 @@ inline char* Vlq(char* o, long value) {
 }
 
 // How JSON writes each byte in a string: up to six bytes, and their count
-// (0 for a byte that goes as it is).
+// (0 for a byte that goes as it is); eight bytes in all, stored at once.
 struct Escape {
   char bytes[7];
   std::uint8_t length;
 };
+static_assert(sizeof(Escape) == 8);
 
 constexpr std::array<Escape, 256> MakeEscapes() {
   std::array<Escape, 256> t{};
@@ -203,6 +217,52 @@ constexpr std::array<Escape, 256> MakeEscapes() {
   return t;
 }
 constexpr std::array<Escape, 256> kEscapes = MakeEscapes();
+
+#if defined(TRIMWELL_MAP_AVX2)
+// The 64 bytes from p on to o, escaped as JsonString does it, while at
+// least 128 bytes are left: the block goes out whole, and after each byte
+// that needs an escape the rest of the block goes out again behind it (it
+// ends within the text). `room` keeps 512 bytes free at o.
+// The 64 bytes at p to o.
+TRIMWELL_AVX2 inline void Copy64(char* o, const char* p) {
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), v1);
+}
+
+// A bit for each of the 32 bytes at p that needs an escape.
+TRIMWELL_AVX2 inline std::uint64_t Stops32(const char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
+  const __m256i quote = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'));
+  const __m256i backslash = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, _mm256_or_si256(quote, backslash))));
+}
+
+template <typename Room>
+TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room) {
+  const char* p = from;
+  for (; end - p >= 128; p += 64) {
+    o = room(o);
+    Copy64(o, p);
+    std::uint64_t mask = Stops32(p) | Stops32(p + 32) << 32;
+    const char* q = p;  // the bytes from q on stand at o
+    for (; mask != 0; mask = _blsr_u64(mask)) {
+      const char* const at = p + _tzcnt_u64(mask);
+      o += at - q;
+      const Escape& e = kEscapes[static_cast<unsigned char>(*at)];
+      std::memcpy(o, &e, sizeof e);
+      o += e.length;
+      q = at + 1;
+      Copy64(o, q);
+    }
+    o += p + 64 - q;
+  }
+  from = p;
+  return o;
+}
+#endif
 
 // Appends `s` as a JSON string. Each 16 bytes go out whole; where some
 // need an escape (a quote, a backslash, a control byte), it is written over
@@ -229,6 +289,16 @@ void JsonString(std::string& out, std::string_view s) {
   };
   room();
   *o++ = '"';
+#if defined(TRIMWELL_MAP_AVX2)
+  if (HasAvx2())
+    o = EscapeBlocks(p, end, o, [&](char* at) {
+      if (limit - at >= 512) return at;
+      const std::size_t used = static_cast<std::size_t>(at - out.data());
+      out.resize(out.size() * 2 + 512);
+      limit = out.data() + out.size();
+      return out.data() + used;
+    });
+#endif
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
   const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };

@@ -61,8 +61,8 @@ TEST(SourceMap, JsonAndBase64) {
     }
     return out + "\"";
   };
-  for (std::size_t size : {15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100}) {
-    for (std::size_t step : {1, 3, 7, 16}) {
+  for (std::size_t size : {15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 191, 192, 255, 1000}) {
+    for (std::size_t step : {1, 3, 7, 16, 64, 150}) {
       std::string text(size, 'x');
       for (std::size_t i = 0; i < size; i += step) text[i] = "\"\\\n\t\x01\x1F\xE9"[i % 7];
       const std::string json = SourceMapJson("", {}, {{"a.js", text}}, "a", {"a.js"}, true);
