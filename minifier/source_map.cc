@@ -64,6 +64,31 @@ long UnitsOf(const char* p, const char* end, const char* last) {
 class LineTable {
  public:
   explicit LineTable(std::string_view text) {
+#if defined(TRIMWELL_MAP_AVX2)
+    if (HasAvx2()) {
+      ReadWithAvx2(text);
+      return;
+    }
+#endif
+    Read(text);
+  }
+
+  // Each line's key: its start, shifted left, with the low bit set when it
+  // may hold a byte beyond ASCII; a last key past every offset follows.
+  // An offset `to` is on a line whose key is at most Key(to).
+  static std::uint64_t Key(std::size_t to) { return static_cast<std::uint64_t>(to) << 1 | 1; }
+  const std::vector<std::uint64_t>& Keys() const { return keys_; }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+
+#if defined(TRIMWELL_MAP_AVX2)
+  // The same, compiled for processors with AVX2, whose bit counts are one
+  // instruction.
+  TRIMWELL_AVX2 void ReadWithAvx2(std::string_view text) { Read(text); }
+#endif
+
+  [[gnu::always_inline]] void Read(std::string_view text) {
     const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     keys_.resize(n / 32 + 64);
@@ -129,15 +154,6 @@ class LineTable {
     *++k = ~std::uint64_t{0};  // past every offset
     keys_.resize(static_cast<std::size_t>(k - keys_.data()) + 1);
   }
-
-  // Each line's key: its start, shifted left, with the low bit set when it
-  // may hold a byte beyond ASCII; a last key past every offset follows.
-  // An offset `to` is on a line whose key is at most Key(to).
-  static std::uint64_t Key(std::size_t to) { return static_cast<std::uint64_t>(to) << 1 | 1; }
-  const std::vector<std::uint64_t>& Keys() const { return keys_; }
-
- private:
-  std::vector<std::uint64_t> keys_;
 };
 
 // A line and column in a text, moved on to the offsets asked.
