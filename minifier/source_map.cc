@@ -130,8 +130,38 @@ class LineTable {
       if ((lfs | others) == 0) continue;
       if (limit - k <= 64) room(64);
       if (others != 0) {
-        for (std::uint64_t stops = lfs | others; stops != 0; stops &= stops - 1)
-          stop(i + static_cast<std::size_t>(__builtin_ctzll(stops)));
+        // Bytes beyond ASCII, CR, and the bytes of U+2028 and U+2029.
+        std::uint64_t high = 0, crs = 0, e2 = 0, x80 = 0, a8a9 = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + part * 16));
+          const auto bits = [&](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (part * 16);
+          };
+          high |= bits(v);
+          crs |= bits(_mm_cmpeq_epi8(v, cr));
+          e2 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\xE2')));
+          x80 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x80')));
+          a8a9 |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\xA8')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\xA9'))));
+        }
+        if ((e2 >> 62) != 0) {  // a character that may go on into the next block: byte by byte
+          for (std::uint64_t stops = lfs | others; stops != 0; stops &= stops - 1)
+            stop(i + static_cast<std::size_t>(__builtin_ctzll(stops)));
+          continue;
+        }
+        // The last byte of each line break: LF, CR but before LF, the third
+        // byte of U+2028 and U+2029.
+        std::uint64_t breaks = lfs | (crs & ~(lfs >> 1)) | ((e2 << 2) & (x80 << 1) & a8a9);
+        if ((crs >> 63) != 0 && i + 64 < n && base[i + 64] == '\n') breaks &= ~(std::uint64_t{1} << 63);
+        // Each line's key is marked when its bytes in the block go beyond ASCII.
+        std::uint64_t rest = ~std::uint64_t{0};  // the bits of the line that starts last
+        for (; breaks != 0; breaks &= breaks - 1) {
+          const auto b = static_cast<unsigned>(__builtin_ctzll(breaks));
+          const std::uint64_t through = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << b) - 1;
+          *k |= (high & rest & through) != 0;
+          *++k = static_cast<std::uint64_t>(i + b + 1) << 1;
+          rest = ~through;
+        }
+        *k |= (high & rest) != 0;
         continue;
       }
       // LF alone: the line starts written four at a time, with no branch on

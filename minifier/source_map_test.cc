@@ -1,5 +1,7 @@
 #include "minifier/source_map.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +40,23 @@ TEST(SourceMap, LongLines) {
     const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 72, 0}, {2, at + 104, 0}};
     const std::string expected = "AACA,CACA,CAA8B";  // lines 1:0, 2:0, then 2:(104 - 72) - 4 + 2 = 30
     EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at;
+  }
+}
+
+// The same for U+2028, a CR alone and a CR LF whose LF begins a block, with
+// a wide character on the last line: line starts and the lines that go
+// beyond ASCII are found the same wherever a block's edge falls.
+TEST(SourceMap, LineBreaksAtBlockEdges) {
+  for (std::size_t at : {0, 15, 16, 29, 30, 31, 41, 60, 61, 62, 63, 64, 126}) {
+    std::string text(400, 'a');
+    const auto put = [&](std::size_t i, std::string_view bytes) { std::copy(bytes.begin(), bytes.end(), &text[i]); };
+    put(at, "\xE2\x80\xA8");   // line 1 starts at at + 3
+    put(at + 80, "\r");        // line 2 at at + 81
+    put(at + 150, "\r\n");     // line 3 at at + 152 (a CR at 191 when at is 41)
+    put(at + 160, "\xC3\xA9");  // «é», one unit
+    const std::vector<MapSource> sources = {{"a.js", text}};
+    const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 81, 0}, {2, at + 152, 0}, {3, at + 200, 0}};
+    EXPECT_EQ(EncodeMappings("wxyz", marks, sources), "AACA,CACA,CACA,CAA+C") << at;  // 3:47
   }
 }
 
