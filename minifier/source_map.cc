@@ -33,7 +33,7 @@ inline unsigned Units(unsigned char c) {
 
 // The UTF-16 units of the UTF-8 bytes from p to end; the text goes on to
 // `last`, so that a short stretch is read in one load when it may be.
-long UnitsOf(const char* p, const char* end, const char* last) {
+[[gnu::always_inline]] inline long UnitsOf(const char* p, const char* end, const char* last) {
   long units = 0;
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(-64), above = _mm_set1_epi8(-17), zero = _mm_setzero_si128();
@@ -215,24 +215,33 @@ struct Position {
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The base-64 VLQ digits of each value below 1024 (sign bit included),
-// two bytes whether or not the value needs the second.
-constexpr std::array<std::array<char, 2>, 1024> MakeShortVlq() {
-  std::array<std::array<char, 2>, 1024> t{};
-  for (unsigned v = 0; v < 1024; ++v) t[v] = {kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)], kBase64Digits[v >> 5]};
+// The base-64 VLQ digits of each value below 1024 (sign bit included), in
+// the low two bytes whether or not the value needs the second, and their
+// count in the high byte.
+constexpr std::array<std::uint32_t, 1024> MakeShortVlq() {
+  std::array<std::uint32_t, 1024> t{};
+  for (unsigned v = 0; v < 1024; ++v) {
+    const auto first = static_cast<unsigned char>(kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)]);
+    const auto second = static_cast<unsigned char>(kBase64Digits[v >> 5]);
+    t[v] = first | second << 8 | (v >= 32 ? 2u : 1u) << 24;
+  }
   return t;
 }
-constexpr std::array<std::array<char, 2>, 1024> kShortVlq = MakeShortVlq();
+constexpr std::array<std::uint32_t, 1024> kShortVlq = MakeShortVlq();
 
 // Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
 // more); returns the end. Values below 512 either way, almost all of them,
 // come from a table, with no branch on their length.
 [[gnu::always_inline]] inline char* Vlq(char* o, long value) {
-  const std::uint64_t sign = value < 0 ? ~std::uint64_t{0} : 0;  // all ones when negative
-  std::uint64_t v = (((static_cast<std::uint64_t>(value) ^ sign) - sign) << 1) | (sign & 1);
-  if (v < 1024) {
-    std::memcpy(o, kShortVlq[v].data(), 2);
-    return o + 1 + (v >= 32);
+  // The magnitude shifted left, the sign in the low bit; both are made and
+  // one is taken, with no branch.
+  const auto u = static_cast<std::uint64_t>(value);
+  std::uint64_t v = value < 0 ? ((0 - u) << 1) | 1 : u << 1;
+  if (v < 1024) [[likely]] {
+    const std::uint32_t digits = kShortVlq[v];
+    o[0] = static_cast<char>(digits);
+    o[1] = static_cast<char>(digits >> 8);
+    return o + (digits >> 24);
   }
   do {
     unsigned digit = v & 31;
@@ -377,10 +386,10 @@ void JsonString(std::string& out, std::string_view s) {
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
-}  // namespace
-
-std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
-                           const std::vector<MapSource>& sources) {
+// The body of EncodeMappings, compiled once for any processor and once for
+// those with AVX2, whose bit counts are one instruction.
+[[gnu::always_inline]] inline std::string Encode(std::string_view output, const std::vector<MapMark>& marks,
+                                                 const std::vector<MapSource>& sources) {
   // Each segment is at most a comma and four fields of 13 digits and two
   // more; each output line adds a ";".
   const LineTable outLines(output);
@@ -411,8 +420,9 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   bool comma = false;
 
   // The segment at output offset i, from the mark `m`.
+  const std::size_t sourceCount = sources.size(), outputSize = output.size();
   const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
-    if (m == nullptr || m->source >= sources.size() || i >= output.size()) return;
+    if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
     if (m->source != current) {
       if (current < positions.size()) positions[current] = at;
       current = m->source;
@@ -468,6 +478,23 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
   linesTo(output.size(), output.size(), active);
   text.resize(static_cast<std::size_t>(o - text.data()));
   return text;
+}
+
+#if defined(TRIMWELL_MAP_AVX2)
+TRIMWELL_AVX2 std::string EncodeWithAvx2(std::string_view output, const std::vector<MapMark>& marks,
+                                         const std::vector<MapSource>& sources) {
+  return Encode(output, marks, sources);
+}
+#endif
+
+}  // namespace
+
+std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
+                           const std::vector<MapSource>& sources) {
+#if defined(TRIMWELL_MAP_AVX2)
+  if (HasAvx2()) return EncodeWithAvx2(output, marks, sources);
+#endif
+  return Encode(output, marks, sources);
 }
 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
