@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,6 +58,63 @@ inline unsigned Units(unsigned char c) {
   return units;
 }
 
+// Bit masks of 64 bytes from p on: a bit for each byte that equals c, or
+// that is 0x80 or more; 16 bytes a load, 32 with AVX2, one byte at a time
+// where there is no SIMD.
+#if defined(__SSE2__)
+struct Bytes16 {
+  static std::uint64_t Equal(const unsigned char* p, char c) {
+    std::uint64_t bits = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+              << (part * 16);
+    }
+    return bits;
+  }
+  static std::uint64_t High(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (unsigned part = 0; part < 4; ++part)
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                  _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16)))))
+              << (part * 16);
+    return bits;
+  }
+};
+#else
+struct Bytes16 {
+  static std::uint64_t Equal(const unsigned char* p, char c) {
+    std::uint64_t bits = 0;
+    for (unsigned j = 0; j < 64; ++j) bits |= static_cast<std::uint64_t>(p[j] == static_cast<unsigned char>(c)) << j;
+    return bits;
+  }
+  static std::uint64_t High(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (unsigned j = 0; j < 64; ++j) bits |= static_cast<std::uint64_t>(p[j] >= 0x80) << j;
+    return bits;
+  }
+};
+#endif
+
+#if defined(TRIMWELL_MAP_AVX2)
+struct Bytes32 {
+  TRIMWELL_AVX2 static std::uint64_t Equal(const unsigned char* p, char c) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i all = _mm256_set1_epi8(c);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, all))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, all))))
+               << 32;
+  }
+  TRIMWELL_AVX2 static std::uint64_t High(const unsigned char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  }
+};
+#endif
+
 // The lines of a text, as JavaScript breaks them (CR, LF, CR LF, U+2028,
 // U+2029): where each starts, and whether it may hold a byte beyond ASCII.
 // On a line of ASCII alone a column is the distance from the line's start;
@@ -70,7 +128,7 @@ class LineTable {
       return;
     }
 #endif
-    Read(text);
+    Read<Bytes16>(text);
   }
 
   // Each line's key: its start, shifted left, with the low bit set when it
@@ -83,12 +141,13 @@ class LineTable {
   std::vector<std::uint64_t> keys_;
 
 #if defined(TRIMWELL_MAP_AVX2)
-  // The same, compiled for processors with AVX2, whose bit counts are one
-  // instruction.
-  TRIMWELL_AVX2 void ReadWithAvx2(std::string_view text) { Read(text); }
+  // The same, 32 bytes a load, with bit counts of one instruction: all that
+  // Read calls is compiled into it for AVX2.
+  TRIMWELL_AVX2 __attribute__((flatten)) void ReadWithAvx2(std::string_view text) { Read<Bytes32>(text); }
 #endif
 
-  [[gnu::always_inline]] void Read(std::string_view text) {
+  template <typename Bytes>
+  void Read(std::string_view text) {
     const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     keys_.resize(n / 32 + 64);
@@ -115,34 +174,15 @@ class LineTable {
       }
     };
     std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (; n - i >= 64; i += 64) {
-      std::uint64_t lfs = 0, others = 0;  // LF; CR or beyond ASCII
-      for (unsigned part = 0; part < 4; ++part) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + part * 16));
-        lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-               << (part * 16);
-        others |= static_cast<std::uint64_t>(
-                      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr)))))
-                  << (part * 16);
-      }
+      const unsigned char* const p = base + i;
+      std::uint64_t lfs = Bytes::Equal(p, '\n');
+      const std::uint64_t others = Bytes::High(p) | Bytes::Equal(p, '\r');  // CR or beyond ASCII
       if ((lfs | others) == 0) continue;
       if (limit - k <= 64) room(64);
       if (others != 0) {
         // Bytes beyond ASCII, CR, and the bytes of U+2028 and U+2029.
-        std::uint64_t high = 0, crs = 0, e2 = 0, x80 = 0, a8a9 = 0;
-        for (unsigned part = 0; part < 4; ++part) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + part * 16));
-          const auto bits = [&](__m128i m) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (part * 16);
-          };
-          high |= bits(v);
-          crs |= bits(_mm_cmpeq_epi8(v, cr));
-          e2 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\xE2')));
-          x80 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x80')));
-          a8a9 |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\xA8')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\xA9'))));
-        }
+        const std::uint64_t high = Bytes::High(p), crs = Bytes::Equal(p, '\r'), e2 = Bytes::Equal(p, '\xE2');
         if ((e2 >> 62) != 0) {  // a character that may go on into the next block: byte by byte
           for (std::uint64_t stops = lfs | others; stops != 0; stops &= stops - 1)
             stop(i + static_cast<std::size_t>(__builtin_ctzll(stops)));
@@ -150,7 +190,9 @@ class LineTable {
         }
         // The last byte of each line break: LF, CR but before LF, the third
         // byte of U+2028 and U+2029.
-        std::uint64_t breaks = lfs | (crs & ~(lfs >> 1)) | ((e2 << 2) & (x80 << 1) & a8a9);
+        std::uint64_t breaks = lfs | (crs & ~(lfs >> 1));
+        if (e2 != 0)
+          breaks |= (e2 << 2) & (Bytes::Equal(p, '\x80') << 1) & (Bytes::Equal(p, '\xA8') | Bytes::Equal(p, '\xA9'));
         if ((crs >> 63) != 0 && i + 64 < n && base[i + 64] == '\n') breaks &= ~(std::uint64_t{1} << 63);
         // Each line's key is marked when its bytes in the block go beyond ASCII.
         std::uint64_t rest = ~std::uint64_t{0};  // the bits of the line that starts last
@@ -176,7 +218,6 @@ class LineTable {
       }
       k += count;
     }
-#endif
     for (; i < n; ++i) {
       room(1);
       if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) stop(i);
@@ -188,16 +229,25 @@ class LineTable {
 
 // A line and column in a text, moved on to the offsets asked.
 struct Position {
+  // The text and its line table, held here so that they stay in registers
+  // while digits are stored (a store of a char may alias any memory).
+  const std::uint64_t* keys = nullptr;
+  std::size_t keyCount = 0;
+  const char* base = nullptr;
+  std::size_t size = 0;
   std::size_t line = 0;
   std::size_t offset = 0;  // of the text, on `line`
   long column = 0;
 
-  [[gnu::always_inline]] void MoveTo(const LineTable& lines, std::string_view text, std::size_t to) {
-    if (to > text.size()) to = text.size();
-    const std::uint64_t* const keys = lines.Keys().data();
+  Position() = default;
+  Position(const LineTable& lines, std::string_view text)
+      : keys(lines.Keys().data()), keyCount(lines.Keys().size()), base(text.data()), size(text.size()) {}
+
+  [[gnu::always_inline]] void MoveTo(std::size_t to) {
+    if (to > size) to = size;
     const std::uint64_t key = LineTable::Key(to);
-    if (to < offset) {  // back: counted again from its line's start
-      line = static_cast<std::size_t>(std::upper_bound(keys, keys + lines.Keys().size(), key) - keys) - 1;
+    if (to < offset) [[unlikely]] {  // back: counted again from its line's start
+      line = static_cast<std::size_t>(std::upper_bound(keys, keys + keyCount, key) - keys) - 1;
       offset = static_cast<std::size_t>(keys[line] >> 1);
       column = 0;
     } else if (keys[line + 1] <= key) {
@@ -206,9 +256,7 @@ struct Position {
       offset = static_cast<std::size_t>(keys[line] >> 1);
       column = 0;
     }
-    const char* const base = text.data();
-    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset)
-                                    : UnitsOf(base + offset, base + to, base + text.size());
+    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset) : UnitsOf(base + offset, base + to, base + size);
     offset = to;
   }
 };
@@ -409,10 +457,9 @@ void JsonString(std::string& out, std::string_view s) {
 
   // Every field lives in a local, so that the stores of digits, which may
   // alias anything in memory, make nothing be read again.
-  std::size_t outLine = 0;  // of the next segment
-  Position out;             // where the output is read to
-  std::vector<LineTable> tables;  // of each source, made when first asked
-  tables.reserve(sources.size());
+  std::size_t outLine = 0;          // of the next segment
+  Position out(outLines, output);  // where the output is read to
+  std::vector<std::unique_ptr<const LineTable>> tables(sources.size());  // of each source, made when first asked
   std::vector<Position> positions(sources.size());
   std::uint32_t current = ~std::uint32_t{0};  // the source whose position `at` holds
   Position at;
@@ -423,14 +470,18 @@ void JsonString(std::string& out, std::string_view s) {
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
   const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
     if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
-    if (m->source != current) {
-      if (current < positions.size()) positions[current] = at;
+    const std::size_t in = m->in + (i - m->out);
+    if (m->source != current) [[unlikely]] {
+      if (current < sourceCount) positions[current] = at;
       current = m->source;
-      while (tables.size() <= current) tables.emplace_back(sources[tables.size()].text);
+      if (!tables[current]) {
+        tables[current] = std::make_unique<const LineTable>(sources[current].text);
+        positions[current] = Position(*tables[current], sources[current].text);
+      }
       at = positions[current];
     }
-    at.MoveTo(tables[current], sources[current].text, m->in + (i - m->out));
-    out.MoveTo(outLines, output, i);
+    at.MoveTo(in);
+    out.MoveTo(i);
     const long line = static_cast<long>(at.line), source = static_cast<long>(current);
     room();
     *o = ',';
