@@ -281,8 +281,7 @@ constexpr std::array<std::uint32_t, 1024> kShortVlq = MakeShortVlq();
 // more); returns the end. Values below 512 either way, almost all of them,
 // come from a table, with no branch on their length.
 [[gnu::always_inline]] inline char* Vlq(char* o, long value) {
-  // The magnitude shifted left, the sign in the low bit; both are made and
-  // one is taken, with no branch.
+  // The magnitude shifted left, the sign in the low bit.
   const auto u = static_cast<std::uint64_t>(value);
   std::uint64_t v = value < 0 ? ((0 - u) << 1) | 1 : u << 1;
   if (v < 1024) [[likely]] {
