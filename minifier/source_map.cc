@@ -59,10 +59,10 @@ inline unsigned Units(unsigned char c) {
 }
 
 // Bit masks of 64 bytes from p on: a bit for each byte that equals c, or
-// that is 0x80 or more; 16 bytes a load, 32 with AVX2, one byte at a time
-// where there is no SIMD.
+// that is 0x80 or more; 16 bytes a load, 32 with AVX2.
 #if defined(__SSE2__)
 struct Bytes16 {
+  static constexpr bool kBlocks = true;
   static std::uint64_t Equal(const unsigned char* p, char c) {
     std::uint64_t bits = 0;
     for (unsigned part = 0; part < 4; ++part) {
@@ -82,22 +82,17 @@ struct Bytes16 {
   }
 };
 #else
+// No SIMD: the bytes are read one at a time, with no blocks.
 struct Bytes16 {
-  static std::uint64_t Equal(const unsigned char* p, char c) {
-    std::uint64_t bits = 0;
-    for (unsigned j = 0; j < 64; ++j) bits |= static_cast<std::uint64_t>(p[j] == static_cast<unsigned char>(c)) << j;
-    return bits;
-  }
-  static std::uint64_t High(const unsigned char* p) {
-    std::uint64_t bits = 0;
-    for (unsigned j = 0; j < 64; ++j) bits |= static_cast<std::uint64_t>(p[j] >= 0x80) << j;
-    return bits;
-  }
+  static constexpr bool kBlocks = false;
+  static std::uint64_t Equal(const unsigned char*, char) { return 0; }
+  static std::uint64_t High(const unsigned char*) { return 0; }
 };
 #endif
 
 #if defined(TRIMWELL_MAP_AVX2)
 struct Bytes32 {
+  static constexpr bool kBlocks = true;
   TRIMWELL_AVX2 static std::uint64_t Equal(const unsigned char* p, char c) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -174,7 +169,7 @@ class LineTable {
       }
     };
     std::size_t i = 0;
-    for (; n - i >= 64; i += 64) {
+    for (; Bytes::kBlocks && n - i >= 64; i += 64) {
       const unsigned char* const p = base + i;
       std::uint64_t lfs = Bytes::Equal(p, '\n');
       const std::uint64_t others = Bytes::High(p) | Bytes::Equal(p, '\r');  // CR or beyond ASCII
