@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,11 +18,15 @@
 
 namespace {
 
+// Whether AVX2 may be used, where the processor has it (the processor is
+// asked once).
+std::atomic<bool> avx2Allowed{true};
+
 #if defined(TRIMWELL_MAP_AVX2)
-// Asked of the processor once.
 bool HasAvx2() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-  return available;
+  static const bool available =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  return available && avx2Allowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -573,6 +578,8 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
   json += "\"}\n";
   return json;
 }
+
+void UseAvx2InSourceMaps(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 std::string Base64(std::string_view bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -52,3 +52,8 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
                           const std::vector<std::string>& paths, bool withContent);
 
 std::string Base64(std::string_view bytes);
+
+// Whether the encoders may take their AVX2 paths where the processor has
+// them (the default); off, they take the paths of any processor, which the
+// tests compare.
+void UseAvx2InSourceMaps(bool allowed);

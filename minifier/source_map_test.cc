@@ -6,6 +6,18 @@
 
 namespace {
 
+// Each check runs with the AVX2 paths, where the processor has them, and
+// with the paths of any processor.
+template <typename Check>
+void BothWays(Check check) {
+  for (const bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "AVX2 where the processor has it" : "any processor");
+    UseAvx2InSourceMaps(avx2);
+    check();
+  }
+  UseAvx2InSourceMaps(true);
+}
+
 // Mappings of hand-made marks: columns in UTF-16 units, lines broken at CR,
 // LF, CR LF, U+2028 and U+2029, a segment at each mark and at each line's
 // start, VLQ with signs and continuation digits.
@@ -23,7 +35,9 @@ TEST(SourceMap, Mappings) {
       {"y\xE2\x80\xA8z", {{0, 5, 1}}, "ACAG;AACH"},
       {std::string(40, ' ') + "a", {{0, 0, 0}, {40, 0, 0}}, "AAAA,wCAAA"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EncodeMappings(c.output, c.marks, sources), c.mappings) << c.output;
+  BothWays([&] {
+    for (const auto& c : cases) EXPECT_EQ(EncodeMappings(c.output, c.marks, sources), c.mappings) << c.output;
+  });
 }
 
 // Texts long enough to be read in blocks: line breaks and wide characters
@@ -39,7 +53,7 @@ TEST(SourceMap, LongLines) {
     // Marks at the second line's start, past the CR LF, and past the 4-byte character.
     const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 72, 0}, {2, at + 104, 0}};
     const std::string expected = "AACA,CACA,CAA8B";  // lines 1:0, 2:0, then 2:(104 - 72) - 4 + 2 = 30
-    EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at;
+    BothWays([&] { EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at; });
   }
 }
 
@@ -56,7 +70,7 @@ TEST(SourceMap, LineBreaksAtBlockEdges) {
     put(at + 160, "\xC3\xA9");  // «é», one unit
     const std::vector<MapSource> sources = {{"a.js", text}};
     const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 81, 0}, {2, at + 152, 0}, {3, at + 200, 0}};
-    EXPECT_EQ(EncodeMappings("wxyz", marks, sources), "AACA,CACA,CACA,CAA+C") << at;  // 3:47
+    BothWays([&] { EXPECT_EQ(EncodeMappings("wxyz", marks, sources), "AACA,CACA,CACA,CAA+C") << at; });  // 3:47
   }
 }
 
@@ -84,8 +98,10 @@ TEST(SourceMap, JsonAndBase64) {
     for (std::size_t step : {1, 3, 7, 16, 64, 150}) {
       std::string text(size, 'x');
       for (std::size_t i = 0; i < size; i += step) text[i] = "\"\\\n\t\x01\x1F\xE9"[i % 7];
-      const std::string json = SourceMapJson("", {}, {{"a.js", text}}, "a", {"a.js"}, true);
-      EXPECT_NE(json.find(escaped(text)), std::string::npos) << size << " " << step;
+      BothWays([&] {
+        const std::string json = SourceMapJson("", {}, {{"a.js", text}}, "a", {"a.js"}, true);
+        EXPECT_NE(json.find(escaped(text)), std::string::npos) << size << " " << step;
+      });
     }
   }
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
