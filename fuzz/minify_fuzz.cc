@@ -83,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(m.source < ThisThread.MapSources.size() && m.in <= ThisThread.MapSources[m.source].text.size() &&
               m.out <= first.size(),
           "a source-map mark points outside its texts");
-  EncodeMappings(ResultText(), ThisThread.MapMarks, ThisThread.MapSources);
+  // The map's JSON (the mappings and the escaped sources) is the same on the
+  // encoders' AVX2 paths and on those of any processor.
+  const std::vector<std::string> paths{"fuzz.js"};
+  const std::string map = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+  UseAvx2InSourceMaps(false);
+  Check(SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true) == map,
+        "the source map's paths for any processor gave another map");
+  UseAvx2InSourceMaps(true);
   // Legal comments kept: the windows and the word rules agree.
   UseLegalComments(LegalComments::Inline);
   RunJavaScript(text, "fuzz.js");
