@@ -321,10 +321,6 @@ constexpr std::array<Escape, 256> MakeEscapes() {
 constexpr std::array<Escape, 256> kEscapes = MakeEscapes();
 
 #if defined(TRIMWELL_MAP_AVX2)
-// The 64 bytes from p on to o, escaped as JsonString does it, while at
-// least 128 bytes are left: the block goes out whole, and after each byte
-// that needs an escape the rest of the block goes out again behind it (it
-// ends within the text). `room` keeps 512 bytes free at o.
 // The 64 bytes at p to o.
 TRIMWELL_AVX2 inline void Copy64(char* o, const char* p) {
   const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -342,6 +338,10 @@ TRIMWELL_AVX2 inline std::uint64_t Stops32(const char* p) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, _mm256_or_si256(quote, backslash))));
 }
 
+// The bytes from `from` on to o, 64 at a time and escaped as JsonString
+// does it, while at least 128 bytes are left: the block goes out whole, and
+// after each byte that needs an escape the rest of the block goes out again
+// behind it (it ends within the text). `room` keeps 512 bytes free at o.
 template <typename Room>
 TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room) {
   const char* p = from;
@@ -366,10 +366,11 @@ TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Ro
 }
 #endif
 
-// Appends `s` as a JSON string. Each 16 bytes go out whole; where some
-// need an escape (a quote, a backslash, a control byte), it is written over
-// them and the bytes after it go out again behind it. The steps depend on
-// the bytes only through the output's position, not the input's.
+// Appends `s` as a JSON string. Each 16 bytes (64 with AVX2) go out whole;
+// where some need an escape (a quote, a backslash, a control byte), it is
+// written over them and the bytes after it go out again behind it. The
+// steps depend on the bytes only through the output's position, not the
+// input's.
 void JsonString(std::string& out, std::string_view s) {
   std::size_t used = out.size();
   out.resize(used + s.size() + s.size() / 8 + 256);
@@ -465,8 +466,8 @@ void JsonString(std::string& out, std::string_view s) {
   long lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
   bool comma = false;
 
-  // The segment at output offset i, from the mark `m`.
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
+  // The segment at output offset i, from the mark `m`.
   const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
     if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
     const std::size_t in = m->in + (i - m->out);

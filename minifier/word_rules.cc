@@ -218,13 +218,19 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
   f.lastContextual = false;
 }
 
+// Must the context tell whether a "/" after the last token opens a regular
+// expression, whatever its kind says? After a contextual keyword, and after
+// a name with a line break between: the name may end a statement («var
+// x\n/re/», «break l\n/re/») or not («a\n/ b»).
+inline bool NameAsksContext(const recData& f, bool lineBreak) {
+  return f.lastContextual || (f.last == TokenKind::Word && lineBreak);
+}
+
 // After an operand "/" divides; elsewhere it opens a regular expression.
 // Where the token before does not tell, the context does.
 // `lineBreak`: one stands between the token and the "/".
 bool RegexAllowed(recData& f, bool lineBreak) {
-  // A name that ends a statement («var x\n/re/», «break l\n/re/») or not
-  // («a\n/ b»): where a line break stands between, the context tells.
-  if (f.lastContextual || (f.last == TokenKind::Word && lineBreak)) return AskContext(f);
+  if (NameAsksContext(f, lineBreak)) return AskContext(f);
   RegexAfter after = RegexAfterKind(f.last);
   if (after == RegexAfter::Ask && f.lookBack) {
     if (f.last == TokenKind::CloseParen) {
@@ -696,7 +702,7 @@ class Stage {
 // RegexAllowed in the loop. Where the context is asked, the bytes the loop
 // holds up to `to` go out first, so that it reads all that came before.
 inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const char* to, bool lineBreak) {
-  if (!f.lastContextual && !(lineBreak && f.last == TokenKind::Word) && RegexAfterKind(f.last) != RegexAfter::Ask)
+  if (!NameAsksContext(f, lineBreak) && RegexAfterKind(f.last) != RegexAfter::Ask)
     return RegexAfterKind(f.last) == RegexAfter::Yes;
   if (to > span) {  // after the windows, what they wrote may reach past the last word taken
     stage.Put(span, static_cast<std::size_t>(to - span));
@@ -786,11 +792,13 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
-  // A number's decimal point, which the scanner hands over apart («2./ 1»,
-  // «1.//c»), is the word rules' to take: the loop reads a "." as a
-  // property's. So is the rest of a number cut at a separator («1» «_000.»),
-  // which the loop would read as a name.
-  if (from < end && (*from == '.' || *from == '_') && f.last == TokenKind::Number) return;
+  // After a number the word rules take what may still be part of it, which
+  // the loop would read as a property's dot or a name: its decimal point,
+  // which the scanner hands over apart («2./ 1», «1.//c»), the gap after
+  // that point, and the rest of a number cut at a separator («1» «_000.»).
+  if (f.last == TokenKind::Number &&
+      ((from < end && (*from == '.' || *from == '_')) || (from > begin && from[-1] == '.')))
+    return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.
@@ -1131,9 +1139,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     // 7. Other delimiters wait in Pending.
     Hold(f, w, next);
     f.last = PunctuatorKind(f, w.data(), adjacent);
-    // After an integer's decimal point the word rules take the next gap: the
-    // loop and its windows read a "." there as a property's.
-    if (f.plainRuns && f.last != TokenKind::Number) TakePlainRun(f, w.data() + 1, true);
+    if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
     return {};
   }
 
