@@ -84,13 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               m.out <= first.size(),
           "a source-map mark points outside its texts");
   // The map's JSON (the mappings and the escaped sources) is the same on the
-  // encoders' AVX2 paths and on those of any processor.
+  // encoders' AVX2 paths and on those of any processor, with sources read
+  // through their blocks and from mark to mark.
   const std::vector<std::string> paths{"fuzz.js"};
-  const std::string map = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+  const auto mapJson = [&] {
+    return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+  };
+  const std::string map = mapJson();
   UseAvx2InSourceMaps(false);
-  Check(SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true) == map,
-        "the source map's paths for any processor gave another map");
+  Check(mapJson() == map, "the source map's paths for any processor gave another map");
+  UseLineBlocksInSourceMaps(false);
+  Check(mapJson() == map, "the source map's paths from mark to mark gave another map");
   UseAvx2InSourceMaps(true);
+  Check(mapJson() == map, "the source map's AVX2 paths from mark to mark gave another map");
+  UseLineBlocksInSourceMaps(true);
   // Legal comments kept: the windows and the word rules agree.
   UseLegalComments(LegalComments::Inline);
   RunJavaScript(text, "fuzz.js");

@@ -21,6 +21,8 @@ namespace {
 // Whether AVX2 may be used, where the processor has it (the processor is
 // asked once).
 std::atomic<bool> avx2Allowed{true};
+// Whether sources may be read through their blocks (LineBlocks).
+std::atomic<bool> blocksAllowed{true};
 
 #if defined(TRIMWELL_MAP_AVX2)
 bool HasAvx2() {
@@ -37,259 +39,351 @@ inline unsigned Units(unsigned char c) {
   return c >= 0xF0 ? 2 : 1;
 }
 
-// The UTF-16 units of the UTF-8 bytes from p to end; the text goes on to
-// `last`, so that a short stretch is read in one load when it may be.
-[[gnu::always_inline]] inline long UnitsOf(const char* p, const char* end, const char* last) {
-  long units = 0;
-#if defined(__SSE2__)
-  const __m128i below = _mm_set1_epi8(-64), above = _mm_set1_epi8(-17), zero = _mm_setzero_si128();
-  while (last - p >= 16 && end > p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Continuation bytes (0x80 to 0xBF) make none, lead bytes of four (0xF0 on) two.
-    auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below)));
-    auto four =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, zero))));
-    unsigned n = 16;
-    if (end - p < 16) {
-      n = static_cast<unsigned>(end - p);
-      continuation &= (1u << n) - 1;
-      four &= (1u << n) - 1;
-    }
-    units += n - __builtin_popcount(continuation) + __builtin_popcount(four);
-    p += n;
-  }
-#endif
-  for (; p < end; ++p) units += Units(static_cast<unsigned char>(*p));
-  return units;
-}
+// Bit masks of the 64 bytes from p on: a bit for each line feed, each CR
+// and each byte of 0x80 or more. 16 bytes a load, 32 with AVX2.
+struct ByteMasks {
+  std::uint64_t lfs;
+  std::uint64_t crs;
+  std::uint64_t highs;
+};
 
-// Bit masks of 64 bytes from p on: a bit for each byte that equals c, or
-// that is 0x80 or more; 16 bytes a load, 32 with AVX2.
 #if defined(__SSE2__)
-struct Bytes16 {
+struct Sse2 {
   static constexpr bool kBlocks = true;
-  static std::uint64_t Equal(const unsigned char* p, char c) {
-    std::uint64_t bits = 0;
+  static ByteMasks Read(const unsigned char* p) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    ByteMasks m{0, 0, 0};
     for (unsigned part = 0; part < 4; ++part) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16));
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
-              << (part * 16);
+      const auto bits = [&](__m128i x) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (part * 16);
+      };
+      m.lfs |= bits(_mm_cmpeq_epi8(v, lf));
+      m.crs |= bits(_mm_cmpeq_epi8(v, cr));
+      m.highs |= bits(v);
     }
-    return bits;
-  }
-  static std::uint64_t High(const unsigned char* p) {
-    std::uint64_t bits = 0;
-    for (unsigned part = 0; part < 4; ++part)
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                  _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16)))))
-              << (part * 16);
-    return bits;
+    return m;
   }
 };
 #else
-// No SIMD: the bytes are read one at a time, with no blocks.
-struct Bytes16 {
+// No SIMD: the bytes are read one at a time.
+struct Sse2 {
   static constexpr bool kBlocks = false;
-  static std::uint64_t Equal(const unsigned char*, char) { return 0; }
-  static std::uint64_t High(const unsigned char*) { return 0; }
+  static ByteMasks Read(const unsigned char*) { return {0, 0, 0}; }
 };
 #endif
 
 #if defined(TRIMWELL_MAP_AVX2)
-struct Bytes32 {
+struct Avx2 {
   static constexpr bool kBlocks = true;
-  TRIMWELL_AVX2 static std::uint64_t Equal(const unsigned char* p, char c) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i all = _mm256_set1_epi8(c);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, all))) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, all))))
-               << 32;
-  }
-  TRIMWELL_AVX2 static std::uint64_t High(const unsigned char* p) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  TRIMWELL_AVX2 static std::uint64_t Bits(__m256i lo, __m256i hi) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   }
-};
-#endif
-
-// The lines of a text, as JavaScript breaks them (CR, LF, CR LF, U+2028,
-// U+2029): where each starts, and whether it may hold a byte beyond ASCII.
-// On a line of ASCII alone a column is the distance from the line's start;
-// on any other line its UTF-16 units are counted.
-class LineTable {
- public:
-  explicit LineTable(std::string_view text) {
-#if defined(TRIMWELL_MAP_AVX2)
-    if (HasAvx2()) {
-      ReadWithAvx2(text);
-      return;
-    }
-#endif
-    Read<Bytes16>(text);
-  }
-
-  // Each line's key: its start, shifted left, with the low bit set when it
-  // may hold a byte beyond ASCII; a last key past every offset follows.
-  // An offset `to` is on a line whose key is at most Key(to).
-  static std::uint64_t Key(std::size_t to) { return static_cast<std::uint64_t>(to) << 1 | 1; }
-  const std::vector<std::uint64_t>& Keys() const { return keys_; }
-
- private:
-  std::vector<std::uint64_t> keys_;
-
-#if defined(TRIMWELL_MAP_AVX2)
-  // The same, 32 bytes a load, with bit counts of one instruction: all that
-  // Read calls is compiled into it for AVX2.
-  TRIMWELL_AVX2 __attribute__((flatten)) void ReadWithAvx2(std::string_view text) { Read<Bytes32>(text); }
-#endif
-
-  template <typename Bytes>
-  void Read(std::string_view text) {
-    const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    keys_.resize(n / 32 + 64);
-    std::uint64_t* k = keys_.data();
-    std::uint64_t* limit = k + keys_.size() - 1;  // room for the end's key
-    *k = 0;
-    // Room for the lines that `bytes` bytes may start.
-    const auto room = [&](std::size_t bytes) {
-      if (limit - k > static_cast<std::ptrdiff_t>(bytes) + 4) return;
-      const std::size_t used = static_cast<std::size_t>(k - keys_.data());
-      keys_.resize(keys_.size() * 2);
-      k = keys_.data() + used;
-      limit = keys_.data() + keys_.size() - 1;
-    };
-    // The byte at i is CR, LF or beyond ASCII.
-    const auto stop = [&](std::size_t i) __attribute__((always_inline)) {
-      const unsigned char c = base[i];
-      if (c == '\n' || (c == '\r' && (i + 1 >= n || base[i + 1] != '\n'))) {  // a CR before LF leaves it to the LF
-        *++k = static_cast<std::uint64_t>(i + 1) << 1;
-      } else if (c >= 0x80) {
-        *k |= 1;
-        if (c == 0xE2 && i + 2 < n && base[i + 1] == 0x80 && (base[i + 2] == 0xA8 || base[i + 2] == 0xA9))
-          *++k = static_cast<std::uint64_t>(i + 3) << 1;
-      }
-    };
-    std::size_t i = 0;
-    for (; Bytes::kBlocks && n - i >= 64; i += 64) {
-      const unsigned char* const p = base + i;
-      std::uint64_t lfs = Bytes::Equal(p, '\n');
-      const std::uint64_t others = Bytes::High(p) | Bytes::Equal(p, '\r');  // CR or beyond ASCII
-      if ((lfs | others) == 0) continue;
-      if (limit - k <= 64) room(64);
-      if (others != 0) {
-        // Bytes beyond ASCII, CR, and the bytes of U+2028 and U+2029.
-        const std::uint64_t high = Bytes::High(p), crs = Bytes::Equal(p, '\r'), e2 = Bytes::Equal(p, '\xE2');
-        if ((e2 >> 62) != 0) {  // a character that may go on into the next block: byte by byte
-          for (std::uint64_t stops = lfs | others; stops != 0; stops &= stops - 1)
-            stop(i + static_cast<std::size_t>(__builtin_ctzll(stops)));
-          continue;
-        }
-        // The last byte of each line break: LF, CR but before LF, the third
-        // byte of U+2028 and U+2029.
-        std::uint64_t breaks = lfs | (crs & ~(lfs >> 1));
-        if (e2 != 0)
-          breaks |= (e2 << 2) & (Bytes::Equal(p, '\x80') << 1) & (Bytes::Equal(p, '\xA8') | Bytes::Equal(p, '\xA9'));
-        if ((crs >> 63) != 0 && i + 64 < n && base[i + 64] == '\n') breaks &= ~(std::uint64_t{1} << 63);
-        // Each line's key is marked when its bytes in the block go beyond ASCII.
-        std::uint64_t rest = ~std::uint64_t{0};  // the bits of the line that starts last
-        for (; breaks != 0; breaks &= breaks - 1) {
-          const auto b = static_cast<unsigned>(__builtin_ctzll(breaks));
-          const std::uint64_t through = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << b) - 1;
-          *k |= (high & rest & through) != 0;
-          *++k = static_cast<std::uint64_t>(i + b + 1) << 1;
-          rest = ~through;
-        }
-        *k |= (high & rest) != 0;
-        continue;
-      }
-      // LF alone: the line starts written four at a time, with no branch on
-      // how many there are among them.
-      const auto count = static_cast<unsigned>(__builtin_popcountll(lfs));
-      const std::uint64_t at = static_cast<std::uint64_t>(i + 1) << 1;
-      for (std::uint64_t* w = k + 1; lfs != 0; w += 4) {
-        for (unsigned j = 0; j < 4; ++j) {
-          w[j] = at + (static_cast<std::uint64_t>(__builtin_ctzll(lfs | (std::uint64_t{1} << 63))) << 1);
-          lfs &= lfs - 1;
-        }
-      }
-      k += count;
-    }
-    for (; i < n; ++i) {
-      room(1);
-      if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) stop(i);
-    }
-    *++k = ~std::uint64_t{0};  // past every offset
-    keys_.resize(static_cast<std::size_t>(k - keys_.data()) + 1);
+  TRIMWELL_AVX2 static ByteMasks Read(const unsigned char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    return {Bits(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(hi, lf)),
+            Bits(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(hi, cr)), Bits(lo, hi)};
   }
 };
+#endif
 
-// A line and column in a text, moved on to the offsets asked.
-struct Position {
-  // The text and its line table, held here so that they stay in registers
-  // while digits are stored (a store of a char may alias any memory).
-  const std::uint64_t* keys = nullptr;
-  std::size_t keyCount = 0;
-  const char* base = nullptr;
+// A line and column in a text, as JavaScript counts them (line breaks CR,
+// LF, CR LF, U+2028, U+2029; columns in UTF-16 units), moved forward over
+// the bytes between the offsets asked. The bytes go 64 at a time where
+// they are ASCII with no CR, one at a time where not.
+template <typename Bytes>
+struct Cursor {
+  const unsigned char* base = nullptr;
   std::size_t size = 0;
+  std::size_t offset = 0;  // the bytes before it are counted
   std::size_t line = 0;
-  std::size_t offset = 0;  // of the text, on `line`
   long column = 0;
 
-  Position() = default;
-  Position(const LineTable& lines, std::string_view text)
-      : keys(lines.Keys().data()), keyCount(lines.Keys().size()), base(text.data()), size(text.size()) {}
+  Cursor() = default;
+  explicit Cursor(std::string_view text)
+      : base(reinterpret_cast<const unsigned char*>(text.data())), size(text.size()) {}
 
+  // Counts the byte at i, which may end a line (a CR before LF leaves it to
+  // the LF, the first two bytes of U+2028 and U+2029 to the third).
+  [[gnu::always_inline]] bool Count(std::size_t i) {
+    const unsigned char c = base[i];
+    bool breaks;
+    if (c == '\n') breaks = true;
+    else if (c == '\r') breaks = i + 1 >= size || base[i + 1] != '\n';
+    else if (c < 0x80) breaks = false;
+    else breaks = (c == 0xA8 || c == 0xA9) && i >= 2 && base[i - 1] == 0x80 && base[i - 2] == 0xE2;
+    if (breaks) {
+      ++line;
+      column = 0;
+    } else {
+      column += c < 0x80 ? 1 : Units(c);
+    }
+    return breaks;
+  }
+
+  // Moves on to `to` (clamped to the text), or back to it, counted again
+  // from the text's start.
   [[gnu::always_inline]] void MoveTo(std::size_t to) {
     if (to > size) to = size;
-    const std::uint64_t key = LineTable::Key(to);
-    if (to < offset) [[unlikely]] {  // back: counted again from its line's start
-      line = static_cast<std::size_t>(std::upper_bound(keys, keys + keyCount, key) - keys) - 1;
-      offset = static_cast<std::size_t>(keys[line] >> 1);
-      column = 0;
-    } else if (keys[line + 1] <= key) {
-      do ++line;
-      while (keys[line + 1] <= key);
-      offset = static_cast<std::size_t>(keys[line] >> 1);
+    if (to < offset) [[unlikely]] {
+      offset = line = 0;
       column = 0;
     }
-    column += (keys[line] & 1) == 0 ? static_cast<long>(to - offset) : UnitsOf(base + offset, base + to, base + size);
+    std::size_t i = offset;
+    if constexpr (Bytes::kBlocks) {
+      while (to - i >= 1 && size - i >= 64) {
+        const std::size_t n = to - i < 64 ? to - i : 64;
+        const std::uint64_t keep = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        const ByteMasks b = Bytes::Read(base + i);
+        if (((b.crs | b.highs) & keep) != 0) [[unlikely]] {
+          for (const std::size_t end = i + n; i < end; ++i) Count(i);
+          continue;
+        }
+        // With no branch on whether a line ends among them: the column
+        // goes on, or starts again after the last line feed.
+        const std::uint64_t lfs = b.lfs & keep;
+        line += static_cast<std::size_t>(__builtin_popcountll(lfs));
+        const long after = static_cast<long>(n) - (64 - __builtin_clzll(lfs | 1));
+        const long ended = -static_cast<long>(lfs != 0);  // all ones when a line ended: no branch
+        column = (after & ended) | ((column + static_cast<long>(n)) & ~ended);
+        i += n;
+      }
+    }
+    for (; i < to; ++i) Count(i);
     offset = to;
+  }
+
+  // Where the next byte from `offset` on stands that is not ASCII, or is a
+  // CR or LF (the text's end if none): before it, each byte is a column.
+  [[gnu::always_inline]] std::size_t NextStop() const {
+    std::size_t i = offset;
+    if constexpr (Bytes::kBlocks) {
+      for (; size - i >= 64; i += 64) {
+        const ByteMasks b = Bytes::Read(base + i);
+        if (const std::uint64_t stops = b.lfs | b.crs | b.highs)
+          return i + static_cast<std::size_t>(__builtin_ctzll(stops));
+      }
+    }
+    for (; i < size; ++i)
+      if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) return i;
+    return size;
+  }
+
+  // Moves on towards `to` (at most the text's end), stopping after the
+  // first line break; returns whether it stopped there, at a line's start.
+  [[gnu::always_inline]] bool MoveToBreak(std::size_t to) {
+    if (to > size) to = size;
+    std::size_t i = offset;
+    if constexpr (Bytes::kBlocks) {
+      while (to - i >= 1 && size - i >= 64) {
+        const std::size_t n = to - i < 64 ? to - i : 64;
+        const std::uint64_t keep = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        const ByteMasks b = Bytes::Read(base + i);
+        if (((b.lfs | b.crs | b.highs) & keep) != 0) break;  // byte by byte from here
+        column += static_cast<long>(n);
+        i += n;
+      }
+    }
+    for (; i < to; ++i) {
+      if (Count(i)) {
+        offset = i + 1;
+        return true;
+      }
+    }
+    offset = to;
+    return false;
+  }
+};
+
+// Lines and columns in a source whose lines all end with LF or CR LF, the
+// usual case, found with no walk over the bytes between marks: for each
+// 64-byte block, the lines that end before it, where the line that runs
+// into it starts, and the end of the last byte beyond ASCII before it. A
+// position's line and column then come from the bits of its own block.
+// A text with another line break (a lone CR, U+2028, U+2029) is left to
+// Cursor (`usable` is false).
+template <typename Bytes>
+class LineBlocks {
+ public:
+  explicit LineBlocks(std::string_view text)
+      : base_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {
+    if constexpr (!Bytes::kBlocks) {
+      usable_ = false;
+      return;
+    }
+    blocks_.resize(size_ / 64 + 1);
+    Block state{0, 0, 0};
+    std::size_t b = 0;
+    for (; (b + 1) * 64 <= size_; ++b) {
+      blocks_[b] = state;
+      const std::size_t at = b * 64;
+      const ByteMasks m = Bytes::Read(base_ + at);
+      if ((m.crs | m.highs) != 0 && !PlainBreaks(at, m)) {
+        usable_ = false;
+        return;
+      }
+      state.lines += static_cast<std::size_t>(__builtin_popcountll(m.lfs));
+      if (m.lfs != 0) state.start = at + 64 - static_cast<std::size_t>(__builtin_clzll(m.lfs));
+      if (m.highs != 0) state.high = at + 64 - static_cast<std::size_t>(__builtin_clzll(m.highs));
+    }
+    blocks_[b] = state;
+    const ByteMasks last = TailMasks(b * 64, size_);
+    usable_ = (last.crs | last.highs) == 0 || PlainBreaks(b * 64, last);
+  }
+
+  bool usable() const { return usable_; }
+
+  struct Block {
+    std::size_t lines;  // that end before the block
+    std::size_t start;  // of the line that runs into the block
+    std::size_t high;   // the end of the last byte beyond ASCII before the block, or 0
+  };
+  // What FindPlain reads, held by the encoder in registers: the stores of
+  // digits, which may alias any memory, would make it read fields again.
+  struct View {
+    const Block* blocks = nullptr;
+    const unsigned char* base = nullptr;
+    std::size_t size = 0;
+  };
+  View view() const { return {blocks_.data(), base_, size_}; }
+
+  // The line and column at `to` where its block alone tells them: `to` in
+  // a whole block, on a line of ASCII up to it. False where not (Find).
+  [[gnu::always_inline]] static bool FindPlain(const View& v, std::size_t to, std::size_t& line, long& column) {
+    const std::size_t at = to & ~std::size_t{63};
+    if (at + 64 > v.size) return false;  // the last block, or past the text
+    const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
+    const ByteMasks m = Bytes::Read(v.base + at);
+    const Block& before = v.blocks[at / 64];
+    const std::uint64_t lfs = m.lfs & below;
+    const std::size_t start = AfterLast(lfs, at, before.start);
+    if ((m.highs & below) != 0 || before.high > start) return false;
+    line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
+    column = static_cast<long>(to - start);
+    return true;
+  }
+
+  // The line and column at any `to` (clamped to the text).
+  [[gnu::noinline]] void Find(std::size_t to, std::size_t& line, long& column) {
+    if (to > size_) to = size_;
+    const std::size_t at = to & ~std::size_t{63};
+    const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
+    const ByteMasks m = at + 64 <= size_ ? Bytes::Read(base_ + at) : TailMasks(at, to);
+    const Block& before = blocks_[at / 64];
+    const std::uint64_t lfs = m.lfs & below;
+    line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
+    const std::size_t start = AfterLast(lfs, at, before.start), high = AfterLast(m.highs & below, at, before.high);
+    if (high <= start) {  // ASCII alone since the line's start
+      column = static_cast<long>(to - start);
+      return;
+    }
+    // UTF-16 units, counted on from the last position asked where it is on
+    // the same line and not after this one.
+    std::size_t from = start;
+    long units = 0;
+    if (lastStart_ == start && lastTo_ <= to && lastTo_ >= start) {
+      from = lastTo_;
+      units = lastColumn_;
+    }
+    for (std::size_t i = from; i < to; ++i) units += Units(base_[i]);
+    lastStart_ = start;
+    lastTo_ = to;
+    lastColumn_ = column = units;
+  }
+
+ private:
+  const unsigned char* base_;
+  std::size_t size_;
+  std::vector<Block> blocks_;
+  bool usable_ = true;
+  std::size_t lastStart_ = ~std::size_t{0}, lastTo_ = 0;  // the last position of Find's units
+  long lastColumn_ = 0;
+
+  // The offset after the last bit of `bits`, for the block at `at`, or
+  // `otherwise` when there is none; with no branch, as whether there is one
+  // does not follow a pattern.
+  [[gnu::always_inline]] static std::size_t AfterLast(std::uint64_t bits, std::size_t at, std::size_t otherwise) {
+    const std::size_t after = at + 64 - static_cast<std::size_t>(__builtin_clzll(bits | 1));
+    const std::size_t some = 0 - static_cast<std::size_t>(bits != 0);  // all ones when there is one
+    return (after & some) | (otherwise & ~some);
+  }
+
+  // The masks of the bytes from `at` to `to`, fewer than 64, one by one.
+  ByteMasks TailMasks(std::size_t at, std::size_t to) const {
+    ByteMasks m{0, 0, 0};
+    for (std::size_t i = at; i < to; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << (i - at);
+      if (base_[i] == '\n') m.lfs |= bit;
+      if (base_[i] == '\r') m.crs |= bit;
+      if (base_[i] >= 0x80) m.highs |= bit;
+    }
+    return m;
+  }
+
+  // Whether every CR of the block at `at` comes before an LF and none of
+  // its bytes beyond ASCII begins U+2028 or U+2029.
+  bool PlainBreaks(std::size_t at, const ByteMasks& m) const {
+    for (std::uint64_t crs = m.crs; crs != 0; crs &= crs - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(crs));
+      if (i + 1 >= size_ || base_[i + 1] != '\n') return false;
+    }
+    for (std::uint64_t highs = m.highs; highs != 0; highs &= highs - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(highs));
+      if (base_[i] == 0xE2 && i + 2 < size_ && base_[i + 1] == 0x80 && (base_[i + 2] == 0xA8 || base_[i + 2] == 0xA9))
+        return false;
+    }
+    return true;
+  }
+};
+
+// Where a source is read to: through its blocks where it may be, or else
+// with a cursor.
+template <typename Bytes>
+struct SourcePosition {
+  std::unique_ptr<LineBlocks<Bytes>> blocks;  // null where Cursor reads the source
+  Cursor<Bytes> cursor;
+
+  explicit SourcePosition(std::string_view text) : cursor(text) {
+    if (!blocksAllowed.load(std::memory_order_relaxed)) return;
+    blocks = std::make_unique<LineBlocks<Bytes>>(text);
+    if (!blocks->usable()) blocks.reset();
   }
 };
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The base-64 VLQ digits of each value below 1024 (sign bit included), in
-// the low two bytes whether or not the value needs the second, and their
-// count in the high byte.
-constexpr std::array<std::uint32_t, 1024> MakeShortVlq() {
-  std::array<std::uint32_t, 1024> t{};
-  for (unsigned v = 0; v < 1024; ++v) {
+// Values from -kShortRange to kShortRange - 1, almost all of them, come
+// from a table: their base-64 VLQ digits in the low two bytes whether or
+// not the value needs the second, and their count in the high byte.
+constexpr long kShortRange = 512;
+constexpr std::array<std::uint32_t, 2 * kShortRange> MakeShortVlq() {
+  std::array<std::uint32_t, 2 * kShortRange> t{};
+  for (long value = -kShortRange; value < kShortRange; ++value) {
+    // The magnitude shifted left, the sign in the low bit.
+    const auto v = static_cast<unsigned>(value < 0 ? -value * 2 + 1 : value * 2);
     const auto first = static_cast<unsigned char>(kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)]);
     const auto second = static_cast<unsigned char>(kBase64Digits[v >> 5]);
-    t[v] = first | second << 8 | (v >= 32 ? 2u : 1u) << 24;
+    t[static_cast<std::size_t>(value + kShortRange)] = first | second << 8 | (v >= 32 ? 2u : 1u) << 24;
   }
   return t;
 }
-constexpr std::array<std::uint32_t, 1024> kShortVlq = MakeShortVlq();
+constexpr std::array<std::uint32_t, 2 * kShortRange> kShortVlq = MakeShortVlq();
 
 // Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
-// more); returns the end. Values below 512 either way, almost all of them,
-// come from a table, with no branch on their length.
+// more); returns the end.
 [[gnu::always_inline]] inline char* Vlq(char* o, long value) {
-  // The magnitude shifted left, the sign in the low bit.
-  const auto u = static_cast<std::uint64_t>(value);
-  std::uint64_t v = value < 0 ? ((0 - u) << 1) | 1 : u << 1;
-  if (v < 1024) [[likely]] {
-    const std::uint32_t digits = kShortVlq[v];
-    o[0] = static_cast<char>(digits);
-    o[1] = static_cast<char>(digits >> 8);
+  const auto index = static_cast<std::uint64_t>(value + kShortRange);
+  if (index < 2 * kShortRange) [[likely]] {
+    const std::uint32_t digits = kShortVlq[index];
+    const auto two = static_cast<std::uint16_t>(digits);
+    std::memcpy(o, &two, 2);
     return o + (digits >> 24);
   }
+  const auto u = static_cast<std::uint64_t>(value);
+  std::uint64_t v = value < 0 ? ((0 - u) << 1) | 1 : u << 1;
   do {
     unsigned digit = v & 31;
     v >>= 5;
@@ -436,14 +530,13 @@ void JsonString(std::string& out, std::string_view s) {
 
 // The body of EncodeMappings, compiled once for any processor and once for
 // those with AVX2, whose bit counts are one instruction.
+template <typename Bytes>
 [[gnu::always_inline]] inline std::string Encode(std::string_view output, const std::vector<MapMark>& marks,
                                                  const std::vector<MapSource>& sources) {
   // Each segment is at most a comma and four fields of 13 digits and two
-  // more; each output line adds a ";".
-  const LineTable outLines(output);
-  const std::uint64_t* const outKeys = outLines.Keys().data();
+  // more; `room` keeps space for one, or a ";".
   std::string text;
-  text.resize(marks.size() * 8 + outLines.Keys().size() * 9 + 128);
+  text.resize(marks.size() * 8 + 128);
   char* o = text.data();
   char* limit = text.data() + text.size() - 64;
   const auto room = [&]() __attribute__((always_inline)) {
@@ -457,32 +550,40 @@ void JsonString(std::string& out, std::string_view s) {
 
   // Every field lives in a local, so that the stores of digits, which may
   // alias anything in memory, make nothing be read again.
-  std::size_t outLine = 0;          // of the next segment
-  Position out(outLines, output);  // where the output is read to
-  std::vector<std::unique_ptr<const LineTable>> tables(sources.size());  // of each source, made when first asked
-  std::vector<Position> positions(sources.size());
-  std::uint32_t current = ~std::uint32_t{0};  // the source whose position `at` holds
-  Position at;
+  Cursor<Bytes> out(output);  // where the output is read to
+  // Where each source was read to, made when first asked; `at` is the
+  // current one's, and `view` what its blocks' lookup reads (none where its
+  // cursor reads it).
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
+  std::uint32_t current = ~std::uint32_t{0};
+  SourcePosition<Bytes>* at = nullptr;
+  LineBlocks<Bytes>* owner = nullptr;
+  typename LineBlocks<Bytes>::View view;
+  std::size_t sourceLine = 0;
+  long sourceColumn = 0;
   long lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
   bool comma = false;
 
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
-  // The segment at output offset i, from the mark `m`.
+  // The segment at output offset i, where `out` stands, from the mark `m`.
   const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
     if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
     const std::size_t in = m->in + (i - m->out);
     if (m->source != current) [[unlikely]] {
-      if (current < sourceCount) positions[current] = at;
       current = m->source;
-      if (!tables[current]) {
-        tables[current] = std::make_unique<const LineTable>(sources[current].text);
-        positions[current] = Position(*tables[current], sources[current].text);
-      }
-      at = positions[current];
+      if (!positions[current]) positions[current] = std::make_unique<SourcePosition<Bytes>>(sources[current].text);
+      at = positions[current].get();
+      owner = at->blocks.get();
+      view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
     }
-    at.MoveTo(in);
-    out.MoveTo(i);
-    const long line = static_cast<long>(at.line), source = static_cast<long>(current);
+    if (owner != nullptr) [[likely]] {
+      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) owner->Find(in, sourceLine, sourceColumn);
+    } else {
+      at->cursor.MoveTo(in);
+      sourceLine = at->cursor.line;
+      sourceColumn = at->cursor.column;
+    }
+    const long line = static_cast<long>(sourceLine), source = static_cast<long>(current);
     room();
     *o = ',';
     o += comma;
@@ -490,24 +591,30 @@ void JsonString(std::string& out, std::string_view s) {
     o = Vlq(o, out.column - lastColumn);
     o = Vlq(o, source - lastSource);
     o = Vlq(o, line - lastLine);
-    o = Vlq(o, at.column - lastSourceColumn);
+    o = Vlq(o, sourceColumn - lastSourceColumn);
     lastColumn = out.column;
     lastSource = source;
     lastLine = line;
-    lastSourceColumn = at.column;
+    lastSourceColumn = sourceColumn;
   };
-  // The output lines that start up to `to`: each gets a ";" and, unless a
-  // mark stands at its start (`markAt`), a segment of its own from `m`.
+  // The output read on to `to`: each line that starts up to it gets a ";"
+  // and, unless a mark stands at its start (`markAt`), a segment of its own
+  // from `m`.
+  std::size_t plain = out.NextStop();  // the output's bytes before it are columns, on one line
   const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
-    const std::uint64_t key = LineTable::Key(to);
-    while (outKeys[outLine + 1] <= key) {
-      const auto start = static_cast<std::size_t>(outKeys[++outLine] >> 1);
+    if (to < plain) [[likely]] {
+      out.column += static_cast<long>(to - out.offset);
+      out.offset = to;
+      return;
+    }
+    while (out.MoveToBreak(to)) {
       room();
       *o++ = ';';
       lastColumn = 0;
       comma = false;
-      if (start != markAt) segment(start, m);
+      if (out.offset != markAt) segment(out.offset, m);
     }
+    plain = out.NextStop();
   };
 
   const MapMark* active = nullptr;
@@ -515,8 +622,46 @@ void JsonString(std::string& out, std::string_view s) {
   const MapMark* const first = marks.data();
   const MapMark* const last = first + marks.size();
   for (const MapMark* m = first; m != last; ++m) {
-    if (m + 1 != last && m[1].out == m->out) continue;  // the last of those stands
+    // A run of usual marks: each where the output has gone on along one
+    // line of plain bytes, into the source of the last segment, read
+    // through its blocks, on a line of ASCII, with the next mark elsewhere.
+    // Their segments are written in a loop of their own, with what it needs
+    // in registers; the first mark that is not so goes the general way.
+    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<long>(current)) {
+      const MapMark* const stop = last - 1;  // the last mark goes the general way
+      const std::uint32_t source = current;
+      const std::size_t outLimit = plain;
+      std::size_t offset = out.offset;
+      long line = lastLine, sourceColumn = lastSourceColumn;
+      char* p = o;
+      const MapMark* const from = m;
+      for (; m < stop && p < limit; ++m) {
+        const std::size_t to = m->out;
+        if (to < offset || to >= outLimit || m->source != source || m[1].out == to) break;
+        std::size_t newLine;
+        long newColumn;
+        if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) break;
+        *p++ = ',';
+        p = Vlq(p, static_cast<long>(to - offset));
+        *p++ = 'A';  // the same source
+        p = Vlq(p, static_cast<long>(newLine) - line);
+        p = Vlq(p, newColumn - sourceColumn);
+        offset = to;
+        line = static_cast<long>(newLine);
+        sourceColumn = newColumn;
+      }
+      if (m != from) {
+        o = p;
+        // The output's bytes since were all ASCII, on one line: a column each.
+        out.column = lastColumn = out.column + static_cast<long>(offset - out.offset);
+        out.offset = reached = offset;
+        lastLine = line;
+        lastSourceColumn = sourceColumn;
+        active = m - 1;
+      }
+    }
     const std::size_t markAt = m->out;
+    if (m + 1 != last && m[1].out == markAt) continue;  // the last of those stands
     if (markAt < reached) {  // marks come in order; one that does not only takes over
       active = m;
       continue;
@@ -532,9 +677,10 @@ void JsonString(std::string& out, std::string_view s) {
 }
 
 #if defined(TRIMWELL_MAP_AVX2)
-TRIMWELL_AVX2 std::string EncodeWithAvx2(std::string_view output, const std::vector<MapMark>& marks,
-                                         const std::vector<MapSource>& sources) {
-  return Encode(output, marks, sources);
+TRIMWELL_AVX2 __attribute__((flatten)) std::string EncodeWithAvx2(std::string_view output,
+                                                                  const std::vector<MapMark>& marks,
+                                                                  const std::vector<MapSource>& sources) {
+  return Encode<Avx2>(output, marks, sources);
 }
 #endif
 
@@ -545,7 +691,7 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
 #if defined(TRIMWELL_MAP_AVX2)
   if (HasAvx2()) return EncodeWithAvx2(output, marks, sources);
 #endif
-  return Encode(output, marks, sources);
+  return Encode<Sse2>(output, marks, sources);
 }
 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
@@ -581,6 +727,8 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
 }
 
 void UseAvx2InSourceMaps(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
+
+void UseLineBlocksInSourceMaps(bool allowed) { blocksAllowed.store(allowed, std::memory_order_relaxed); }
 
 std::string Base64(std::string_view bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

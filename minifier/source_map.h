@@ -57,3 +57,8 @@ std::string Base64(std::string_view bytes);
 // them (the default); off, they take the paths of any processor, which the
 // tests compare.
 void UseAvx2InSourceMaps(bool allowed);
+
+// Whether a source's lines and columns may be found through its 64-byte
+// blocks (the default), or are counted byte run by byte run from mark to
+// mark, the path that the tests compare with it.
+void UseLineBlocksInSourceMaps(bool allowed);

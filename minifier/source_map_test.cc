@@ -7,15 +7,21 @@
 namespace {
 
 // Each check runs with the AVX2 paths, where the processor has them, and
-// with the paths of any processor.
+// with the paths of any processor; sources read through their blocks and
+// from mark to mark.
 template <typename Check>
-void BothWays(Check check) {
+void AllWays(Check check) {
   for (const bool avx2 : {true, false}) {
-    SCOPED_TRACE(avx2 ? "AVX2 where the processor has it" : "any processor");
-    UseAvx2InSourceMaps(avx2);
-    check();
+    for (const bool blocks : {true, false}) {
+      SCOPED_TRACE(std::string(avx2 ? "AVX2 where the processor has it" : "any processor") +
+                   (blocks ? ", blocks" : ", mark to mark"));
+      UseAvx2InSourceMaps(avx2);
+      UseLineBlocksInSourceMaps(blocks);
+      check();
+    }
   }
   UseAvx2InSourceMaps(true);
+  UseLineBlocksInSourceMaps(true);
 }
 
 // Mappings of hand-made marks: columns in UTF-16 units, lines broken at CR,
@@ -35,7 +41,7 @@ TEST(SourceMap, Mappings) {
       {"y\xE2\x80\xA8z", {{0, 5, 1}}, "ACAG;AACH"},
       {std::string(40, ' ') + "a", {{0, 0, 0}, {40, 0, 0}}, "AAAA,wCAAA"},
   };
-  BothWays([&] {
+  AllWays([&] {
     for (const auto& c : cases) EXPECT_EQ(EncodeMappings(c.output, c.marks, sources), c.mappings) << c.output;
   });
 }
@@ -53,7 +59,7 @@ TEST(SourceMap, LongLines) {
     // Marks at the second line's start, past the CR LF, and past the 4-byte character.
     const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 72, 0}, {2, at + 104, 0}};
     const std::string expected = "AACA,CACA,CAA8B";  // lines 1:0, 2:0, then 2:(104 - 72) - 4 + 2 = 30
-    BothWays([&] { EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at; });
+    AllWays([&] { EXPECT_EQ(EncodeMappings("xyz", marks, sources), expected) << at; });
   }
 }
 
@@ -70,7 +76,35 @@ TEST(SourceMap, LineBreaksAtBlockEdges) {
     put(at + 160, "\xC3\xA9");  // «é», one unit
     const std::vector<MapSource> sources = {{"a.js", text}};
     const std::vector<MapMark> marks = {{0, at + 3, 0}, {1, at + 81, 0}, {2, at + 152, 0}, {3, at + 200, 0}};
-    BothWays([&] { EXPECT_EQ(EncodeMappings("wxyz", marks, sources), "AACA,CACA,CACA,CAA+C") << at; });  // 3:47
+    AllWays([&] { EXPECT_EQ(EncodeMappings("wxyz", marks, sources), "AACA,CACA,CACA,CAA+C") << at; });  // 3:47
+  }
+}
+
+// Sources read through their blocks give the lines and columns that the
+// cursor gives, at every offset of texts of LF, CR LF and wide characters
+// (the text's last block, not whole, included), marks going forward and
+// back.
+TEST(SourceMap, BlocksAgreeWithCursor) {
+  const char* const pieces[] = {"a", "bc ", "\n", "\r\n", "\xC3\xA9", "\xF0\x9D\x92\xB3", "  x"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::string text;
+    for (unsigned i = 0, r = seed; text.size() < 100 + seed * 7; ++i) {
+      r = r * 1103515245 + 12345;
+      text += pieces[(r >> 16) % (seed % 3 == 0 ? 4 : 7)];  // every third text is ASCII alone
+    }
+    const std::vector<MapSource> sources = {{"a.js", text}};
+    std::vector<MapMark> marks;
+    for (std::size_t in = 0; in <= text.size(); ++in) marks.push_back({in, in, 0});
+    for (std::size_t in = 0; in <= text.size(); in += 5) marks.push_back({text.size() + 1 + in, text.size() - in, 0});
+    const std::string output(text.size() * 2 + 2, 'x');
+    for (const bool avx2 : {true, false}) {
+      UseAvx2InSourceMaps(avx2);
+      UseLineBlocksInSourceMaps(false);
+      const std::string expected = EncodeMappings(output, marks, sources);
+      UseLineBlocksInSourceMaps(true);
+      EXPECT_EQ(EncodeMappings(output, marks, sources), expected) << seed << (avx2 ? " AVX2" : "");
+    }
+    UseAvx2InSourceMaps(true);
   }
 }
 
@@ -98,7 +132,7 @@ TEST(SourceMap, JsonAndBase64) {
     for (std::size_t step : {1, 3, 7, 16, 64, 150}) {
       std::string text(size, 'x');
       for (std::size_t i = 0; i < size; i += step) text[i] = "\"\\\n\t\x01\x1F\xE9"[i % 7];
-      BothWays([&] {
+      AllWays([&] {
         const std::string json = SourceMapJson("", {}, {{"a.js", text}}, "a", {"a.js"}, true);
         EXPECT_NE(json.find(escaped(text)), std::string::npos) << size << " " << step;
       });
