@@ -531,13 +531,13 @@ void JsonString(std::string& out, std::string_view s) {
 // The body of EncodeMappings, compiled once for any processor and once for
 // those with AVX2, whose bit counts are one instruction.
 template <typename Bytes>
-[[gnu::always_inline]] inline std::string Encode(std::string_view output, const std::vector<MapMark>& marks,
-                                                 const std::vector<MapSource>& sources) {
-  // Each segment is at most a comma and four fields of 13 digits and two
-  // more; `room` keeps space for one, or a ";".
-  std::string text;
-  text.resize(marks.size() * 8 + 128);
-  char* o = text.data();
+[[gnu::always_inline]] inline void Encode(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                                          const std::vector<MapSource>& sources) {
+  // Appended to `text`. Each segment is at most a comma and four fields of
+  // 13 digits and two more; `room` keeps space for one, or a ";".
+  const std::size_t used = text.size();
+  text.resize(used + marks.size() * 8 + 128);
+  char* o = text.data() + used;
   char* limit = text.data() + text.size() - 64;
   const auto room = [&]() __attribute__((always_inline)) {
     if (o < limit) [[likely]]
@@ -673,32 +673,38 @@ template <typename Bytes>
   }
   linesTo(output.size(), output.size(), active);
   text.resize(static_cast<std::size_t>(o - text.data()));
-  return text;
 }
 
 #if defined(TRIMWELL_MAP_AVX2)
-TRIMWELL_AVX2 __attribute__((flatten)) std::string EncodeWithAvx2(std::string_view output,
-                                                                  const std::vector<MapMark>& marks,
-                                                                  const std::vector<MapSource>& sources) {
-  return Encode<Avx2>(output, marks, sources);
+TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, std::string_view output,
+                                                           const std::vector<MapMark>& marks,
+                                                           const std::vector<MapSource>& sources) {
+  Encode<Avx2>(text, output, marks, sources);
 }
 #endif
+
+// The mappings appended to `text`.
+void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                    const std::vector<MapSource>& sources) {
+#if defined(TRIMWELL_MAP_AVX2)
+  if (HasAvx2()) return EncodeWithAvx2(text, output, marks, sources);
+#endif
+  Encode<Sse2>(text, output, marks, sources);
+}
 
 }  // namespace
 
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
-#if defined(TRIMWELL_MAP_AVX2)
-  if (HasAvx2()) return EncodeWithAvx2(output, marks, sources);
-#endif
-  return Encode<Sse2>(output, marks, sources);
+  std::string text;
+  AppendMappings(text, output, marks, sources);
+  return text;
 }
 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
                           const std::vector<MapSource>& sources, std::string_view file,
                           const std::vector<std::string>& paths, bool withContent) {
-  const std::string mappings = EncodeMappings(output, marks, sources);
-  std::size_t size = mappings.size() + file.size() + 128;
+  std::size_t size = marks.size() * 8 + file.size() + 256;
   for (const std::string& path : paths) size += path.size() + 8;
   if (withContent)
     for (const MapSource& source : sources) size += source.text.size() + source.text.size() / 8 + 256;
@@ -721,7 +727,7 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
     json += ']';
   }
   json += ",\"names\":[],\"mappings\":\"";
-  json += mappings;
+  AppendMappings(json, output, marks, sources);
   json += "\"}\n";
   return json;
 }
