@@ -201,8 +201,9 @@ struct Cursor {
 // Lines and columns in a source whose lines all end with LF or CR LF, the
 // usual case, found with no walk over the bytes between marks: for each
 // 64-byte block, the lines that end before it, where the line that runs
-// into it starts, and the end of the last byte beyond ASCII before it. A
-// position's line and column then come from the bits of its own block.
+// into it starts, the end of the last byte beyond ASCII before it, and its
+// own line feeds and bytes beyond ASCII (40 bytes for 64). A position's
+// line and column then come from its block's entry alone.
 // A text with another line break (a lone CR, U+2028, U+2029) is left to
 // Cursor (`usable` is false).
 template <typename Bytes>
@@ -215,12 +216,14 @@ class LineBlocks {
       return;
     }
     blocks_.resize(size_ / 64 + 1);
-    Block state{0, 0, 0};
+    Block state{0, 0, 0, 0, 0};
     std::size_t b = 0;
     for (; (b + 1) * 64 <= size_; ++b) {
-      blocks_[b] = state;
       const std::size_t at = b * 64;
       const ByteMasks m = Bytes::Read(base_ + at);
+      state.lfs = m.lfs;
+      state.highs = m.highs;
+      blocks_[b] = state;
       if ((m.crs | m.highs) != 0 && !PlainBreaks(at, m)) {
         usable_ = false;
         return;
@@ -229,8 +232,10 @@ class LineBlocks {
       if (m.lfs != 0) state.start = at + 64 - static_cast<std::size_t>(__builtin_clzll(m.lfs));
       if (m.highs != 0) state.high = at + 64 - static_cast<std::size_t>(__builtin_clzll(m.highs));
     }
-    blocks_[b] = state;
     const ByteMasks last = TailMasks(b * 64, size_);
+    state.lfs = last.lfs;
+    state.highs = last.highs;
+    blocks_[b] = state;
     usable_ = (last.crs | last.highs) == 0 || PlainBreaks(b * 64, last);
   }
 
@@ -240,6 +245,8 @@ class LineBlocks {
     std::size_t lines;  // that end before the block
     std::size_t start;  // of the line that runs into the block
     std::size_t high;   // the end of the last byte beyond ASCII before the block, or 0
+    std::uint64_t lfs;    // the block's line feeds
+    std::uint64_t highs;  // and its bytes beyond ASCII
   };
   // What FindPlain reads, held by the encoder in registers: the stores of
   // digits, which may alias any memory, would make it read fields again.
@@ -256,11 +263,10 @@ class LineBlocks {
     const std::size_t at = to & ~std::size_t{63};
     if (at + 64 > v.size) return false;  // the last block, or past the text
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
-    const ByteMasks m = Bytes::Read(v.base + at);
     const Block& before = v.blocks[at / 64];
-    const std::uint64_t lfs = m.lfs & below;
+    const std::uint64_t lfs = before.lfs & below;
     const std::size_t start = AfterLast(lfs, at, before.start);
-    if ((m.highs & below) != 0 || before.high > start) return false;
+    if ((before.highs & below) != 0 || before.high > start) return false;
     line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
     column = static_cast<long>(to - start);
     return true;
