@@ -47,6 +47,14 @@ struct ByteMasks {
   std::uint64_t highs;
 };
 
+// And of the bytes beyond ASCII: continuation bytes (no UTF-16 unit), lead
+// bytes of four (two units), and 0xE2, which may begin U+2028 or U+2029.
+struct WideMasks {
+  std::uint64_t continuations;
+  std::uint64_t fours;
+  std::uint64_t e2s;
+};
+
 #if defined(__SSE2__)
 struct Sse2 {
   static constexpr bool kBlocks = true;
@@ -64,12 +72,27 @@ struct Sse2 {
     }
     return m;
   }
+  static WideMasks ReadWide(const unsigned char* p) {
+    const __m128i below = _mm_set1_epi8(-64), above = _mm_set1_epi8(-17), e2 = _mm_set1_epi8('\xE2');
+    WideMasks m{0, 0, 0};
+    for (unsigned part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16));
+      const auto bits = [&](__m128i x) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (part * 16);
+      };
+      m.continuations |= bits(_mm_cmplt_epi8(v, below));  // 0x80 to 0xBF
+      m.fours |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, _mm_setzero_si128())));  // 0xF0 on
+      m.e2s |= bits(_mm_cmpeq_epi8(v, e2));
+    }
+    return m;
+  }
 };
 #else
 // No SIMD: the bytes are read one at a time.
 struct Sse2 {
   static constexpr bool kBlocks = false;
   static ByteMasks Read(const unsigned char*) { return {0, 0, 0}; }
+  static WideMasks ReadWide(const unsigned char*) { return {0, 0, 0}; }
 };
 #endif
 
@@ -87,8 +110,33 @@ struct Avx2 {
     return {Bits(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(hi, lf)),
             Bits(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(hi, cr)), Bits(lo, hi)};
   }
+  TRIMWELL_AVX2 static WideMasks ReadWide(const unsigned char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i below = _mm256_set1_epi8(-64), above = _mm256_set1_epi8(-17), zero = _mm256_setzero_si256();
+    const __m256i e2 = _mm256_set1_epi8('\xE2');
+    const auto four = [&](__m256i v) TRIMWELL_AVX2 {
+      return _mm256_and_si256(_mm256_cmpgt_epi8(v, above), _mm256_cmpgt_epi8(zero, v));
+    };
+    return {Bits(_mm256_cmpgt_epi8(below, lo), _mm256_cmpgt_epi8(below, hi)), Bits(four(lo), four(hi)),
+            Bits(_mm256_cmpeq_epi8(lo, e2), _mm256_cmpeq_epi8(hi, e2))};
+  }
 };
 #endif
+
+// The UTF-16 units of the bytes whose bits are set in `bytes`, of a block
+// with the wide masks `w`.
+inline long UnitsOf(std::uint64_t bytes, const WideMasks& w) {
+  return __builtin_popcountll(bytes) - __builtin_popcountll(bytes & w.continuations) +
+         __builtin_popcountll(bytes & w.fours);
+}
+
+// Whether the bytes from i on, under `keep` in the masks `w` of their
+// block, hold no part of U+2028 or U+2029: no 0xE2 among them, nor in the
+// two bytes before.
+inline bool NoWideBreak(const unsigned char* base, std::size_t i, std::uint64_t keep, const WideMasks& w) {
+  return (w.e2s & keep) == 0 && !(i >= 1 && base[i - 1] == 0xE2) && !(i >= 2 && base[i - 2] == 0xE2);
+}
 
 // A line and column in a text, as JavaScript counts them (line breaks CR,
 // LF, CR LF, U+2028, U+2029; columns in UTF-16 units), moved forward over
@@ -138,13 +186,25 @@ struct Cursor {
         const std::size_t n = to - i < 64 ? to - i : 64;
         const std::uint64_t keep = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
         const ByteMasks b = Bytes::Read(base + i);
+        const std::uint64_t lfs = b.lfs & keep;
         if (((b.crs | b.highs) & keep) != 0) [[unlikely]] {
-          for (const std::size_t end = i + n; i < end; ++i) Count(i);
+          const WideMasks w = Bytes::ReadWide(base + i);
+          if ((b.crs & keep) != 0 || !NoWideBreak(base, i, keep, w)) {
+            for (const std::size_t end = i + n; i < end; ++i) Count(i);
+            continue;
+          }
+          // Wide characters, and line feeds alone: the units after the last.
+          line += static_cast<std::size_t>(__builtin_popcountll(lfs));
+          if (lfs != 0) {
+            column = UnitsOf(keep & ~((std::uint64_t{2} << (63 - __builtin_clzll(lfs))) - 1), w);
+          } else {
+            column += UnitsOf(keep, w);
+          }
+          i += n;
           continue;
         }
         // With no branch on whether a line ends among them: the column
         // goes on, or starts again after the last line feed.
-        const std::uint64_t lfs = b.lfs & keep;
         line += static_cast<std::size_t>(__builtin_popcountll(lfs));
         const long after = static_cast<long>(n) - (64 - __builtin_clzll(lfs | 1));
         const long ended = -static_cast<long>(lfs != 0);  // all ones when a line ended: no branch
@@ -156,20 +216,68 @@ struct Cursor {
     offset = to;
   }
 
-  // Where the next byte from `offset` on stands that is not ASCII, or is a
-  // CR or LF (the text's end if none): before it, each byte is a column.
-  [[gnu::always_inline]] std::size_t NextStop() const {
+  // How far the bytes from `offset` on stay on its line, as far as the
+  // masks of their blocks tell: `ascii` is the first byte that is not
+  // ASCII, or is a CR or LF (before it, each byte is a column); `line` the
+  // first CR, LF or 0xE2, or `offset` within a character that 0xE2 begins
+  // (before it, the line goes on). Each is looked for
+  // up to kStopsReach bytes on, so that a long line is read once in all,
+  // not once for each time the encoder asks.
+  static constexpr std::size_t kStopsReach = 1024;
+  struct Stops {
+    std::size_t ascii;
+    std::size_t line;
+  };
+  [[gnu::always_inline]] Stops NextStops() const {
+    const std::size_t reach = size - offset < kStopsReach ? size : offset + kStopsReach;
+    Stops stops{reach, reach};
+    // Within U+2028 or U+2029 already: its line ends ahead.
+    if ((offset >= 1 && base[offset - 1] == 0xE2) || (offset >= 2 && base[offset - 2] == 0xE2))
+      return {offset, offset};
+    bool ascii = false;  // found
     std::size_t i = offset;
     if constexpr (Bytes::kBlocks) {
-      for (; size - i >= 64; i += 64) {
+      for (; reach - i >= 64; i += 64) {
         const ByteMasks b = Bytes::Read(base + i);
-        if (const std::uint64_t stops = b.lfs | b.crs | b.highs)
-          return i + static_cast<std::size_t>(__builtin_ctzll(stops));
+        if (!ascii) {
+          const std::uint64_t any = b.lfs | b.crs | b.highs;
+          if (any == 0) continue;
+          stops.ascii = i + static_cast<std::size_t>(__builtin_ctzll(any));
+          ascii = true;
+        }
+        // The bits of `ends` are among those of `any`: none before `ascii`.
+        std::uint64_t ends = b.lfs | b.crs;
+        if (b.highs != 0) ends |= Bytes::ReadWide(base + i).e2s;
+        if (ends != 0) {
+          stops.line = i + static_cast<std::size_t>(__builtin_ctzll(ends));
+          return stops;
+        }
       }
     }
-    for (; i < size; ++i)
-      if (base[i] == '\n' || base[i] == '\r' || base[i] >= 0x80) return i;
-    return size;
+    for (; i < reach; ++i) {
+      const unsigned char c = base[i];
+      if (!ascii && (c == '\n' || c == '\r' || c >= 0x80)) {
+        stops.ascii = i;
+        ascii = true;
+      }
+      if (c == '\n' || c == '\r' || c == 0xE2) {
+        stops.line = i;
+        break;
+      }
+    }
+    return stops;
+  }
+
+  // The UTF-16 units of the bytes from `from` to `to`, where that is fewer
+  // than 64 bytes within a block read whole, and none of them ends a line.
+  [[gnu::always_inline]] bool UnitsTo(std::size_t from, std::size_t to, long& units) const {
+    if constexpr (Bytes::kBlocks) {
+      if (to - from <= 63 && size - from >= 64) {
+        units = UnitsOf((std::uint64_t{1} << (to - from)) - 1, Bytes::ReadWide(base + from));
+        return true;
+      }
+    }
+    return false;
   }
 
   // Moves on towards `to` (at most the text's end), stopping after the
@@ -182,8 +290,14 @@ struct Cursor {
         const std::size_t n = to - i < 64 ? to - i : 64;
         const std::uint64_t keep = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
         const ByteMasks b = Bytes::Read(base + i);
-        if (((b.lfs | b.crs | b.highs) & keep) != 0) break;  // byte by byte from here
-        column += static_cast<long>(n);
+        if (((b.lfs | b.crs) & keep) != 0) break;  // byte by byte from here
+        if ((b.highs & keep) != 0) {
+          const WideMasks w = Bytes::ReadWide(base + i);
+          if (!NoWideBreak(base, i, keep, w)) break;
+          column += UnitsOf(keep, w);
+        } else {
+          column += static_cast<long>(n);
+        }
         i += n;
       }
     }
@@ -216,7 +330,7 @@ class LineBlocks {
       return;
     }
     blocks_.resize(size_ / 64 + 1);
-    Block state{0, 0, 0, 0, 0};
+    Block state{0, 0, 0, 0, 0, 0};
     std::size_t b = 0;
     for (; (b + 1) * 64 <= size_; ++b) {
       const std::size_t at = b * 64;
@@ -224,7 +338,7 @@ class LineBlocks {
       state.lfs = m.lfs;
       state.highs = m.highs;
       blocks_[b] = state;
-      if ((m.crs | m.highs) != 0 && !PlainBreaks(at, m)) {
+      if ((m.crs | m.highs) != 0 && !Take(at, m, Bytes::ReadWide(base_ + at), state)) {
         usable_ = false;
         return;
       }
@@ -236,7 +350,7 @@ class LineBlocks {
     state.lfs = last.lfs;
     state.highs = last.highs;
     blocks_[b] = state;
-    usable_ = (last.crs | last.highs) == 0 || PlainBreaks(b * 64, last);
+    usable_ = (last.crs | last.highs) == 0 || Take(b * 64, last, TailWide(b * 64, size_), state);
   }
 
   bool usable() const { return usable_; }
@@ -247,6 +361,9 @@ class LineBlocks {
     std::size_t high;   // the end of the last byte beyond ASCII before the block, or 0
     std::uint64_t lfs;    // the block's line feeds
     std::uint64_t highs;  // and its bytes beyond ASCII
+    // The bytes before the block less their UTF-16 units: a continuation
+    // byte has none, a lead byte of four two.
+    std::size_t narrower;
   };
   // What FindPlain reads, held by the encoder in registers: the stores of
   // digits, which may alias any memory, would make it read fields again.
@@ -272,8 +389,9 @@ class LineBlocks {
     return true;
   }
 
-  // The line and column at any `to` (clamped to the text).
-  [[gnu::noinline]] void Find(std::size_t to, std::size_t& line, long& column) {
+  // The line and column at any `to` (clamped to the text). Out of line
+  // (FindAnywhere), compiled for each kind of Bytes.
+  [[gnu::always_inline]] void Find(std::size_t to, std::size_t& line, long& column) const {
     if (to > size_) to = size_;
     const std::size_t at = to & ~std::size_t{63};
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
@@ -286,18 +404,7 @@ class LineBlocks {
       column = static_cast<long>(to - start);
       return;
     }
-    // UTF-16 units, counted on from the last position asked where it is on
-    // the same line and not after this one.
-    std::size_t from = start;
-    long units = 0;
-    if (lastStart_ == start && lastTo_ <= to && lastTo_ >= start) {
-      from = lastTo_;
-      units = lastColumn_;
-    }
-    for (std::size_t i = from; i < to; ++i) units += Units(base_[i]);
-    lastStart_ = start;
-    lastTo_ = to;
-    lastColumn_ = column = units;
+    column = static_cast<long>(to - start) - static_cast<long>(Narrower(to) - Narrower(start));
   }
 
  private:
@@ -305,8 +412,15 @@ class LineBlocks {
   std::size_t size_;
   std::vector<Block> blocks_;
   bool usable_ = true;
-  std::size_t lastStart_ = ~std::size_t{0}, lastTo_ = 0;  // the last position of Find's units
-  long lastColumn_ = 0;
+
+  // The bytes before `to` less their UTF-16 units.
+  [[gnu::always_inline]] std::size_t Narrower(std::size_t to) const {
+    const std::size_t at = to & ~std::size_t{63};
+    const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
+    const WideMasks w = at + 64 <= size_ ? Bytes::ReadWide(base_ + at) : TailWide(at, to);
+    return blocks_[at / 64].narrower + static_cast<std::size_t>(__builtin_popcountll(w.continuations & below)) -
+           static_cast<std::size_t>(__builtin_popcountll(w.fours & below));
+  }
 
   // The offset after the last bit of `bits`, for the block at `at`, or
   // `otherwise` when there is none; with no branch, as whether there is one
@@ -318,7 +432,7 @@ class LineBlocks {
   }
 
   // The masks of the bytes from `at` to `to`, fewer than 64, one by one.
-  ByteMasks TailMasks(std::size_t at, std::size_t to) const {
+  [[gnu::always_inline]] ByteMasks TailMasks(std::size_t at, std::size_t to) const {
     ByteMasks m{0, 0, 0};
     for (std::size_t i = at; i < to; ++i) {
       const std::uint64_t bit = std::uint64_t{1} << (i - at);
@@ -329,21 +443,44 @@ class LineBlocks {
     return m;
   }
 
-  // Whether every CR of the block at `at` comes before an LF and none of
-  // its bytes beyond ASCII begins U+2028 or U+2029.
-  bool PlainBreaks(std::size_t at, const ByteMasks& m) const {
+  [[gnu::always_inline]] WideMasks TailWide(std::size_t at, std::size_t to) const {
+    WideMasks w{0, 0, 0};
+    for (std::size_t i = at; i < to; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << (i - at);
+      if ((base_[i] & 0xC0) == 0x80) w.continuations |= bit;
+      if (base_[i] >= 0xF0) w.fours |= bit;
+      if (base_[i] == 0xE2) w.e2s |= bit;
+    }
+    return w;
+  }
+
+  // Whether every CR of the block at `at`, with the masks `m` and `w`,
+  // comes before an LF and none of its bytes begins U+2028 or U+2029; if
+  // so, its bytes beyond ASCII are counted into `state`.
+  bool Take(std::size_t at, const ByteMasks& m, const WideMasks& w, Block& state) const {
     for (std::uint64_t crs = m.crs; crs != 0; crs &= crs - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(crs));
       if (i + 1 >= size_ || base_[i + 1] != '\n') return false;
     }
-    for (std::uint64_t highs = m.highs; highs != 0; highs &= highs - 1) {
-      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(highs));
-      if (base_[i] == 0xE2 && i + 2 < size_ && base_[i + 1] == 0x80 && (base_[i + 2] == 0xA8 || base_[i + 2] == 0xA9))
-        return false;
+    for (std::uint64_t e2s = w.e2s; e2s != 0; e2s &= e2s - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(e2s));
+      if (i + 2 < size_ && base_[i + 1] == 0x80 && (base_[i + 2] == 0xA8 || base_[i + 2] == 0xA9)) return false;
     }
+    state.narrower += static_cast<std::size_t>(__builtin_popcountll(w.continuations)) -
+                      static_cast<std::size_t>(__builtin_popcountll(w.fours));
     return true;
   }
 };
+
+[[gnu::noinline]] void FindAnywhere(const LineBlocks<Sse2>& blocks, std::size_t to, std::size_t& line, long& column) {
+  blocks.Find(to, line, column);
+}
+#if defined(TRIMWELL_MAP_AVX2)
+[[gnu::noinline]] TRIMWELL_AVX2 void FindAnywhere(const LineBlocks<Avx2>& blocks, std::size_t to, std::size_t& line,
+                                                  long& column) {
+  blocks.Find(to, line, column);
+}
+#endif
 
 // Where a source is read to: through its blocks where it may be, or else
 // with a cursor.
@@ -583,7 +720,7 @@ template <typename Bytes>
       view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
     }
     if (owner != nullptr) [[likely]] {
-      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) owner->Find(in, sourceLine, sourceColumn);
+      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) FindAnywhere(*owner, in, sourceLine, sourceColumn);
     } else {
       at->cursor.MoveTo(in);
       sourceLine = at->cursor.line;
@@ -606,10 +743,16 @@ template <typename Bytes>
   // The output read on to `to`: each line that starts up to it gets a ";"
   // and, unless a mark stands at its start (`markAt`), a segment of its own
   // from `m`.
-  std::size_t plain = out.NextStop();  // the output's bytes before it are columns, on one line
+  typename Cursor<Bytes>::Stops stops = out.NextStops();  // how far the output stays on its line
   const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
-    if (to < plain) [[likely]] {
+    long units;
+    if (to < stops.ascii) [[likely]] {
       out.column += static_cast<long>(to - out.offset);
+      out.offset = to;
+      return;
+    }
+    if (to < stops.line && out.UnitsTo(out.offset, to, units)) {
+      out.column += units;
       out.offset = to;
       return;
     }
@@ -620,7 +763,7 @@ template <typename Bytes>
       comma = false;
       if (out.offset != markAt) segment(out.offset, m);
     }
-    plain = out.NextStop();
+    stops = out.NextStops();
   };
 
   const MapMark* active = nullptr;
@@ -636,30 +779,32 @@ template <typename Bytes>
     if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<long>(current)) {
       const MapMark* const stop = last - 1;  // the last mark goes the general way
       const std::uint32_t source = current;
-      const std::size_t outLimit = plain;
+      const std::size_t ascii = stops.ascii, unbroken = stops.line;
       std::size_t offset = out.offset;
-      long line = lastLine, sourceColumn = lastSourceColumn;
+      long column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
       char* p = o;
       const MapMark* const from = m;
       for (; m < stop && p < limit; ++m) {
         const std::size_t to = m->out;
-        if (to < offset || to >= outLimit || m->source != source || m[1].out == to) break;
+        if (to < offset || to >= unbroken || m->source != source || m[1].out == to) break;
+        long units = static_cast<long>(to - offset);
+        if (to >= ascii && !out.UnitsTo(offset, to, units)) break;
         std::size_t newLine;
         long newColumn;
-        if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) break;
+        if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) FindAnywhere(*owner, m->in, newLine, newColumn);
         *p++ = ',';
-        p = Vlq(p, static_cast<long>(to - offset));
+        p = Vlq(p, units);
         *p++ = 'A';  // the same source
         p = Vlq(p, static_cast<long>(newLine) - line);
         p = Vlq(p, newColumn - sourceColumn);
         offset = to;
+        column += units;
         line = static_cast<long>(newLine);
         sourceColumn = newColumn;
       }
       if (m != from) {
         o = p;
-        // The output's bytes since were all ASCII, on one line: a column each.
-        out.column = lastColumn = out.column + static_cast<long>(offset - out.offset);
+        out.column = lastColumn = column;
         out.offset = reached = offset;
         lastLine = line;
         lastSourceColumn = sourceColumn;

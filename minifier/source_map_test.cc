@@ -1,6 +1,7 @@
 #include "minifier/source_map.h"
 
 #include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,55 @@ TEST(SourceMap, BlocksAgreeWithCursor) {
       EXPECT_EQ(EncodeMappings(output, marks, sources), expected) << seed << (avx2 ? " AVX2" : "");
     }
     UseAvx2InSourceMaps(true);
+  }
+}
+
+// The segments of `mappings`: output line and column, source line and
+// column, each as a number, not as a difference.
+std::vector<std::array<long, 4>> Decode(std::string_view mappings) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::array<long, 4>> segments;
+  long outLine = 0, fields[4] = {0, 0, 0, 0};  // output column, source, source line, source column
+  std::size_t i = 0;
+  while (i < mappings.size()) {
+    if (mappings[i] == ';' || mappings[i] == ',') {
+      if (mappings[i++] == ';') ++outLine, fields[0] = 0;
+      continue;
+    }
+    for (long& field : fields) {
+      long value = 0, shift = 0, digit;
+      do {
+        digit = static_cast<long>(digits.find(mappings[i++]));
+        value += (digit & 31) << shift;
+        shift += 5;
+      } while (digit & 32);
+      field += value & 1 ? -(value >> 1) : value >> 1;
+    }
+    segments.push_back({outLine, fields[0], fields[2], fields[3]});
+  }
+  return segments;
+}
+
+// An output that is its source byte for byte, with a mark at every byte:
+// each segment stands at the line and column it points to, wherever line
+// breaks and wide characters fall among the blocks the output is read in.
+TEST(SourceMap, OutputCountedAsItsSource) {
+  const char* const pieces[] = {"ab", "c ", "\n", "\r\n", "\xC3\xA9", "\xF0\x9D\x92\xB3", "\xE2\x80\x9C", "\xE2\x80\xA8", "\r"};
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::string text;
+    for (unsigned r = seed; text.size() < 150 + seed * 11;) {
+      r = r * 1103515245 + 12345;
+      const unsigned piece = (r >> 16) % 9;
+      text += pieces[seed % 2 == 0 && piece >= 7 ? 0 : piece];  // even seeds: no U+2028, no lone CR
+    }
+    const std::vector<MapSource> sources = {{"a.js", text}};
+    std::vector<MapMark> marks;
+    for (std::size_t i = 0; i < text.size(); ++i) marks.push_back({i, i, 0});
+    AllWays([&] {
+      const auto segments = Decode(EncodeMappings(text, marks, sources));
+      ASSERT_FALSE(segments.empty());
+      for (const auto& s : segments) ASSERT_TRUE(s[0] == s[2] && s[1] == s[3]) << seed << ": " << s[0] << ":" << s[1] << " " << s[2] << ":" << s[3];
+    });
   }
 }
 
