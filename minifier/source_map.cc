@@ -140,8 +140,8 @@ inline bool NoWideBreak(const unsigned char* base, std::size_t i, std::uint64_t 
 
 // A line and column in a text, as JavaScript counts them (line breaks CR,
 // LF, CR LF, U+2028, U+2029; columns in UTF-16 units), moved forward over
-// the bytes between the offsets asked. The bytes go 64 at a time where
-// they are ASCII with no CR, one at a time where not.
+// the bytes between the offsets asked. The bytes go 64 at a time, and one
+// at a time where a CR or a part of U+2028 or U+2029 is among them.
 template <typename Bytes>
 struct Cursor {
   const unsigned char* base = nullptr;
@@ -219,10 +219,10 @@ struct Cursor {
   // How far the bytes from `offset` on stay on its line, as far as the
   // masks of their blocks tell: `ascii` is the first byte that is not
   // ASCII, or is a CR or LF (before it, each byte is a column); `line` the
-  // first CR, LF or 0xE2, or `offset` within a character that 0xE2 begins
-  // (before it, the line goes on). Each is looked for
-  // up to kStopsReach bytes on, so that a long line is read once in all,
-  // not once for each time the encoder asks.
+  // first CR, LF or 0xE2, or `offset` itself within a character that 0xE2
+  // begins (before it, the line goes on). Each is looked for up to
+  // kStopsReach bytes on, so that a long line is read once in all, not
+  // once for each time the encoder asks.
   static constexpr std::size_t kStopsReach = 1024;
   struct Stops {
     std::size_t ascii;
@@ -313,13 +313,14 @@ struct Cursor {
 };
 
 // Lines and columns in a source whose lines all end with LF or CR LF, the
-// usual case, found with no walk over the bytes between marks: for each
-// 64-byte block, the lines that end before it, where the line that runs
-// into it starts, the end of the last byte beyond ASCII before it, and its
-// own line feeds and bytes beyond ASCII (40 bytes for 64). A position's
-// line and column then come from its block's entry alone.
-// A text with another line break (a lone CR, U+2028, U+2029) is left to
-// Cursor (`usable` is false).
+// usual case, found with no walk over the bytes between marks. Each 64-byte
+// block has an entry of 48 bytes: the lines that end before it, where the
+// line that runs into it starts, the end of the last byte beyond ASCII
+// before it, how many bytes before it are more than their UTF-16 units,
+// and its own line feeds and bytes beyond ASCII. A position's line and
+// column come from its block's entry, and its block's wide characters
+// where there are some. A text with another line break (a lone CR,
+// U+2028, U+2029) is left to Cursor (`usable` is false).
 template <typename Bytes>
 class LineBlocks {
  public:
