@@ -339,6 +339,7 @@ void Context::Token(Last kind, bool exprAllowed) {
   lastWord_ = Word::Name;
   afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
   lastDoubtful_ = false;
+  statementMayEnd_ = false;
 }
 
 void Context::Name(std::string_view w, const char* p, const char* end) {
@@ -355,15 +356,17 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
                         k == Word::Of || k == Word::Yield || k == Word::Await;
   if (nameLike && (top.bindingNext || afterLet_)) {
     // A name declared by var, let or const: a statement may end after it, and
-    // a "/" on the next line opens a regular expression («var x\n/re/»), as
-    // no valid text has one on the same line.
+    // a "/" on the next line opens a regular expression («var x\n/re/»). No
+    // valid text has one on the same line, where it divides as in the rules.
     top.declaring = true;
     top.bindingNext = false;
     Token(Last::Name, true);
+    statementMayEnd_ = true;
     return;
   }
   if (nameLike && breakLabelNext_ && sameLine) {
     Token(Last::Name, true);
+    statementMayEnd_ = true;
     return;
   }
   if (top.declaring && newline_ && nameLike) {
@@ -866,7 +869,7 @@ void Context::Step(const char*& p, const char* end) {
         return;
       }
       doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
-      if (exprAllowed_) {  // a regular expression and its flags
+      if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {  // a regular expression and its flags
         ++p;
         bool inClass = false;
         bool ended = false;

@@ -258,6 +258,11 @@ class Context {
   std::vector<Open> stack_;
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
+  // The last token is a name after which a statement may end (one that var,
+  // let or const declares, the label of break or continue): a "/" after it
+  // on the same line divides, as the word rules have it, and opens a regular
+  // expression on the next.
+  bool statementMayEnd_ = false;
   bool inTemplate_ = false;     // the text read ended in template text
   bool partial_ = false;
   bool doubtful_ = false;

@@ -321,6 +321,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "/[// 2 // c\nx = '9.' #++/x1F +** d*/",
                            // A keyword before a "/" that no valid text has: the same rule everywhere.
                            "x \"a=\" with / \" /h /\" /",
+                           // A name declared, or the label of break, before a "/" on its line:
+                           // a division on every path, a regular expression on the next line.
+                           "var a/''/ ", "l:for(;;)break l/''/ ", "var a\n/''/ ",
                            // Strings that line breaks leave open, read by the context as the rules take them.
                            "S = \"\n/a* = \"\n/a* # a \"b\";",
                            // A "#" that starts the output but not the text is no hashbang.
