@@ -155,13 +155,40 @@ struct Tail {
     return kNone;
   }
   // Do the bytes before `end` end with the digits of a decimal integer
-  // («1», «1_000»), with no "." or word byte before them, that a «.» right
-  // after would join («2.»)?
+  // («1», «1_000», «...2»), not a fraction's («.5», «1.5») or a name's, that
+  // a «.» right after would join («2.»)? A run of dots before digits is read
+  // as the scanner reads it: a decimal integer before it takes the first dot
+  // as its decimal point, then each «...» is a spread, and a dot left over
+  // begins a fraction («1....5» is «1.» «...» «5»; «1...5» is «1.» «.» «.5»).
+  // That goes back over at most kDotRuns runs of dots; digits further back
+  // count as no integer.
   bool IntegerEndsAt(std::size_t end) const {
-    std::size_t start = end;
-    while (start > 0 && (IsDigit((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
-    if (start == end || !IsDigit((*this)[start])) return false;
-    return start == 0 || !(IsWordByte((*this)[start - 1]) || (*this)[start - 1] == '.');
+    constexpr int kDotRuns = 16;
+    std::size_t dots[kDotRuns];
+    int runs = 0;
+    bool integer = false;  // the digits furthest back
+    for (std::size_t e = end;;) {
+      std::size_t start = e;
+      while (start > 0 && (IsDigit((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
+      if (start == e || !IsDigit((*this)[start])) {
+        if (runs == 0) return false;
+        break;  // the dots follow no digits
+      }
+      if (start == 0 || (!IsWordByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
+        integer = true;
+        break;
+      }
+      if ((*this)[start - 1] != '.' || runs == kDotRuns) break;  // a name's digits or an exponent's
+      std::size_t d = start;
+      while (d > 0 && (*this)[d - 1] == '.') --d;
+      dots[runs++] = start - d;
+      e = d;
+    }
+    while (runs > 0) {
+      const std::size_t run = dots[--runs] - (integer ? 1 : 0);
+      integer = run != 0 && run % 3 == 0;
+    }
+    return integer;
   }
   // Is the "/" at `i` a division for certain? Nothing but an operator may
   // follow a regular expression, or its flags: so a "/" that a digit, a

@@ -230,6 +230,9 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = 0x1_F./**/toString()", "x=0x1_F.toString()"},
            {"x = [0./ 2 / b, .../ a b/g]", "x=[0./2/b,.../ a b/g]"},
            {"x = 1..toFixed(1) / 2 / b", "x=1..toFixed(1)/2/b"},
+           // After a spread's «...» the digits are an integer, whose «.» follows apart.
+           {"x = [...1 .x, ...2./ 1]", "x=[...1 .x,...2./1]"},
+           {"f(...1 .toString(), ....5 .x)", "f(...1 .toString(),....5.x)"},
        }},
       {"a prefix ++ or -- before a regular expression",
        {
