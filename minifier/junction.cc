@@ -134,7 +134,9 @@ struct Tail {
     while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
     afterSlash = start > 0 && (*this)[start - 1] == '/';
-    if (start > 0 && ((*this)[start - 1] == '.' || (*this)[start - 1] == '\\')) return {};  // «a.if», «\u0069f»
+    // «a.if», «\u0069f»: no keyword. A backslash that begins no escape
+    // stands apart («\if»), as the context reads it.
+    if (start > 0 && ((*this)[start - 1] == '.' || ((*this)[start - 1] == '\\' && (*this)[start] == 'u'))) return {};
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;

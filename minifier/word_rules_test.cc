@@ -312,8 +312,8 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "x = 'x' /* c */ + \"b\n.c/d e = 'x' /* c */ + \"f/g\n",
                            // The head of `if` inside a parenthesis left open: look back and context agree.
                            "ac(d, [f] ;\nif (a) / b/.test(c); x = y)",
-                           // A stray backslash is no name.
-                           "\\)if (a) / b/.test(c)",
+                           // A stray backslash is no name, nor part of the keyword after it.
+                           "\\)if (a) / b/.test(c)", "\\if () / b/",
                            // Brackets that do not match: every path leaves them to the context.
                            "if (a( {\n\\)/ b\n", "if ({) / b/",
                            // A regular expression left open over a line: the context reads it the
