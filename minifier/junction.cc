@@ -134,9 +134,11 @@ struct Tail {
     while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
     afterSlash = start > 0 && (*this)[start - 1] == '/';
-    // «a.if», «\u0069f»: no keyword. A backslash that begins no escape
-    // stands apart («\if»), as the context reads it.
-    if (start > 0 && ((*this)[start - 1] == '.' || ((*this)[start - 1] == '\\' && (*this)[start] == 'u'))) return {};
+    // «a.if», «\u0069f»: no keyword; «...if» is one, as is the word after a
+    // backslash that begins no escape («\if»), as the context reads them.
+    if (start > 0 && (((*this)[start - 1] == '.' && !SpreadEndsAt(start)) ||
+                      ((*this)[start - 1] == '\\' && (*this)[start] == 'u')))
+      return {};
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;
@@ -192,29 +194,14 @@ struct Tail {
     }
     return integer;
   }
-  // Is the "/" at `i` a division for certain? Nothing but an operator may
-  // follow a regular expression, or its flags: so a "/" that a digit, a
-  // quote, «{» or a name that spells no flags follows («x/256», «1/width»)
-  // divides.
-  bool DivisionAt(std::size_t i) const {
-    const std::size_t size = Size();
-    if (i > 0 && (*this)[i - 1] == '/') return false;
-    std::size_t k = i + 1;
-    while (k < size && (*this)[k] <= 32) ++k;
-    if (k == size) return false;
-    const unsigned char c = (*this)[k];
-    if (IsDigit(c) || c == '"' || c == '\'' || c == '{') return true;
-    if (c == '.') return k + 1 < size && IsDigit((*this)[k + 1]);
-    if (!IsWordByte(c)) return false;
-    unsigned seen = 0;  // flags met so far, a bit each
-    for (; k < size && IsWordByte((*this)[k]); ++k) {
-      const char* flag = std::strchr("dgimsuyv", (*this)[k]);
-      if (flag == nullptr || (*this)[k] == 0) return true;
-      const unsigned bit = 1u << (flag - "dgimsuyv");
-      if (seen & bit) return true;
-      seen |= bit;
-    }
-    return false;
+  // Do the dots right before `end` end with a spread's «...», as the scanner
+  // reads them (see IntegerEndsAt)?
+  bool SpreadEndsAt(std::size_t end) const {
+    std::size_t d = end;
+    while (d > 0 && (*this)[d - 1] == '.') --d;
+    std::size_t run = end - d;
+    if (d > 0 && IntegerEndsAt(d)) --run;  // its decimal point
+    return run != 0 && run % 3 == 0;
   }
 };
 
@@ -279,7 +266,8 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   // The matching «(», every bracket matched on the way (a text where they do
   // not match goes to the context, as it would read it). Brackets in a
   // literal would miscount: strings are passed whole, and a "/" only where
-  // no regular expression can end.
+  // the rules wrote it as a division, as the bytes alone cannot tell a
+  // division from the end of a regular expression.
   char closers[64];
   std::size_t depth = 0;
   while (i > stop) {
@@ -288,7 +276,7 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
       i = out.StringStart(i, stop);
       if (i == kNone) return RegexAfter::Ask;
     } else if (c == '/') {
-      if (!out.DivisionAt(i) && !std::binary_search(divisions.begin(), divisions.end(), i)) return RegexAfter::Ask;
+      if (!std::binary_search(divisions.begin(), divisions.end(), i)) return RegexAfter::Ask;
     } else if (c == '`' || c == '\\') {
       return RegexAfter::Ask;
     } else if (c == ')' || c == ']' || c == '}') {
@@ -970,7 +958,9 @@ void Context::Step(const char*& p, const char* end) {
         }
         if (p < end && (*p | 0x20) == 'e') {
           ++p;
-          if (p < end && (*p == '+' || *p == '-')) ++p;
+          // The sign of an exponent, as the scanner takes it: with a digit
+          // after it («2e+3»), not alone («2e+/re/»).
+          if (end - p >= 2 && (*p == '+' || *p == '-') && IsDigit(static_cast<unsigned char>(p[1]))) ++p;
         }
       }
       while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;

@@ -324,6 +324,10 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // A name declared, or the label of break, before a "/" on its line:
                            // a division on every path, a regular expression on the next line.
                            "var a/''/ ", "l:for(;;)break l/''/ ", "var a\n/''/ ",
+                           // The look back over «(...)» passes a "/" only where the rules divided,
+                           // reads runs of dots and an exponent's lone sign as the context does.
+                           "/+if(/a)/ ", "/+if(/5)/ ", "...............if()/ ", "....if()/ ",
+                           "2e+/l`/\nif()/ ",
                            // Strings that line breaks leave open, read by the context as the rules take them.
                            "S = \"\n/a* = \"\n/a* # a \"b\";",
                            // A "#" that starts the output but not the text is no hashbang.
