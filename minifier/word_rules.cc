@@ -290,9 +290,11 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     // junction rules, as the windows take its last byte, never a keyword.
     f.last = TokenKind::Word;
     f.lastRestricted = f.lastContextual = false;
-  } else if (isNumber || (c >= '0' && c <= '9') || (adjacent && c == '_' && f.last == TokenKind::Number)) {
-    // The scanner cuts a number at its separators («1_000» as «1» «_000»):
-    // the rest is the same number, whose decimal point may follow.
+  } else if (isNumber || (c >= '0' && c <= '9') || (adjacent && IsWordByte(c) && f.last == TokenKind::Number)) {
+    // The scanner cuts a number at its separators («1_000» as «1» «_000»)
+    // and before letters («1n», «0xF», or «0throw», which no valid text
+    // has): the rest is the same number, as the plain runs and the context
+    // read it, whose decimal point may follow.
     f.last = TokenKind::Number;
   } else if (IsWordByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
@@ -795,9 +797,11 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   // After a number the word rules take what may still be part of it, which
   // the loop would read as a property's dot or a name: its decimal point,
   // which the scanner hands over apart («2./ 1», «1.//c»), the gap after
-  // that point, and the rest of a number cut at a separator («1» «_000.»).
+  // that point, and the rest of a number cut at a separator or before a
+  // letter («1» «_000.», «0» «xF»).
   if (f.last == TokenKind::Number &&
-      ((from < end && (*from == '.' || *from == '_')) || (from > begin && from[-1] == '.')))
+      ((from < end && (*from == '.' || IsWordByte(static_cast<unsigned char>(*from)))) ||
+       (from > begin && from[-1] == '.')))
     return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
