@@ -255,6 +255,9 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {many + "s = \"unterminated\n", false},           // an error: one run says where
       // `yield` in a generator that began in an earlier piece, in the last one.
       {"function* g() {\n" + many + "x = yield / a b/;\n}\n", false},
+      // A closer whose opener is in an earlier piece, then «++»: whether it is
+      // prefix or postfix is as doubtful as what the closer closed.
+      {"[{\n" + many + "}\nx}++/ b/;\n", false},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();

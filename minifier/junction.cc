@@ -720,11 +720,14 @@ void Context::Punctuator(const char*& p, const char* end) {
         // ends the statement before («a\n++b»).
         const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                                     last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
+        // Which of the two it is follows from the token before: as doubtful.
+        const bool doubtful = lastDoubtful_;
         if (exprAllowed_ || (newline_ && endsExpression)) {
           Token(Last::PrefixIncDec, true);
         } else {
           Token(Last::PostfixIncDec, false);
         }
+        lastDoubtful_ = doubtful;
         return;
       }
       ++p;
