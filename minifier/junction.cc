@@ -134,11 +134,16 @@ struct Tail {
     while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
     afterSlash = start > 0 && (*this)[start - 1] == '/';
-    // «a.if», «\u0069f»: no keyword; «...if» is one, as is the word after a
-    // backslash that begins no escape («\if»), as the context reads them.
-    if (start > 0 && (((*this)[start - 1] == '.' && !SpreadEndsAt(start)) ||
-                      ((*this)[start - 1] == '\\' && (*this)[start] == 'u')))
+    // «a.if», «a. if» (a comment stood after the dot), «1.if» (the
+    // number's), «\u0069f»: no keyword; «...if» and «1. if» are one, as is
+    // the word after a backslash that begins no escape («\if»), as the
+    // context reads them.
+    std::size_t before = start;
+    while (before > 0 && (*this)[before - 1] <= 32) --before;
+    if (before > 0 && (*this)[before - 1] == '.' && !SpreadEndsAt(before) &&
+        (before == start || !IntegerEndsAt(before - 1)))
       return {};
+    if (start > 0 && (*this)[start - 1] == '\\' && (*this)[start] == 'u') return {};
     buffer.clear();
     for (std::size_t k = start; k < end; ++k) buffer += static_cast<char>((*this)[k]);
     return buffer;

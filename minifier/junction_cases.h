@@ -67,6 +67,9 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"if (a)\n/ b c/.test(d)", "if(a)/ b c/.test(d)"},
            {"x = f(a) / 2 / b; y = x.if(a) / 2 / c", "x=f(a)/2/b;y=x.if(a)/2/c"},
            {"x = (a) / 2 / b + (c / d) / e", "x=(a)/2/b+(c/d)/e"},
+           // A property that spells one, with a comment after its dot.
+           {"x = a.//c\nif(b) / 2 + \"/  y\"", "x=a. if(b)/2+\"/  y\""},
+           {"x = a?.//c\nwhile(b) / 2 + \"/  y\"", "x=a?. while(b)/2+\"/  y\""},
        }},
       {"a division after a closing brace of an expression",
        {

@@ -107,6 +107,7 @@ bool EndsWithHtmlOpener(const recData& f) {
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
+//   «\u{62} in» a name that ends with an escape and a word
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
@@ -118,6 +119,8 @@ bool EndsWithHtmlOpener(const recData& f) {
   if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
   if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
+  // A name that ends with an escape («\u{62} in y»).
+  if (tail == '}' && f.last == TokenKind::Word && StartsWord(n)) return true;
   return false;
 }
 
