@@ -93,6 +93,7 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   t[')'] = kTailParen;
   t['<'] = kTailLess;
   t['!'] = kTailAsk;  // «<! --x» must keep its space: the loop looks further back
+  t['.'] = kTailAsk;  // «.. .x» too
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
   t['"'] = t['\''] = kTailQuote;

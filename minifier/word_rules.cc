@@ -104,10 +104,17 @@ bool EndsWithHtmlOpener(const recData& f) {
   return out.size() >= 2 && out.substr(out.size() - 2) == "<!";
 }
 
+// Does the output end with «..»?
+bool LastTwoAreDots(const recData& f) {
+  const std::string_view out = f.Pending.size() >= 2 ? std::string_view(f.Pending) : std::string_view(f.Output);
+  if (f.Pending.size() == 1) return f.Pending[0] == '.' && !f.Output.empty() && f.Output.back() == '.';
+  return out.size() >= 2 && out.substr(out.size() - 2) == "..";
+}
+
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
-//   «\u{62} in» a name that ends with an escape and a word
+//   «.. .x» dots that would make a spread
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
@@ -119,8 +126,8 @@ bool EndsWithHtmlOpener(const recData& f) {
   if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
   if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
-  // A name that ends with an escape («\u{62} in y»).
-  if (tail == '}' && f.last == TokenKind::Word && StartsWord(n)) return true;
+  // Dots that would make a spread («.. .x», which no valid text has).
+  if (tail == '.' && n.c0 == '.' && LastTwoAreDots(f)) return true;
   return false;
 }
 
@@ -588,10 +595,10 @@ constexpr std::array<TokenKind, 256> MakeLastKinds() {
 constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 
 // Output ending in these fuses with nothing that follows (see Fuses): every
-// delimiter but the signs, "/" and "<", and a quote.
+// delimiter but the signs, "/", "<", "!" and ".", and a quote.
 constexpr std::array<bool, 256> MakeInertTails() {
   std::array<bool, 256> t = kIsDelimiter;
-  t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = false;
+  t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = t['.'] = false;
   return t;
 }
 constexpr std::array<bool, 256> kInertTail = MakeInertTails();
@@ -941,7 +948,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.number = c == kPlainDigit;
       n.regex = c == kPlainSlash;  // a division stopped the loop above
       const bool word = c == kPlainName || c == kPlainDigit;
-      if (c == kPlainDot || tail == '!') stage.Drain();  // «1 .x», «<! --x»: Fuses reads the output's end
+      if (c == kPlainDot || tail == '!') stage.Drain();  // «1 .x», «<! --x», «.. .x»: Fuses reads the output's end
       const bool plainSpace =
           word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
       if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
