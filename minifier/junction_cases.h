@@ -237,6 +237,11 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = [...1 .x, ...2./ 1]", "x=[...1 .x,...2./1]"},
            {"f(...1 .toString(), ....5 .x)", "f(...1 .toString(),....5.x)"},
        }},
+      {"a name that ends with an escape in braces, before a word",
+       {
+           {"x = \\u{62} in y; for (\\u{61} of b);", "x=\\u{62} in y;for(\\u{61} of b);"},
+           {"x = a.\\u{62} instanceof c, \\u{62}\\u{63} in d", "x=a.\\u{62} instanceof c,\\u{62}\\u{63} in d"},
+       }},
       {"a prefix ++ or -- before a regular expression",
        {
            {"x = ++/ b/.lastIndex", "x=++/ b/.lastIndex"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -104,6 +105,17 @@ bool EndsWithHtmlOpener(const recData& f) {
   return out.size() >= 2 && out.substr(out.size() - 2) == "<!";
 }
 
+// Does the output end with a name's escape in braces («\u{62}»)?
+bool EndsWithBracedEscape(const recData& f) {
+  char last[12];
+  std::size_t n = 0;
+  for (std::size_t i = f.Pending.size(); i > 0 && n < sizeof last; --i) last[n++] = f.Pending[i - 1];
+  for (std::size_t i = f.Output.size(); i > 0 && n < sizeof last; --i) last[n++] = f.Output[i - 1];
+  std::size_t k = 1;  // last[0] is the «}»
+  while (k < n && std::isxdigit(static_cast<unsigned char>(last[k]))) ++k;
+  return k > 1 && k + 2 < n && last[k] == '{' && last[k + 1] == 'u' && last[k + 2] == '\\';
+}
+
 // Does the output end with «..»?
 bool LastTwoAreDots(const recData& f) {
   const std::string_view out = f.Pending.size() >= 2 ? std::string_view(f.Pending) : std::string_view(f.Output);
@@ -114,7 +126,7 @@ bool LastTwoAreDots(const recData& f) {
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
-//   «.. .x» dots that would make a spread
+//   «.. .x» dots that would make a spread  «\u{62} in» a name's escape and a word
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
@@ -126,6 +138,7 @@ bool LastTwoAreDots(const recData& f) {
   if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
   if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
+  if (tail == '}' && StartsWord(n) && EndsWithBracedEscape(f)) return true;  // «\u{62} in»
   // Dots that would make a spread («.. .x», which no valid text has).
   if (tail == '.' && n.c0 == '.' && LastTwoAreDots(f)) return true;
   return false;
@@ -799,6 +812,17 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   }
 }
 
+// Do the bytes right before `at` end within a name's escape, or right after
+// one («\», «\u», «\u{6», «\u{62}», «\u0062»)?
+bool InOrAfterEscape(const char* begin, const char* at) {
+  if (at > begin && at[-1] == '\\') return true;
+  const char* q = at;
+  if (q > begin && q[-1] == '}') --q;
+  for (int n = 0; n < 8 && q > begin && std::isxdigit(static_cast<unsigned char>(q[-1])); ++n) --q;
+  if (q > begin && q[-1] == '{') --q;
+  return q - begin >= 2 && q[-1] == 'u' && q[-2] == '\\';
+}
+
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -813,6 +837,10 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       ((from < end && (*from == '.' || IsWordByte(static_cast<unsigned char>(*from)))) ||
        (from > begin && from[-1] == '.')))
     return;
+  // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
+  // which the loop would read as a block and a number: the word rules take
+  // it and the gap after it.
+  if (InOrAfterEscape(begin, from)) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.
