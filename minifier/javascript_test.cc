@@ -258,6 +258,8 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       // A closer whose opener is in an earlier piece, then «++»: whether it is
       // prefix or postfix is as doubtful as what the closer closed.
       {"[{\n" + many + "}\nx}++/ b/;\n", false},
+      // A template's `await`, in a function that began in an earlier piece.
+      {"async function f() {\n" + many + "x = `${await /'/}`;\n}\n", false},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();

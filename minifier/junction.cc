@@ -448,6 +448,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       Token(Last::Name, false);
       return;
     case Word::Yield: case Word::Await: {
+      metYieldOrAwait_ = true;
       const Open* fn = Function();
       bool keyword;
       bool doubtful = false;
@@ -831,19 +832,41 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   return afterSlash ? RegexAfter::Ask : AfterHeadOf(word);
 }
 
-std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open) {
+std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
+                               const std::function<Context&()>& around) {
   thread_local Context context;  // its stack's room is kept from one template to the next
   context.Reset();
+  const std::size_t end = context.TemplateEnd(text, open);
+  // Read again, inside the function around, where that can change it.
+  if (!context.MetYieldOrAwait() || !around) return end;
+  context.Reset();
+  context.TakeFunctionOf(around());
   return context.TemplateEnd(text, open);
+}
+
+void Context::TakeFunctionOf(Context& around) {
+  module_ = around.module_;
+  Open fn{Frame::FunctionBody};
+  if (around.last_ == Last::Arrow) {  // the template is an arrow's body
+    fn.async = around.arrowAsync_;
+  } else if (const Open* outer = around.Function()) {
+    fn.generator = outer->generator;
+    fn.async = outer->async;
+  } else {
+    around.doubtful_ |= around.partial_;
+    return;
+  }
+  stack_.push_back(fn);
 }
 
 std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin + open + 1;
+  const std::size_t base = stack_.size();
   SkipTemplateText(p, end);
-  while (stack_.size() > 1 && p < end && incomplete_ == nullptr) Step(p, end);
-  const bool unclosed = stack_.size() > 1 || inTemplate_ || incomplete_ != nullptr;
+  while (stack_.size() > base && p < end && incomplete_ == nullptr) Step(p, end);
+  const bool unclosed = stack_.size() > base || inTemplate_ || incomplete_ != nullptr;
   incomplete_ = nullptr;
   if (unclosed) return std::string_view::npos;
   return static_cast<std::size_t>(p - begin);

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -169,6 +170,13 @@ class Context {
   bool Doubtful() const { return doubtful_; }
   // See TemplateLiteralEnd.
   std::size_t TemplateEnd(std::string_view text, std::size_t open);
+  // Whether a `yield` or `await` was read, whose meaning depends on the
+  // function around it.
+  bool MetYieldOrAwait() const { return metYieldOrAwait_; }
+  // Reads on as inside the function that `around` has read up to, as far as
+  // `yield` and `await` go. In a piece with no function around, what they
+  // are is unknown: `around` becomes doubtful.
+  void TakeFunctionOf(Context& around);
   // See RegexAfterParenFrom.
   static RegexAfter ParenFrom(std::string_view written, std::size_t from, std::string_view held);
 
@@ -258,6 +266,7 @@ class Context {
   std::vector<Open> stack_;
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
+  bool metYieldOrAwait_ = false;
   // The last token is a name after which a statement may end (one that var,
   // let or const declares, the label of break or continue): a "/" after it
   // on the same line divides, as the word rules have it, and opens a regular
@@ -328,8 +337,10 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 
 // The end (past the closing backtick) of the template literal whose opening
 // backtick is text[open], with the code in its ${ } read as the context reads
-// code; npos when it does not close.
-std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open);
+// code; npos when it does not close. A `yield` or `await` in it reads as in
+// the function that the context `around` gives, where there is one.
+std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
+                               const std::function<Context&()>& around = {});
 
 // Whether the «.» right before `end` is the last of a spread's «...», after
 // which a name may be a keyword («[...typeof x]», «f(...await y)»), rather

@@ -151,6 +151,10 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"async function f() { x = () => await / 2 / b }", "async function f(){x=()=>await/2/b}"},
            {"function* g() { x = () => yield / 2 / b }", "function*g(){x=()=>yield/2/b}"},
            {"for (let of of / a  b/) ;", "for(let of of/ a  b/);"},
+           // In a template's ${ }, as in the function around it.
+           {"async function f() { return `${await /'/}` }", "async function f(){return`${await /'/}`}"},
+           {"function* g() { yield `${yield /`/}` }", "function*g(){yield`${yield /`/}`}"},
+           {"x = async () => `${await /'/}`", "x=async()=>`${await /'/}`"},
            {"for ((x) of / a  b/) ;", "for((x)of/ a  b/);"},
            {"x = \\u{61} / 2 / b", "x=\\u{61}/2/b"},
        }},

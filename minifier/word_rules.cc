@@ -1133,7 +1133,14 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       Flush(f);
       Write(f, w, next);
       Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
-      if (c == '`') f.templateEnd = TemplateLiteralEnd(f.Text, offset);
+      if (c == '`') {
+        // The context reads up to the backtick only for a template whose
+        // `yield` or `await` it must tell.
+        f.templateEnd = TemplateLiteralEnd(f.Text, offset, [&f]() -> Context& {
+          CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
+          return f.context;
+        });
+      }
       return f.Closer;
     }
     // 6. A slash: a comment when "/" or "*" follows it at once; otherwise a
