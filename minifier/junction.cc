@@ -990,8 +990,18 @@ void Context::Step(const char*& p, const char* end) {
         if (p < end && (*p | 0x20) == 'e') {
           ++p;
           // The sign of an exponent, as the scanner takes it: with a digit
-          // after it («2e+3»), not alone («2e+/re/»).
-          if (end - p >= 2 && (*p == '+' || *p == '-') && IsDigit(static_cast<unsigned char>(p[1]))) ++p;
+          // or white space after it («2e+3», «1e- x», which no valid text
+          // has), not before another byte («2e+/re/»). At the text's end, the
+          // next text tells.
+          if (p < end && (*p == '+' || *p == '-')) {
+            if (end - p == 1) {
+              incomplete_ = start;
+              p = end;
+              return;
+            }
+            const auto after = static_cast<unsigned char>(p[1]);
+            if (IsDigit(after) || after <= 32) ++p;
+          }
         }
       }
       while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;

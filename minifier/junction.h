@@ -152,10 +152,11 @@ class Context {
   // function around it in the piece, makes the answers doubtful.
   void StartsInside() { partial_ = true; }
   void Read(std::string_view text);
-  // Whether a "/" after the tokens read opens a regular expression.
-  bool RegexAllowed() {
+  // Whether a "/" after the tokens read opens a regular expression;
+  // `lineBreak`: one stands between them and the "/".
+  bool RegexAllowed(bool lineBreak) {
     doubtful_ |= lastDoubtful_;
-    return exprAllowed_;
+    return exprAllowed_ && !(statementMayEnd_ && !lineBreak && !newline_);
   }
   // Whether a statement may start after the tokens read («;» there is an
   // empty statement, «{» a block).

@@ -105,12 +105,19 @@ bool EndsWithHtmlOpener(const recData& f) {
   return out.size() >= 2 && out.substr(out.size() - 2) == "<!";
 }
 
+// The last bytes of the output, Output then Pending, up to `n`, the last
+// first; how many there were.
+std::size_t LastBytes(const recData& f, char* last, std::size_t n) {
+  std::size_t k = 0;
+  for (std::size_t i = f.Pending.size(); i > 0 && k < n; --i) last[k++] = f.Pending[i - 1];
+  for (std::size_t i = f.Output.size(); i > 0 && k < n; --i) last[k++] = f.Output[i - 1];
+  return k;
+}
+
 // Does the output end with a name's escape in braces («\u{62}»)?
 bool EndsWithBracedEscape(const recData& f) {
   char last[12];
-  std::size_t n = 0;
-  for (std::size_t i = f.Pending.size(); i > 0 && n < sizeof last; --i) last[n++] = f.Pending[i - 1];
-  for (std::size_t i = f.Output.size(); i > 0 && n < sizeof last; --i) last[n++] = f.Output[i - 1];
+  const std::size_t n = LastBytes(f, last, sizeof last);
   std::size_t k = 1;  // last[0] is the «}»
   while (k < n && std::isxdigit(static_cast<unsigned char>(last[k]))) ++k;
   return k > 1 && k + 2 < n && last[k] == '{' && last[k + 1] == 'u' && last[k + 2] == '\\';
@@ -118,15 +125,25 @@ bool EndsWithBracedEscape(const recData& f) {
 
 // Does the output end with «..»?
 bool LastTwoAreDots(const recData& f) {
-  const std::string_view out = f.Pending.size() >= 2 ? std::string_view(f.Pending) : std::string_view(f.Output);
-  if (f.Pending.size() == 1) return f.Pending[0] == '.' && !f.Output.empty() && f.Output.back() == '.';
-  return out.size() >= 2 && out.substr(out.size() - 2) == "..";
+  char last[2];
+  return LastBytes(f, last, 2) == 2 && last[0] == '.' && last[1] == '.';
+}
+
+// Does the output end with «--» at a line's start, which «>» would make an
+// HTML comment?
+bool EndsWithLineStartDecrement(const recData& f) {
+  char last[5];
+  const std::size_t n = LastBytes(f, last, sizeof last);
+  if (n < 2 || last[0] != '-' || last[1] != '-') return false;
+  if (n == 2 || last[2] == '\n' || last[2] == '\r') return true;
+  return n == 5 && last[4] == '\xE2' && last[3] == '\x80' && (last[2] == '\xA8' || last[2] == '\xA9');
 }
 
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
 //   «.. .x» dots that would make a spread  «\u{62} in» a name's escape and a word
+//   «\n-- >» an HTML comment's closer at a line's start
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
@@ -139,6 +156,10 @@ bool LastTwoAreDots(const recData& f) {
   if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
   if (f.last == TokenKind::Regex && StartsWord(n)) return true;
   if (tail == '}' && StartsWord(n) && EndsWithBracedEscape(f)) return true;  // «\u{62} in»
+  // A number that the scanner ended with its exponent's sign («1e- /re/»,
+  // which no valid text has), whose sign would else go to what follows.
+  if ((tail == '+' || tail == '-') && f.last == TokenKind::Number) return true;
+  if (tail == '-' && n.c0 == '>' && EndsWithLineStartDecrement(f)) return true;  // «\n-- >»
   // Dots that would make a spread («.. .x», which no valid text has).
   if (tail == '.' && n.c0 == '.' && LastTwoAreDots(f)) return true;
   return false;
@@ -194,9 +215,9 @@ void CatchUpContext(recData& f, std::size_t upTo) {
 
 // The context reads all the output, and says whether a "/" opens a
 // regular expression after it.
-bool AskContext(recData& f) {
+bool AskContext(recData& f, bool lineBreak) {
   CatchUpContext(f, f.Output.size() + f.Pending.size());
-  return f.context.RegexAllowed();
+  return f.context.RegexAllowed(lineBreak);
 }
 
 // Compact: a «;» right before «}» goes where it ends a statement, not where
@@ -253,7 +274,7 @@ inline bool NameAsksContext(const recData& f, bool lineBreak) {
 // Where the token before does not tell, the context does.
 // `lineBreak`: one stands between the token and the "/".
 bool RegexAllowed(recData& f, bool lineBreak) {
-  if (NameAsksContext(f, lineBreak)) return AskContext(f);
+  if (NameAsksContext(f, lineBreak)) return AskContext(f, lineBreak);
   RegexAfter after = RegexAfterKind(f.last);
   if (after == RegexAfter::Ask && f.lookBack) {
     if (f.last == TokenKind::CloseParen) {
@@ -275,7 +296,7 @@ bool RegexAllowed(recData& f, bool lineBreak) {
       after = RegexAfterDot(f.Output, f.Pending);
     }
   }
-  if (after == RegexAfter::Ask) return AskContext(f);
+  if (after == RegexAfter::Ask) return AskContext(f, lineBreak);
   return after == RegexAfter::Yes;
 }
 
