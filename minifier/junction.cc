@@ -300,6 +300,17 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   return afterSlash ? RegexAfter::Ask : AfterHeadOf(word);
 }
 
+// The end of the word bytes from `p` on: a Unicode space ends them, as
+// white space does.
+const char* WordBytesEnd(const char* p, const char* end) {
+  while (p < end) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (!IsWordByte(b) || (b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) break;
+    ++p;
+  }
+  return p;
+}
+
 Context::Context() { stack_.push_back(Open{Frame::Block}); }
 
 void Context::Reset() {
@@ -940,8 +951,7 @@ void Context::Step(const char*& p, const char* end) {
           p = end;
           return;
         }
-        while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
-        if (p > end) p = end;
+        p = WordBytesEnd(p, end);  // its flags
         Token(Last::Operand, false);
         return;
       }
@@ -1004,7 +1014,7 @@ void Context::Step(const char*& p, const char* end) {
           }
         }
       }
-      while (p < end && IsWordByte(static_cast<unsigned char>(*p))) ++p;
+      p = WordBytesEnd(p, end);  // «1n», «0xF»
       for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);

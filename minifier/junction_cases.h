@@ -208,6 +208,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = caf\u00E9 + \u00A0\u00E9t\u00E9", "x=caf\u00E9+\u00E9t\u00E9"},
            {"s = 'a\u00A0 b' + `c\u2028 d`", "s='a\u00A0 b'+`c\u2028 d`"},
            {"x = `${1 // c\u2028}` + 1", "x=`${1 // c\u2028}`+1"},
+           // After a number or a regular expression's flags, in a template's ${ }.
+           {"x = `${1\u00A0in /[[]/}`, `${/a/\u3000instanceof /a*/}`", "x=`${1\u00A0in /[[]/}`,`${/a/\u3000instanceof /a*/}`"},
        }},
       {"braces that end a statement: a catch block without a binding, an export list",
        {
