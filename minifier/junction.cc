@@ -25,6 +25,15 @@ constexpr std::array<bool, 256> MakeNameBytes() {
 constexpr std::array<bool, 256> kNameByte = MakeNameBytes();
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Are the bytes [s, e) a legacy octal integer («07»), which takes no
+// decimal point?
+bool IsLegacyOctal(const char* s, const char* e) {
+  if (e - s < 2 || *s != '0') return false;
+  for (const char* q = s + 1; q < e; ++q)
+    if (*q < '0' || *q > '7') return false;
+  return true;
+}
+
 }  // namespace
 
 Context::Word Context::Classify(std::string_view w) {
@@ -183,6 +192,10 @@ struct Tail {
         if (runs == 0) return false;
         break;  // the dots follow no digits
       }
+      if (LegacyOctal(start, e)) {  // «07.x» is «07» «.x»
+        if (runs == 0) return false;
+        break;
+      }
       if (start == 0 || (!IsWordByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
         integer = true;
         break;
@@ -198,6 +211,14 @@ struct Tail {
       integer = run != 0 && run % 3 == 0;
     }
     return integer;
+  }
+  // Are the digits [start, end) a legacy octal integer («07»), which takes
+  // no decimal point?
+  bool LegacyOctal(std::size_t start, std::size_t end) const {
+    if (end - start < 2 || (*this)[start] != '0') return false;
+    for (std::size_t i = start + 1; i < end; ++i)
+      if ((*this)[i] < '0' || (*this)[i] > '7') return false;
+    return true;
   }
   // Do the dots right before `end` end with a spread's «...», as the scanner
   // reads them (see IntegerEndsAt)?
@@ -244,6 +265,11 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   // After the digits of an integer the «.» is its decimal point, as the
   // context reads «2.».
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
+}
+
+bool IsLegacyOctalAndDot(std::string_view number) {
+  return number.size() >= 3 && number.back() == '.' &&
+         IsLegacyOctal(number.data(), number.data() + number.size() - 1);
 }
 
 bool EndsWithInteger(std::string_view written, std::string_view held) {
@@ -993,7 +1019,7 @@ void Context::Step(const char*& p, const char* end) {
         integer = false;
       } else {
         while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
-        if (p < end && *p == '.') {
+        if (p < end && *p == '.' && !IsLegacyOctal(start, p)) {
           ++p;
           while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
         }

@@ -329,6 +329,9 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
 // such as «1» or «1_000», which would take a «.» that follows into itself
 // («1 .x» must keep its space; «2.», cut as «2» and «.», is one number)?
 bool EndsWithInteger(std::string_view written, std::string_view held);
+// Is `number`, as the scanner cuts it, a legacy octal integer and a dot
+// («07.»)? That dot is a property's: no decimal point joins «07».
+bool IsLegacyOctalAndDot(std::string_view number);
 
 // After the «.» that `written` and then `held` end with: No where it is the
 // decimal point of an integer («2./ 1», which the scanner takes apart as «2»

@@ -239,6 +239,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = 0x1_F./**/toString()", "x=0x1_F.toString()"},
            {"x = [0./ 2 / b, .../ a b/g]", "x=[0./2/b,.../ a b/g]"},
            {"x = 1..toFixed(1) / 2 / b", "x=1..toFixed(1)/2/b"},
+           // A legacy octal integer takes no decimal point: its dot is a property's.
+           {"x = 07. typeof / 2 / b, 07 .x, 08 .x", "x=07. typeof/2/b,07.x,08 .x"},
            // After a spread's «...» the digits are an integer, whose «.» follows apart.
            {"x = [...1 .x, ...2./ 1]", "x=[...1 .x,...2./1]"},
            {"f(...1 .toString(), ....5 .x)", "f(...1 .toString(),....5.x)"},

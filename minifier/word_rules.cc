@@ -338,8 +338,9 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     // The scanner cuts a number at its separators («1_000» as «1» «_000»)
     // and before letters («1n», «0xF», or «0throw», which no valid text
     // has): the rest is the same number, as the plain runs and the context
-    // read it, whose decimal point may follow.
-    f.last = TokenKind::Number;
+    // read it, whose decimal point may follow. The dot that the scanner
+    // takes into a legacy octal integer («07.x») is a property's.
+    f.last = IsLegacyOctalAndDot(w) ? TokenKind::Dot : TokenKind::Number;
   } else if (IsWordByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
     f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
