@@ -219,6 +219,7 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
       return head == kHeadPlus || head == kHeadPlusPlus ? ' ' : 0;  // «a+ +b»
     case kTailMinus:
       if (lineBreak) return kAsk;
+      if (head == kHeadOther) return kAsk;  // «\n-- >» at a line's start: the loop looks further back
       return head == kHeadMinus || head == kHeadMinusMinus ? ' ' : 0;
     default:
       return 0;  // «= b», «;\n}», «.x»

@@ -998,7 +998,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.number = c == kPlainDigit;
       n.regex = c == kPlainSlash;  // a division stopped the loop above
       const bool word = c == kPlainName || c == kPlainDigit;
-      if (c == kPlainDot || tail == '!') stage.Drain();  // «1 .x», «<! --x», «.. .x»: Fuses reads the output's end
+      // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
+      if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage.Drain();
       const bool plainSpace =
           word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
       if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
