@@ -438,12 +438,21 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     }
   }
   switch (k) {
-    case Word::Name: case Word::Static: case Word::From:
+    case Word::Name: case Word::Static: case Word::From: {
+      // `let` declares in the head of for and where a statement of a list
+      // starts; as the one statement of if, while, for, with, else or do,
+      // or within an expression, it is a name («if (a) let\nx»).
+      const bool declares =
+          w.size() == 3 && w == "let" &&
+          (top.frame == Frame::ForHead ||
+           (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
+            !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
       Token(Last::Name, false);
       lastWord_ = k;
       nameAfterAsync_ = afterAsync;
-      afterLet_ = w.size() == 3 && w == "let";
+      afterLet_ = declares;
       return;
+    }
     case Word::Operand:
       Token(Last::Operand, false);
       return;

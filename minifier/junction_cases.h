@@ -136,6 +136,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"var yield = 4; x = yield / 2 / y", "var yield=4;x=yield/2/y"},
            {"var await = 4; x = await / 2 / y", "var await=4;x=await/2/y"},
            {"var let = 4; x = let / 2 / y", "var let=4;x=let/2/y"},
+           {"if (a) let\nl\n/ 2 / b; x = a > let\nb\n/ 2 / c", "if(a)let\nl/2/b;x=a>let\nb/2/c"},
            {"var async = 4; x = async / 2 / y", "var async=4;x=async/2/y"},
            {"function* g() { yield / a b/ }", "function*g(){yield/ a b/}"},
            {"async function f() { await / a b/ }", "async function f(){await/ a b/}"},
