@@ -263,7 +263,11 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   while (i > 0 && out[i - 1] <= 32) --i;
   if (i == 0 || out[i - 1] != '.') return RegexAfter::Ask;
   // After the digits of an integer the «.» is its decimal point, as the
-  // context reads «2.».
+  // context reads «2.»; digits right after a "/" may be a regular
+  // expression's flags («/a/1.», which no valid text has): the context tells.
+  std::size_t digits = i - 1;
+  while (digits > 0 && IsDigit(out[digits - 1])) --digits;
+  if (digits < i - 1 && digits > 0 && out[digits - 1] == '/') return RegexAfter::Ask;
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
 }
 
@@ -1051,6 +1055,7 @@ void Context::Step(const char*& p, const char* end) {
       }
       p = WordBytesEnd(p, end);  // «1n», «0xF»
       for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
+      integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;

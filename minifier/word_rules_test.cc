@@ -328,7 +328,7 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // reads runs of dots and an exponent's lone sign as the context does.
                            "/+if(/a)/ ", "/+if(/5)/ ", "...............if()/ ", "....if()/ ",
                            "2e+/l`/\nif()/ ", ".. .typeof/()/ ", "1e- /''/ ", "\"\"var of/return/()/ ",
-                           "//\n--\x01>''''/\n", "-- >", "a\n-- >b",
+                           "//\n--\x01>''''/\n", "-- >", "a\n-- >b", "/(/1./\n", "02./\x1d",
                            // Letters glued to a number are the number's, as the context reads them.
                            "0throw/ /()/\n", "x = 0in/ 2/ ; y = 0return\n/ 2/ ; z = 0xF / 2 / 1n",
                            // Strings that line breaks leave open, read by the context as the rules take them.
