@@ -195,6 +195,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x\n<!-- c\r\ny", "x\n<!-- c\r\ny"},
            {"f(1// line\n<!-- h\n)", "f(1\n<!-- h\n)"},  // after a comment the windows took
            {"a = 1 /* c */ <!-- h\nx", "a=1<!-- h\nx"},
+           {"let s\n-->\n/ a  b/g.test(x); var t\n<!--c\n/ a  b/", "let s\n-->\n/ a  b/g.test(x);var t\n<!--c\n/ a  b/"},
        }},
       {"Unicode white space and line terminators",
        {

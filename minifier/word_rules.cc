@@ -1183,7 +1183,10 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
         f.expectCloserWord = true;
         return f.Closer;
       }
-      if (RegexAllowed(f, f.gap == Gap::Break)) {
+      // A line break stands before it also where the output ends one: that
+      // of a comment line that went out with it («var s\n-->\n/re/»).
+      const unsigned char tail = Tail(f);
+      if (RegexAllowed(f, f.gap == Gap::Break || tail == '\n' || tail == '\r')) {
         Flush(f);
         Next regex = next;
         regex.regex = true;
