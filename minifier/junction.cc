@@ -384,7 +384,7 @@ bool Context::StatementStart() const {
 const Context::Open* Context::Function() const {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
     switch (it->frame) {
-      case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody:
+      case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody: case Frame::ArrowExpr:
         return &*it;
       case Frame::ClassDecl: case Frame::ClassExpr:
         return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
@@ -403,6 +403,7 @@ void Context::Token(Last kind, bool exprAllowed) {
   afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
   lastDoubtful_ = false;
   statementMayEnd_ = false;
+  arrowExprOpened_ = false;
 }
 
 void Context::Name(std::string_view w, const char* p, const char* end) {
@@ -502,11 +503,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       const Open* fn = Function();
       bool keyword;
       bool doubtful = false;
-      if (last_ == Last::Arrow) {
-        // The first word of an arrow function's expression body: `await` is a
-        // keyword there when the arrow is async, `yield` never.
-        keyword = k == Word::Await && arrowAsync_;
-      } else if (fn == nullptr) {
+      if (fn == nullptr) {
         // At the top: `await` is a keyword in a module, `yield` in none. In a
         // piece, the function around it is unknown.
         keyword = k == Word::Await && module_;
@@ -922,6 +919,44 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   return static_cast<std::size_t>(p - begin);
 }
 
+// Before the token at `p`: an arrow function's expression body begins
+// after «=>» (but for «{»), where `await` and `yield` are as in the arrow
+// (`yield` never a keyword, `await` in an async arrow), and ends before a
+// «,», «;», «)», «]», «}», a «:» of no «?» of its own, or, after a line
+// break, before what cannot go on from the token before (a semicolon is
+// inserted: «x => a\nb»).
+void Context::ArrowExpressionEdge(const char* p, const char* end) {
+  const auto c = static_cast<unsigned char>(*p);
+  while (stack_.back().frame == Frame::ArrowExpr) {
+    bool ends = c == ',' || c == ';' || c == ')' || c == ']' || c == '}' ||
+                (c == ':' && stack_.back().ternaries == 0);
+    if (!ends && newline_) {
+      const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                                  last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
+      const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+      if (endsExpression) {
+        if (IsWordByte(c)) {
+          const char* q = p;
+          while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+          const std::string_view w(p, static_cast<std::size_t>(q - p));
+          ends = w != "in" && w != "instanceof";
+        } else {
+          ends = c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || c == '#' ||
+                 ((c == '+' || c == '-') && c1 == c);
+        }
+      }
+    }
+    if (!ends) break;
+    stack_.pop_back();
+  }
+  if (last_ == Last::Arrow && c != '{' && !arrowExprOpened_) {
+    Open body{Frame::ArrowExpr};
+    body.async = arrowAsync_;
+    stack_.push_back(body);
+    arrowExprOpened_ = true;
+  }
+}
+
 // Reads one token, or the white space or comment at p.
 void Context::Step(const char*& p, const char* end) {
   {
@@ -940,6 +975,7 @@ void Context::Step(const char*& p, const char* end) {
       }
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+    if (c != '/' || (c1 != '/' && c1 != '*')) ArrowExpressionEdge(p, end);
     if (c == '/') {
       const char* const start = p;
       if (c1 == '/') {  // a line comment, to its line break

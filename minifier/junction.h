@@ -187,6 +187,7 @@ class Context {
     FunctionBody,  // statements of a function declaration's body
     FunctionExpr,  // ... of a function expression's or method's body
     ArrowBody,     // ... of an arrow function's body
+    ArrowExpr,     // an arrow function's expression body, to the end of that expression
     ClassDecl,     // a class declaration's body
     ClassExpr,     // a class expression's body
     Object,        // an object literal, or braces in an expression (import, patterns)
@@ -252,6 +253,7 @@ class Context {
   explicit Context(NoStack) {}
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
+  void ArrowExpressionEdge(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
   void Name(std::string_view name, const char* p, const char* end);
   void Punctuator(const char*& p, const char* end);
@@ -268,6 +270,7 @@ class Context {
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
   bool metYieldOrAwait_ = false;
+  bool arrowExprOpened_ = false;  // for the last token, an «=>»: its expression body's frame is open
   // The last token is a name after which a statement may end (one that var,
   // let or const declares, the label of break or continue): a "/" after it
   // on the same line divides, as the word rules have it, and opens a regular

@@ -152,6 +152,10 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"async function f() { x = () => await / 2 / b }", "async function f(){x=()=>await/2/b}"},
            {"function* g() { x = () => yield / 2 / b }", "function*g(){x=()=>yield/2/b}"},
            {"for (let of of / a  b/) ;", "for(let of of/ a  b/);"},
+           // Through an async arrow's expression body, and after its end.
+           {"f = async () => [await /a  b/g], g = await / 2 / h", "f=async()=>[await/a  b/g],g=await/2/h"},
+           {"f = async x => x + await /a  b/\nawait / 2 / h", "f=async x=>x+await/a  b/\nawait/2/h"},
+           {"f = async x => (x, await /a  b/); g = x => await / 2 / h", "f=async x=>(x,await/a  b/);g=x=>await/2/h"},
            // In a template's ${ }, as in the function around it.
            {"async function f() { return `${await /'/}` }", "async function f(){return`${await /'/}`}"},
            {"function* g() { yield `${yield /`/}` }", "function*g(){yield`${yield /`/}`}"},
