@@ -612,7 +612,11 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       const auto b = static_cast<unsigned char>(p[start - 1]);
       if (IsSpecial(b)) return kAsk;  // right after a literal: its flags, maybe
       if (b == '.') {
-        if (start < 3) return kAsk;  // «...» may begin before the window
+        // The dots, or digits before them that take one («1...x»), may begin
+        // before the window: the loop reads them.
+        unsigned d = start - 1;
+        while (d > 0 && p[d - 1] == '.') --d;
+        if (d == 0 || (p[d - 1] >= '0' && p[d - 1] <= '9') || p[d - 1] == '_') return kAsk;
         if (!EndsSpread(p, p + start)) return 0;  // a property
       }
       return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;

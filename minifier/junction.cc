@@ -271,6 +271,11 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
 }
 
+bool EndsSpread(const char* begin, const char* end) {
+  const Tail text{std::string_view(begin, static_cast<std::size_t>(end - begin)), {}};
+  return text.SpreadEndsAt(text.Size());
+}
+
 bool IsLegacyOctalAndDot(std::string_view number) {
   return number.size() >= 3 && number.back() == '.' &&
          IsLegacyOctal(number.data(), number.data() + number.size() - 1);

@@ -351,10 +351,10 @@ std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
 
 // Whether the «.» right before `end` is the last of a spread's «...», after
 // which a name may be a keyword («[...typeof x]», «f(...await y)»), rather
-// than a property's dot («a.in»). `begin` bounds the look back.
-inline bool EndsSpread(const char* begin, const char* end) {
-  return end - begin >= 3 && end[-2] == '.' && end[-3] == '.';
-}
+// than a property's dot («a.in», «....in»). The dots are read as the scanner
+// reads them (see Tail::IntegerEndsAt in junction.cc). `begin` bounds the
+// look back.
+bool EndsSpread(const char* begin, const char* end);
 
 // `of`, `yield`, `await`: keywords only where the context makes them so.
 bool IsContextualKeyword(std::string_view w);

@@ -496,10 +496,13 @@ std::string_view Include(recData& f, std::string_view w) {
     }
   }
   f.Output += '\r';
+  f.gap = Gap::None;
+  // Where nothing came in (no such file, or an empty one), what follows goes
+  // on from what came before the directive, after a line break.
+  if (f.Output.size() == before + 1) return {};
   f.last = TokenKind::Start;
   f.lastRestricted = false;
   f.lastContextual = false;
-  f.gap = Gap::None;
   return {};
 }
 
