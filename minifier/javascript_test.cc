@@ -260,6 +260,8 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"[{\n" + many + "}\nx}++/ b/;\n", false},
       // A template's `await`, in a function that began in an earlier piece.
       {"async function f() {\n" + many + "x = `${await /'/}`;\n}\n", false},
+      // `let` in a parenthesis that began in an earlier piece: it may declare or not.
+      {"({ b/ }\n" + many + "let a\n/ /;\n", false},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();

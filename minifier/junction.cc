@@ -168,7 +168,14 @@ struct Tail {
       if (c != quote) continue;
       std::size_t slashes = 0;
       while (slashes < i && (*this)[i - 1 - slashes] == '\\') ++slashes;
-      if (slashes % 2 == 0) return i;
+      if (slashes % 2 != 0) continue;
+      // Right after a quote or a backslash no valid text has a string, and
+      // the bytes may pair otherwise when read forward («'a(' '' \ ''»).
+      if (i > 0) {
+        const unsigned char before = (*this)[i - 1];
+        if (before == '\'' || before == '"' || before == '`' || before == '\\') return kNone;
+      }
+      return i;
     }
     return kNone;
   }
@@ -427,10 +434,12 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     // A name declared by var, let or const: a statement may end after it, and
     // a "/" on the next line opens a regular expression («var x\n/re/»). No
     // valid text has one on the same line, where it divides as in the rules.
+    const bool doubtful = afterLet_ && letDoubtful_;
     top.declaring = true;
     top.bindingNext = false;
     Token(Last::Name, true);
     statementMayEnd_ = true;
+    lastDoubtful_ = doubtful;
     return;
   }
   if (nameLike && breakLabelNext_ && sameLine) {
@@ -461,6 +470,8 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       lastWord_ = k;
       nameAfterAsync_ = afterAsync;
       afterLet_ = declares;
+      // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
+      letDoubtful_ = w.size() == 3 && w == "let" && partial_ && stack_.size() == 1;
       return;
     }
     case Word::Operand:

@@ -300,6 +300,7 @@ class Context {
   bool afterFor_ = false;        // the last token was `for` (or `await` after it)
   bool afterExtends_ = false;
   bool afterLet_ = false;        // the last token was the name `let`
+  bool letDoubtful_ = false;     // ... which may or may not declare (see Name)
   bool breakLabelNext_ = false;  // the last token was `break` or `continue`
 };
 
