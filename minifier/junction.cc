@@ -83,7 +83,7 @@ Context::Word Context::Classify(std::string_view w) {
     case 8:
       if (Is(w, "function")) return Word::Function;
       if (Is(w, "continue")) return Word::Restricted;
-      if (Is(w, "debugger")) return Word::Keyword;
+      if (Is(w, "debugger")) return Word::Restricted;  // a statement of its own: a line break after it ends it
       return Word::Name;
     case 10:
       if (Is(w, "instanceof")) return Word::Keyword;
@@ -204,7 +204,7 @@ struct Tail {
         break;
       }
       if (start == 0 || (!IsWordByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
-        integer = true;
+        integer = start == 0 || !ExponentSignAt(start - 1);  // «1e+2.in» is «1e+2» «.in»
         break;
       }
       if ((*this)[start - 1] != '.' || runs == kDotRuns) break;  // a name's digits or an exponent's
@@ -218,6 +218,18 @@ struct Tail {
       integer = run != 0 && run % 3 == 0;
     }
     return integer;
+  }
+  // Is the byte at `i` the sign of a number's exponent («1e+2», «.5E-3»)?
+  bool ExponentSignAt(std::size_t i) const {
+    const unsigned char c = (*this)[i];
+    if ((c != '+' && c != '-') || i < 2 || ((*this)[i - 1] | 0x20) != 'e') return false;
+    std::size_t j = i - 1;
+    while (j > 0 && (IsWordByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
+    const unsigned char first = (*this)[j];
+    if (first == '0' && j + 1 < i && (((*this)[j + 1] | 0x20) == 'x' || ((*this)[j + 1] | 0x20) == 'b' ||
+                                      ((*this)[j + 1] | 0x20) == 'o'))
+      return false;  // «0x1e+2» adds
+    return IsDigit(first) || (first == '.' && IsDigit((*this)[j + 1]));
   }
   // Are the digits [start, end) a legacy octal integer («07»), which takes
   // no decimal point?
@@ -398,6 +410,9 @@ const Context::Open* Context::Function() const {
     switch (it->frame) {
       case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody: case Frame::ArrowExpr:
         return &*it;
+      case Frame::Params:
+        if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}»)
+        break;
       case Frame::ClassDecl: case Frame::ClassExpr:
         return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
       default:
@@ -586,6 +601,7 @@ void Context::OpenParen() {
   const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
   if (top.functionNext) {
     o.frame = Frame::Params;
+    o.ofFunction = true;
     o.declaration = top.functionDeclaration;
     o.generator = top.functionGenerator;
     o.async = top.functionAsync;

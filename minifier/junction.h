@@ -227,6 +227,7 @@ class Context {
     bool generator = false;     // a function body or Params: `yield` is a keyword inside
     bool async = false;         // ... `await` is a keyword inside
     bool declaration = false;   // Params: the body is a function declaration's
+    bool ofFunction = false;    // Params after `function`: `yield` and `await` are as in its body
     bool afterAsync = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
     bool headWord = false;      // a parenthesis right after if, while, with or for: a "/" after it opens a regular expression
     bool functionNext = false;  // `function` read in this frame: its "(" opens Params

@@ -67,6 +67,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"if (a)\n/ b c/.test(d)", "if(a)/ b c/.test(d)"},
            {"x = f(a) / 2 / b; y = x.if(a) / 2 / c", "x=f(a)/2/b;y=x.if(a)/2/c"},
            {"x = (a) / 2 / b + (c / d) / e", "x=(a)/2/b+(c/d)/e"},
+           {"debugger\n{}/ a  b/g", "debugger\n{}/ a  b/g"},
            // A property that spells one, with a comment after its dot.
            {"x = a.//c\nif(b) / 2 + \"/  y\"", "x=a. if(b)/2+\"/  y\""},
            {"x = a?.//c\nwhile(b) / 2 + \"/  y\"", "x=a?. while(b)/2+\"/  y\""},
@@ -156,6 +157,11 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"f = async () => [await /a  b/g], g = await / 2 / h", "f=async()=>[await/a  b/g],g=await/2/h"},
            {"f = async x => x + await /a  b/\nawait / 2 / h", "f=async x=>x+await/a  b/\nawait/2/h"},
            {"f = async x => (x, await /a  b/); g = x => await / 2 / h", "f=async x=>(x,await/a  b/);g=x=>await/2/h"},
+           // A plain arrow's body or a plain function's parameters in a generator
+           // or an async function: names.
+           {"function* g() { x => [yield / 2 / b]; function f(a = yield / 2 / c) {} }",
+            "function*g(){x=>[yield/2/b];function f(a=yield/2/c){}}"},
+           {"async function f() { x => (await / 2 / b) }", "async function f(){x=>(await/2/b)}"},
            // In a template's ${ }, as in the function around it.
            {"async function f() { return `${await /'/}` }", "async function f(){return`${await /'/}`}"},
            {"function* g() { yield `${yield /`/}` }", "function*g(){yield`${yield /`/}`}"},
@@ -245,6 +251,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = 0x1_F./**/toString()", "x=0x1_F.toString()"},
            {"x = [0./ 2 / b, .../ a b/g]", "x=[0./2/b,.../ a b/g]"},
            {"x = 1..toFixed(1) / 2 / b", "x=1..toFixed(1)/2/b"},
+           // Nor does a number with an exponent.
+           {"x = 1e+1. in / 1, 1e+2. typeof / 2 / b", "x=1e+1.in/1,1e+2.typeof/2/b"},
            // A legacy octal integer takes no decimal point: its dot is a property's.
            {"x = 07. typeof / 2 / b, 07 .x, 08 .x", "x=07. typeof/2/b,07.x,08 .x"},
            // After a spread's «...» the digits are an integer, whose «.» follows apart.
