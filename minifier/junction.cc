@@ -514,6 +514,10 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     case Word::Class: {
       const bool declaration = StatementStart();
       Token(Last::Keyword, IsRegexKeyword(w));
+      if (top.classNext) {  // a class expression after `extends`
+        top.outerClassNext = true;
+        top.outerClassDeclaration = top.classDeclaration;
+      }
       top.classNext = true;
       top.classDeclaration = declaration;
       return;
@@ -635,7 +639,9 @@ void Context::OpenBrace() {
     o.async = arrowAsync_;
   } else if (top.classNext && !afterExtends_) {
     o.frame = top.classDeclaration ? Frame::ClassDecl : Frame::ClassExpr;
-    top.classNext = false;
+    top.classNext = top.outerClassNext;
+    top.classDeclaration = top.outerClassDeclaration;
+    top.outerClassNext = false;
   } else if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr) {
     if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {

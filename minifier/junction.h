@@ -236,6 +236,8 @@ class Context {
     bool functionAsync = false;
     bool classNext = false;     // `class` read in this frame: its "{" opens the body
     bool classDeclaration = false;
+    bool outerClassNext = false;  // ... and one more waits for its body («class A extends class {} {}»)
+    bool outerClassDeclaration = false;
     bool elementStar = false;   // class body or object: a "*" before a method's name
     bool elementAsync = false;  // ... `async` before it
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"

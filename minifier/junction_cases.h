@@ -68,6 +68,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = f(a) / 2 / b; y = x.if(a) / 2 / c", "x=f(a)/2/b;y=x.if(a)/2/c"},
            {"x = (a) / 2 / b + (c / d) / e", "x=(a)/2/b+(c/d)/e"},
            {"debugger\n{}/ a  b/g", "debugger\n{}/ a  b/g"},
+           {"class C extends class {} {}\n/ a  b/g; x = class extends class {} {} / 2 / y",
+            "class C extends class{}{}\n/ a  b/g;x=class extends class{}{}/2/y"},
            // A property that spells one, with a comment after its dot.
            {"x = a.//c\nif(b) / 2 + \"/  y\"", "x=a. if(b)/2+\"/  y\""},
            {"x = a?.//c\nwhile(b) / 2 + \"/  y\"", "x=a?. while(b)/2+\"/  y\""},
