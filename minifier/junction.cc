@@ -5,6 +5,7 @@
 #include "minifier/junction.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "minifier/keywords.h"
@@ -1143,11 +1144,15 @@ void Context::Step(const char*& p, const char* end) {
         if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
           p += 2;
           if (p < end && *p == '{') {
-            while (p < end && *p != '}') ++p;
+            ++p;
+            while (p < end && std::isxdigit(static_cast<unsigned char>(*p))) ++p;
             if (p == end) {  // read again with the next text, which holds its «}»
               incomplete_ = s;
               return;
             }
+            // An escape that a byte other than a hex digit breaks («\u{""»)
+            // ends the name there.
+            if (*p != '}') break;
             ++p;
           }
         } else if (IsWordByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
