@@ -236,14 +236,16 @@ std::string FailureText(const std::exception& e) {
   return e.what();
 }
 
-// "-": standard input to standard output, or to `outfile`. Nothing is
-// written on error.
-int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const Options& o) {
-  // Whole blocks at a time: a character iterator costs more than the minifying.
-  // When the input is a file its size is known, and the text is read into
-  // one buffer of that size; otherwise the buffer doubles as it fills.
-  std::streambuf& buf = *in.rdbuf();
+// The whole of a stream, whole blocks at a time: a character iterator costs
+// more than the minifying. When the input is a file its size is known, and
+// the text is read into one buffer of that size; otherwise the buffer doubles
+// as it fills. A stream that cannot be read (a folder, a closed descriptor, a
+// failing device) throws std::ios_base::failure with the system's reason.
+std::string ReadStream(std::streambuf& buf) {
   std::string text;
+  // A byte is read before the size is trusted: a folder seeks to an end that
+  // is no size of text, and its read fails first.
+  if (buf.sgetc() == std::char_traits<char>::eof()) return text;
   std::size_t skew = 0;  // as for files, see file_access::ReadSkew
   const auto here = buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
   if (here != std::streampos(-1)) {
@@ -265,6 +267,19 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
   }
   text.resize(got);
   text.erase(0, skew);
+  return text;
+}
+
+// "-": standard input to standard output, or to `outfile`. Nothing is
+// written on error.
+int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const Options& o) {
+  std::string text;
+  try {
+    text = ReadStream(*in.rdbuf());
+  } catch (const std::ios_base::failure& e) {
+    err << "trimwell: error: cannot read standard input: " << e.code().message() << '\n';
+    return kExitFileFailed;
+  }
   trimwell::Options lo = LibraryOptions(o);
   lo.fileName = "<stdin>";
   if (!o.outfile.empty()) {

@@ -370,6 +370,27 @@ TEST_F(CommandLine, AtMostTwentyDiagnosticsAFile) {
   EXPECT_NE(err.find("\n... and 5 more\ntrimwell: error: \"app.min.js\" not written"), std::string::npos) << err;
 }
 
+#ifndef _WIN32
+// Standard input that cannot be read fails as a file does: a message with
+// the reason, nothing written for it, and the other files go on. (A folder
+// opens as a stream here, and its reads fail.)
+TEST_F(CommandLine, StandardInputThatCannotBeReadFails) {
+  Put("a.js", "a  =  1");
+  fs::create_directory("folder");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-"}, {"-o", "out.js", "-"}, {"a.js", "-"}}) {
+    std::ifstream folder("folder");
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(RunCommandLine(args, folder, out_, err_), kExitFileFailed) << args[0];
+    EXPECT_EQ(err_.str(), "trimwell: error: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_FALSE(fs::exists("out.js"));
+  }
+  EXPECT_EQ(Get("a.min.js"), "a=1");
+}
+#endif
+
 TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
   JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
     if (w == "boom") throw std::bad_alloc();
@@ -593,6 +614,30 @@ TEST_F(Binary, RunsFilesAndStandardInput) {
   for (const char* flag : {"--help", "--version"})
     EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " " + flag + " > /dev/full 2> err.txt"), 1) << flag;
   EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot write standard output\n");
+}
+
+// Standard input that is a folder or closed: status 1 and the reason; the
+// other files are written.
+TEST_F(Binary, StandardInputThatCannotBeReadFails) {
+  Put("a.js", "a  =  1");
+  const struct {
+    const char* args;
+    const char* reason;
+  } rows[] = {
+      {"- < .", "Is a directory"},
+      {"- <&-", "Bad file descriptor"},
+      {"-o out.js - < .", "Is a directory"},
+      {"a.js - <&-", "Bad file descriptor"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " " + row.args + " > stdout.txt 2> err.txt"), kExitFileFailed)
+        << row.args;
+    EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot read standard input: " + std::string(row.reason) + "\n")
+        << row.args;
+    EXPECT_EQ(Get("stdout.txt"), "");
+    EXPECT_FALSE(fs::exists("out.js"));
+  }
+  EXPECT_EQ(Get("a.min.js"), "a=1");
 }
 
 // Standard input without end, under a memory limit: a message and 217, no abort.
