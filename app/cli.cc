@@ -8,10 +8,11 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <map>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -35,7 +36,9 @@ const char kUsageLines[] =
     "looked for beside the file that holds the directive, then in the current\n"
     "folder (for standard input, in the current folder only).\n"
     "\n"
-    "Without arguments the window opens. After \"--\" every argument is a file.\n";
+    "Without arguments the window opens. After \"--\" every argument is a file.\n"
+    "A value follows its option (-o FILE, --outfile FILE, --outfile=FILE) and is\n"
+    "never empty; an option given twice takes the same value both times.\n";
 
 const char kFooter[] =
     "Example, in a build script:\n"
@@ -45,24 +48,90 @@ const char kFooter[] =
     "command line was wrong (or the window cannot open), 217 when the run ended\n"
     "unexpectedly (memory exhausted, for instance).";
 
-// The help text: our usage lines and description, then the options CLI11
-// lists, then the footer.
+// What an option takes after its name.
+enum class Takes {
+  Nothing,         // --compact
+  Value,           // --outdir DIR, --outdir=DIR; -o FILE, -oFILE
+  NothingOrValue,  // --source-map alone, or --source-map=inline (a value only after "=")
+};
+
+enum class OptionId { Help, Version, Outfile, Outdir, Compact, Legal, SourceMap, NoSourcesContent, Verbose, MaxOutput };
+
+// One option of the command line: the parser reads it, and the help shows it.
+struct OptionSpec {
+  OptionId id;
+  const char* shortName;  // "" when it has none
+  const char* longName;
+  Takes takes;
+  const char* valueText;  // in the help, right after the names
+  const char* needs;      // completes `<names> ..., not "<value>"` for a wrong value
+  const char* bare;       // the value that a NothingOrValue option stands for alone
+  const char* help;
+};
+
+const OptionSpec kOptions[] = {
+    {OptionId::Help, "-h", "--help", Takes::Nothing, "", "takes no value", "", "show this text and exit"},
+    {OptionId::Version, "-V", "--version", Takes::Nothing, "", "takes no value", "", "show the version and exit"},
+    {OptionId::Outfile, "-o", "--outfile", Takes::Value, " FILE", "needs a file name", "",
+     "write the output of the one input (a file or -)\nto FILE"},
+    {OptionId::Outdir, "", "--outdir", Takes::Value, " DIR", "needs a folder name", "",
+     "write each output into DIR under its input's name,\n"
+     "keeping the folders below the inputs' common folder:\n"
+     "src/a/x.js src/b/y.js -> DIR/a/x.js DIR/b/y.js"},
+    {OptionId::Compact, "", "--compact", Takes::Nothing, "", "takes no value", "",
+     "the smaller output: no \";\" before \"}\" where it ends a\n"
+     "statement, no space where a comment stood unless tokens\n"
+     "need one (several times slower)"},
+    {OptionId::Legal, "", "--legal-comments", Takes::Value, " MODE", "must be none, inline or eof", "",
+     "none (the default): every comment goes; inline: each legal\n"
+     "comment (/*! or //!, @license, @preserve) stays where it\n"
+     "stands; eof: each goes once to the end of the output"},
+    {OptionId::SourceMap, "", "--source-map", Takes::NothingOrValue, "[=inline]", "must be file or inline", "file",
+     "write a source map beside each output (app.min.js.map), named\n"
+     "at the output's end; --source-map=inline puts it there instead"},
+    {OptionId::NoSourcesContent, "", "--no-sources-content", Takes::Nothing, "", "takes no value", "",
+     "leave the sources out of the source maps"},
+    {OptionId::Verbose, "", "--verbose", Takes::Nothing, "", "takes no value", "", "list every file that an include read"},
+    {OptionId::MaxOutput, "", "--max-output", Takes::Value, " SIZE",
+     "must be a size such as 65536, 64K, 10M or 1G", "",
+     "the most output includes may make for one file: bytes,\n"
+     "or K, M or G after the number (default 1G)"},
+};
+
+// The option's names as messages give them: "-o/--outfile".
+std::string Names(const OptionSpec& spec) {
+  return *spec.shortName ? std::string(spec.shortName) + "/" + spec.longName : std::string(spec.longName);
+}
+
+std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
+
+// What a wrong value of the option is told.
+std::string WrongValue(const OptionSpec& spec, const std::string& value) {
+  return Names(spec) + " " + spec.needs + ", not " + Quoted(value);
+}
+
+// The help text: our usage lines and description, then the options, then the
+// footer.
 class UsageFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override { return kUsageLines; }
-  // "--source-map{file}" is the name with the value the bare flag takes;
-  // the help shows the name, and the option's text shows the choice.
-  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
-    std::string name = CLI::Formatter::make_option_name(opt, positional);
-    if (const std::size_t brace = name.find('{'); brace != std::string::npos)
-      name.erase(brace, name.find('}', brace) - brace + 1);
-    return name;
-  }
-  std::string make_option_opts(const CLI::Option* opt) const override {
-    if (!opt->get_option_text().empty()) return opt->get_option_text();  // right after the name
-    return CLI::Formatter::make_option_opts(opt);
-  }
+  std::string make_option_opts(const CLI::Option* opt) const override { return opt->get_option_text(); }
 };
+
+// The help's view of the options, which CLI11 lays out. The arguments are
+// read by Scan and Read below from the same table: they say each problem in
+// words of their own, and tell an empty value from a missing one.
+void Configure(CLI::App& app) {
+  auto formatter = std::make_shared<UsageFormatter>();
+  formatter->column_width(22);
+  app.formatter(formatter);
+  app.set_help_flag();
+  for (const OptionSpec& spec : kOptions) {
+    const std::string names = *spec.shortName ? std::string(spec.shortName) + "," + spec.longName : spec.longName;
+    app.add_flag(names, spec.help)->option_text(spec.valueText);
+  }
+  app.footer(kFooter);
+}
 
 // Diagnostics shown per file; the rest are counted.
 constexpr std::size_t kShownDiagnostics = 20;
@@ -78,48 +147,6 @@ struct Options {
   std::string sourceMap;  // "", "file" or "inline"
   bool noSourcesContent = false;
 };
-
-void Configure(CLI::App& app, Options& o) {
-  auto formatter = std::make_shared<UsageFormatter>();
-  formatter->column_width(22);
-  app.formatter(formatter);
-  app.set_help_flag("-h,--help", "show this text and exit");
-  app.set_version_flag("-V,--version", "trimwell " TRIMWELL_VERSION, "show the version and exit");
-  app.add_option("-o,--outfile", o.outfile, "write the output of the one input (a file or -)\nto FILE")
-      ->type_name("FILE");
-  app.add_option("--outdir", o.outdir,
-                 "write each output into DIR under its input's name,\n"
-                 "keeping the folders below the inputs' common folder:\n"
-                 "src/a/x.js src/b/y.js -> DIR/a/x.js DIR/b/y.js")
-      ->type_name("DIR");
-  app.add_flag("--compact", o.compact,
-               "the smaller output: no \";\" before \"}\" where it ends a\n"
-               "statement, no space where a comment stood unless tokens\n"
-               "need one (several times slower)");
-  using trimwell::LegalComments;
-  const std::map<std::string, LegalComments> legal{
-      {"none", LegalComments::None}, {"inline", LegalComments::Inline}, {"eof", LegalComments::Eof}};
-  app.add_option("--legal-comments", o.legal,
-                 "none (the default): every comment goes; inline: each legal\n"
-                 "comment (/*! or //!, @license, @preserve) stays where it\n"
-                 "stands; eof: each goes once to the end of the output")
-      ->transform(CLI::CheckedTransformer(legal).description(""))
-      ->type_name("MODE");
-  app.add_flag("--source-map{file}", o.sourceMap,
-               "write a source map beside each output (app.min.js.map), named\n"
-               "at the output's end; --source-map=inline puts it there instead")
-      ->check(CLI::IsMember({"file", "inline"}))
-      ->option_text("[=inline]");
-  app.add_flag("--no-sources-content", o.noSourcesContent, "leave the sources out of the source maps");
-  app.add_flag("--verbose", o.verbose, "list every file that an include read");
-  app.add_option("--max-output", o.maxOutput,
-                 "the most output includes may make for one file\n(default 1G; suffixes K, M, G)")
-      ->transform(CLI::AsSizeValue(false).description(""))
-      ->type_name("SIZE");
-  app.add_option("files", o.inputs)->group("");
-  app.allow_extras();
-  app.footer(kFooter);
-}
 
 // A usage error: what was wrong, said once, and status 2.
 int UsageError(std::ostream& err, const std::string& what) {
@@ -139,24 +166,209 @@ int Say(std::ostream& out, std::ostream& err, const std::string& text) {
   return kExitOk;
 }
 
+// The edits that turn `a` into `b`: insertions, deletions, substitutions and
+// swaps of two neighbours, each one.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The option an unknown name most likely meant: the one nearest to it, when
+// no other is as near and the edits are few for the name's length (a third
+// of its letters at most, and two).
+const OptionSpec* Nearest(std::string_view name) {
+  const std::size_t letters = name.size() - std::min(name.find_first_not_of('-'), name.size());
+  const std::size_t most = std::min<std::size_t>(2, letters / 3);
+  const OptionSpec* best = nullptr;
+  std::size_t bestDistance = most + 1;
+  bool tie = false;
+  for (const OptionSpec& spec : kOptions) {
+    const std::size_t d = EditDistance(name, spec.longName);
+    if (d < bestDistance) {
+      best = &spec;
+      bestDistance = d;
+      tie = false;
+    } else if (d == bestDistance) {
+      tie = true;
+    }
+  }
+  return tie ? nullptr : best;
+}
+
+std::string UnknownOption(const std::string& name) {
+  std::string what = "unknown option " + Quoted(name);
+  if (const OptionSpec* near = Nearest(name)) what += "; did you mean " + Quoted(near->longName) + "?";
+  return what;
+}
+
+// One option as the command line gives it.
+struct Given {
+  const OptionSpec* spec;
+  std::string written;               // as written, for messages: "-o out.js", "--source-map=inline"
+  std::optional<std::string> value;  // none for a flag and a bare --source-map
+};
+
+// The arguments sorted into options and files, and the first thing wrong
+// with them, if any.
+struct Scanned {
+  std::vector<Given> given;
+  std::vector<std::string> inputs;
+  std::string error;
+};
+
+// Options come before "--", anywhere among the files; "-" is a file (standard
+// input). A value comes after "=" (--outfile=FILE), in the same argument
+// after a short name (-oFILE), or as the next argument (-o FILE, --outfile
+// FILE), whatever that argument is.
+Scanned Scan(const std::vector<std::string>& args) {
+  Scanned s;
+  const auto fail = [&s](std::string what) {
+    if (s.error.empty()) s.error = std::move(what);
+  };
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options || arg.size() < 2 || arg[0] != '-') {
+      s.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options = false;
+      continue;
+    }
+    const bool isLong = arg[1] == '-';
+    const std::size_t equals = isLong ? arg.find('=') : std::string::npos;
+    const std::string name = isLong ? arg.substr(0, equals) : arg.substr(0, 2);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : kOptions)
+      if (name == (isLong ? o.longName : o.shortName)) spec = &o;
+    if (spec == nullptr || (!isLong && arg.size() > 2 && spec->takes != Takes::Value)) {
+      fail(UnknownOption(isLong ? name : arg));
+      continue;
+    }
+    Given g{spec, arg, std::nullopt};
+    if (equals != std::string::npos) {
+      g.value = arg.substr(equals + 1);
+    } else if (!isLong && arg.size() > 2) {
+      g.value = arg.substr(2);
+    } else if (spec->takes == Takes::Value) {
+      if (i + 1 == args.size()) {
+        fail(Names(*spec) + " " + spec->needs + ", and nothing follows it");
+        continue;
+      }
+      g.value = args[++i];
+      g.written += " " + *g.value;
+    }
+    if (spec->takes == Takes::Nothing && g.value) {
+      fail(WrongValue(*spec, *g.value));
+      continue;
+    }
+    s.given.push_back(std::move(g));
+  }
+  return s;
+}
+
+// --max-output's value: digits, then K, M or G (either case) for 2^10, 2^20
+// or 2^30 bytes each; no sign, nothing more than the size type holds, not 0.
+std::optional<std::string> ReadSize(const OptionSpec& spec, const std::string& value, std::size_t& size) {
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  std::size_t digits = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+  const std::string unit = value.substr(digits);
+  const int shift = unit.empty()                   ? 0
+                    : unit == "K" || unit == "k" ? 10
+                    : unit == "M" || unit == "m" ? 20
+                    : unit == "G" || unit == "g" ? 30
+                                                 : -1;
+  if (digits == 0 || shift < 0) return WrongValue(spec, value);
+  std::size_t n = 0;
+  bool over = false;
+  for (std::size_t i = 0; i < digits && !over; ++i) {
+    const std::size_t digit = static_cast<std::size_t>(value[i] - '0');
+    over = n > (kMost - digit) / 10;
+    n = n * 10 + digit;
+  }
+  over = over || n > (kMost >> shift);
+  if (over) return Names(spec) + " must be at most " + std::to_string(kMost) + " bytes, not " + Quoted(value);
+  if (n == 0) return Names(spec) + " must be more than 0";
+  size = n << shift;
+  return std::nullopt;
+}
+
+// Reads the options' values into `o`, in the order given; what is wrong, if
+// anything. An option given again must take the same value.
+std::optional<std::string> Read(const std::vector<Given>& given, Options& o) {
+  std::vector<const Given*> first(std::size(kOptions), nullptr);
+  for (const Given& g : given) {
+    const OptionSpec& spec = *g.spec;
+    const std::string value = g.value.value_or(spec.bare);
+    if (spec.takes != Takes::Nothing) {
+      if (value.empty()) return WrongValue(spec, value);
+      const Given*& earlier = first[static_cast<std::size_t>(&spec - kOptions)];
+      if (earlier != nullptr) {
+        if (earlier->value.value_or(spec.bare) != value) return earlier->written + " and " + g.written + " cannot go together";
+        continue;
+      }
+      earlier = &g;
+    }
+    using trimwell::LegalComments;
+    switch (spec.id) {
+      case OptionId::Help:
+      case OptionId::Version:
+        break;
+      case OptionId::Outfile:
+        o.outfile = value;
+        break;
+      case OptionId::Outdir:
+        o.outdir = value;
+        break;
+      case OptionId::Compact:
+        o.compact = true;
+        break;
+      case OptionId::Legal:
+        if (value == "none") o.legal = LegalComments::None;
+        else if (value == "inline") o.legal = LegalComments::Inline;
+        else if (value == "eof") o.legal = LegalComments::Eof;
+        else return WrongValue(spec, value);
+        break;
+      case OptionId::SourceMap:
+        if (value != "file" && value != "inline") return WrongValue(spec, value);
+        o.sourceMap = value;
+        break;
+      case OptionId::NoSourcesContent:
+        o.noSourcesContent = true;
+        break;
+      case OptionId::Verbose:
+        o.verbose = true;
+        break;
+      case OptionId::MaxOutput:
+        if (auto wrong = ReadSize(spec, value, o.maxOutput)) return wrong;
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 // Parses the arguments into `o`; a status when the run ends here (help,
-// version, a usage error).
+// version, a usage error). Help or version, the first given, comes before
+// anything wrong.
 std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err) {
-  CLI::App app{"", "trimwell"};
-  Configure(app, o);
-  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    return Say(out, err, app.help());
-  } catch (const CLI::CallForVersion& e) {
-    return Say(out, err, std::string(e.what()) + "\n");
-  } catch (const CLI::ParseError& e) {
-    return UsageError(err, e.what());
+  const Scanned s = Scan(args);
+  for (const Given& g : s.given) {
+    if (g.spec->id == OptionId::Help) return Say(out, err, UsageText());
+    if (g.spec->id == OptionId::Version) return Say(out, err, "trimwell " TRIMWELL_VERSION "\n");
   }
-  for (const std::string& extra : app.remaining()) {
-    if (extra.size() > 1 && extra[0] == '-' && extra != "--") return UsageError(err, "unknown option \"" + extra.substr(0, extra.find('=')) + "\"");
-  }
+  if (!s.error.empty()) return UsageError(err, s.error);
+  if (const std::optional<std::string> wrong = Read(s.given, o)) return UsageError(err, *wrong);
+  o.inputs = s.inputs;
   if (o.inputs.empty()) return UsageError(err, "no files to minify");
   if (o.outfile == "-") return UsageError(err, "-o/--outfile needs a file name (without it \"-\" goes to standard output)");
   if (!o.outfile.empty() && !o.outdir.empty()) return UsageError(err, "-o/--outfile and --outdir cannot go together");
@@ -164,7 +376,6 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
     return UsageError(err, "-o/--outfile takes one input, not " + std::to_string(o.inputs.size()));
   if (!o.outdir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
     return UsageError(err, "standard input has no name to write under --outdir; use -o");
-  if (o.maxOutput == 0) return UsageError(err, "--max-output must be more than 0");
   if (o.sourceMap == "file" && o.outfile.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
     return UsageError(err, "standard output takes an inline source map only (--source-map=inline)");
   return std::nullopt;
@@ -532,9 +743,8 @@ int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& 
 unsigned BatchThreads = 0;
 
 std::string UsageText() {
-  Options o;
   CLI::App app{"", "trimwell"};
-  Configure(app, o);
+  Configure(app);
   return app.help();
 }
 

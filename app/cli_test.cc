@@ -188,9 +188,10 @@ TEST_F(CommandLine, HelpAndVersion) {
 TEST_F(CommandLine, UsageErrors) {
   Put("a.js", "a = 1;");
   Put("b.js", "b = 2;");
+  const char* const size = "--max-output must be a size such as 65536, 64K, 10M or 1G, not ";
   const struct {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } rows[] = {
       {{"--foo", "a.js"}, "unknown option \"--foo\""},
       {{"a.js", "--foo=1"}, "unknown option \"--foo\""},
@@ -200,25 +201,84 @@ TEST_F(CommandLine, UsageErrors) {
       {{"--outdir", "dist", "-"}, "standard input has no name to write under --outdir; use -o"},
       {{"--compact"}, "no files to minify"},
       {{"--max-output", "0", "a.js"}, "--max-output must be more than 0"},
-      {{"--max-output", "lots", "a.js"}, nullptr},
-      {{"a.js", "-o"}, nullptr},
       {{"-o", "-", "a.js"}, "-o/--outfile needs a file name (without it \"-\" goes to standard output)"},
-      {{"--legal-comments=all", "a.js"}, nullptr},
       {{"--source-map", "-"}, "standard output takes an inline source map only (--source-map=inline)"},
-      {{"--source-map=both", "a.js"}, nullptr},
+      // An empty value, in every spelling, for every option that takes one.
+      {{"--outfile=", "a.js", "b.js"}, "-o/--outfile needs a file name, not \"\""},
+      {{"--outfile", "", "a.js"}, "-o/--outfile needs a file name, not \"\""},
+      {{"-o", "", "a.js"}, "-o/--outfile needs a file name, not \"\""},
+      {{"--outdir=", "a.js", "b.js"}, "--outdir needs a folder name, not \"\""},
+      {{"--outdir", "", "a.js"}, "--outdir needs a folder name, not \"\""},
+      {{"--legal-comments=", "a.js"}, "--legal-comments must be none, inline or eof, not \"\""},
+      {{"--legal-comments", "", "a.js"}, "--legal-comments must be none, inline or eof, not \"\""},
+      {{"--max-output=", "a.js"}, size + std::string("\"\"")},
+      {{"--max-output", "", "a.js"}, size + std::string("\"\"")},
+      {{"--source-map=", "a.js"}, "--source-map must be file or inline, not \"\""},
+      // No value at all.
+      {{"a.js", "-o"}, "-o/--outfile needs a file name, and nothing follows it"},
+      {{"a.js", "--outdir"}, "--outdir needs a folder name, and nothing follows it"},
+      {{"a.js", "--legal-comments"}, "--legal-comments must be none, inline or eof, and nothing follows it"},
+      // Sizes: digits and K, M or G; no sign, no other unit, nothing past the size type.
+      {{"--max-output", "-1", "a.js"}, size + std::string("\"-1\"")},
+      {{"--max-output", "-18446744073709551610", "a.js"}, size + std::string("\"-18446744073709551610\"")},
+      {{"--max-output=+5", "a.js"}, size + std::string("\"+5\"")},
+      {{"--max-output", " 5", "a.js"}, size + std::string("\" 5\"")},
+      {{"--max-output", "lots", "a.js"}, size + std::string("\"lots\"")},
+      {{"--max-output", "1.5K", "a.js"}, size + std::string("\"1.5K\"")},
+      {{"--max-output", "1T", "a.js"}, size + std::string("\"1T\"")},
+      {{"--max-output", "64KB", "a.js"}, size + std::string("\"64KB\"")},
+      {{"--max-output=0K", "a.js"}, "--max-output must be more than 0"},
+      {{"--max-output", "18446744073709551616", "a.js"},
+       "--max-output must be at most 18446744073709551615 bytes, not \"18446744073709551616\""},
+      {{"--max-output", "17179869184G", "a.js"},
+       "--max-output must be at most 18446744073709551615 bytes, not \"17179869184G\""},
+      // Choices: their names only.
+      {{"--legal-comments=2", "a.js"}, "--legal-comments must be none, inline or eof, not \"2\""},
+      {{"--legal-comments=foo", "a.js"}, "--legal-comments must be none, inline or eof, not \"foo\""},
+      {{"--legal-comments", "Inline", "a.js"}, "--legal-comments must be none, inline or eof, not \"Inline\""},
+      {{"--source-map=both", "a.js"}, "--source-map must be file or inline, not \"both\""},
+      // Flags take no value.
+      {{"--compact=1", "a.js"}, "--compact takes no value, not \"1\""},
+      {{"--help=x"}, "-h/--help takes no value, not \"x\""},
+      // An option given twice with two values.
+      {{"--source-map", "--source-map=inline", "a.js"}, "--source-map and --source-map=inline cannot go together"},
+      {{"-o", "x.js", "--outfile=y.js", "a.js"}, "-o x.js and --outfile=y.js cannot go together"},
+      {{"--legal-comments", "inline", "--legal-comments=eof", "a.js"},
+       "--legal-comments inline and --legal-comments=eof cannot go together"},
+      // A near miss is named; a name far from every option is not.
+      {{"--sourcemap", "a.js"}, "unknown option \"--sourcemap\"; did you mean \"--source-map\"?"},
+      {{"--legal-comment=eof", "a.js"}, "unknown option \"--legal-comment\"; did you mean \"--legal-comments\"?"},
+      {{"--max_output", "5", "a.js"}, "unknown option \"--max_output\"; did you mean \"--max-output\"?"},
+      {{"-compact", "a.js"}, "unknown option \"-compact\"; did you mean \"--compact\"?"},
+      {{"--verbsoe", "a.js"}, "unknown option \"--verbsoe\"; did you mean \"--verbose\"?"},
+      {{"--out", "dist", "a.js"}, "unknown option \"--out\""},
+      {{"-v", "a.js"}, "unknown option \"-v\""},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(Run(row.args), kExitUsage) << row.args[0];
-    const std::string err = err_.str();
-    if (row.message != nullptr) {
-      EXPECT_EQ(err, "trimwell: error: " + std::string(row.message) + " (see trimwell --help)\n");
-    }
-    EXPECT_EQ(err.rfind("trimwell: error: ", 0), 0u) << err;
-    EXPECT_NE(err.find(" (see trimwell --help)\n"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(fs::exists("a.min.js"));
-    EXPECT_FALSE(fs::exists("out.js"));
-    EXPECT_FALSE(fs::exists("dist"));
+    EXPECT_EQ(Run(row.args), kExitUsage) << row.message;
+    EXPECT_EQ(err_.str(), "trimwell: error: " + row.message + " (see trimwell --help)\n");
+    EXPECT_EQ(out_.str(), "");
+    for (const char* target : {"a.min.js", "b.min.js", "out.js", "x.js", "y.js", "dist", "a.min.js.map"})
+      EXPECT_FALSE(fs::exists(target)) << target << " after " << row.message;
+  }
+}
+
+// An option given again with the same value is taken once.
+TEST_F(CommandLine, OptionGivenTwiceWithOneValue) {
+  Put("a.js", "a  =  1");
+  const struct {
+    std::vector<std::string> args;
+    const char* target;
+  } rows[] = {
+      {{"-o", "out.js", "--outfile=out.js", "a.js"}, "out.js"},
+      {{"--outdir=dist", "a.js", "--outdir", "dist"}, "dist/a.js"},
+      {{"--legal-comments", "eof", "--legal-comments=eof", "a.js"}, "a.min.js"},
+      {{"--max-output=64K", "--max-output", "64K", "a.js"}, "a.min.js"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run(row.args), kExitOk) << row.target << ": " << err_.str();
+    EXPECT_EQ(Get(row.target), "a=1");
+    fs::remove(row.target);
   }
 }
 
