@@ -234,6 +234,7 @@ TEST_F(CommandLine, UsageErrors) {
        "--max-output must be at most 18446744073709551615 bytes, not \"17179869184G\""},
       // Choices: their names only.
       {{"--legal-comments=2", "a.js"}, "--legal-comments must be none, inline or eof, not \"2\""},
+      {{"--legal-comments=all", "a.js"}, "--legal-comments must be none, inline or eof, not \"all\""},
       {{"--legal-comments=foo", "a.js"}, "--legal-comments must be none, inline or eof, not \"foo\""},
       {{"--legal-comments", "Inline", "a.js"}, "--legal-comments must be none, inline or eof, not \"Inline\""},
       {{"--source-map=both", "a.js"}, "--source-map must be file or inline, not \"both\""},
