@@ -24,7 +24,8 @@ test('every corpus file gives the bytes the native program gives', () => {
   const differ = [];
   for (const file of files) {
     const bytes = fs.readFileSync(file);
-    const want = native(bytes);
+    // The package keeps legal comments by default, as --legal-comments=inline does.
+    const want = native(bytes, '--legal-comments=inline');
     const got = trimwell.minify(bytes, { fileName: '<stdin>' });
     const same = want.status === 0 ? Buffer.from(got.code).equals(want.stdout) && got.diagnostics.length === 0
       : got.code === '' && got.diagnostics.length > 0;
@@ -36,10 +37,12 @@ test('every corpus file gives the bytes the native program gives', () => {
 test('the options give what the command line\'s give', () => {
   const text = '/*! keep */\nvar a = 1 ; // note\nif (a) { a++ ; }\n';
   const rows = [
-    [{ compact: true }, ['--compact']],
+    [{}, ['--legal-comments=inline']],
+    [{ compact: true }, ['--compact', '--legal-comments=inline']],
+    [{ legalComments: 'none' }, []],
     [{ legalComments: 'inline' }, ['--legal-comments=inline']],
     [{ legalComments: 'eof' }, ['--legal-comments=eof']],
-    [{ sourceMap: 'inline', fileName: '<stdin>' }, ['--source-map=inline']],
+    [{ sourceMap: 'inline', fileName: '<stdin>' }, ['--source-map=inline', '--legal-comments=inline']],
   ];
   for (const [options, args] of rows) {
     assert.equal(trimwell.minify(text, options).code, native(text, ...args).stdout.toString('utf8'), args.join(' '));
@@ -77,6 +80,23 @@ test('mistakes come back as the native program\'s diagnostics', () => {
   assert.equal(invalid.code, "x='\uFFFD';");
   assert.deepEqual(invalid.diagnostics.map(trimwell.formatDiagnostic),
     ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD']);
+});
+
+test('an unknown option is a TypeError naming the nearest known one', async () => {
+  const rows = [
+    [{ sourcemap: true }, 'unknown option "sourcemap"; did you mean "sourceMap"?'],
+    [{ legalcomments: 'eof' }, 'unknown option "legalcomments"; did you mean "legalComments"?'],
+    [{ filename: 'a.js' }, 'unknown option "filename"; did you mean "fileName"?'],
+    [{ sourceContent: false }, 'unknown option "sourceContent"; did you mean "sourcesContent"?'],
+    [{ compat: true }, 'unknown option "compat"; did you mean "compact"?'],
+    [{ compact: true, mangle: true }, 'unknown option "mangle"'],
+  ];
+  for (const [options, message] of rows) {
+    assert.throws(() => trimwell.minify('a', options), { name: 'TypeError', message: `trimwell: ${message}` });
+  }
+  await assert.rejects(trimwell.init({ wasmUrl: 'x.wasm' }),
+    { name: 'TypeError', message: 'trimwell: unknown option "wasmUrl"; did you mean "wasmURL"?' });
+  assert.throws(() => trimwell.initSync({ module: 1 }), { name: 'TypeError', message: 'trimwell: unknown option "module"' });
 });
 
 test('a source map maps every token back to its text', () => {
