@@ -1,4 +1,4 @@
-import type { Plugin } from 'vite';
+import type { Plugin } from 'vite' with { 'resolution-mode': 'import' };
 import type { PluginOptions } from './lib/types.js';
 
 /** Minifies each chunk of a build in place of Vite's minifier (Vite 7 and 8); its map follows build.sourcemap. */

@@ -31,11 +31,15 @@ export interface MinifyResult {
   diagnostics: Diagnostic[];
 }
 
+// A compiled WebAssembly.Module where the project's types know it (the DOM
+// library), so that the types need neither the DOM's nor Node's.
+type CompiledModule = typeof globalThis extends { WebAssembly: { Module: new (...args: any[]) => infer M } } ? M : never;
+
 export interface InitOptions {
   /** Where the WebAssembly module is: a URL to fetch in the browser, a path or file: URL in Node. By default the package's own file. */
-  wasmURL?: string | URL;
+  wasmURL?: string | { readonly href: string };
   /** The module itself, compiled or as its bytes; nothing is fetched or read then. */
-  wasmModule?: WebAssembly.Module | ArrayBuffer | ArrayBufferView;
+  wasmModule?: CompiledModule | ArrayBuffer | ArrayBufferView;
 }
 
 /** The options of the Rollup, Vite and webpack plugins. */
