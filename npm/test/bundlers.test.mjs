@@ -121,7 +121,7 @@ test('with the Vite plugin, Vite still minifies the CSS', async () => {
   const root = path.join(fixture, 'styled');
   for (const build of [vite8, vite7]) {
     const result = await build({ root, configFile: false, logLevel: 'silent', plugins: [trimwellVite()],
-      build: { write: false, rollupOptions: { input: path.join(root, 'main.js') } } });
+      build: { write: false, modulePreload: { polyfill: false }, rollupOptions: { input: path.join(root, 'index.html') } } });
     const output = (Array.isArray(result) ? result[0] : result).output;
     assert.equal(String(output.find((o) => o.fileName.endsWith('.css')).source), '.note{color:red}\n');
     assert.equal(output.find((o) => o.type === 'chunk').code.trim(), 'console.log("styled");');
