@@ -1,6 +1,6 @@
 // The browser entry: a page that imports the package by its name, bundled
-// for the browser (by esbuild, with the module's URL given, and by Vite,
-// which copies the module beside the page), runs in headless Chromium.
+// for the browser (by esbuild, with the module's URL given, and by Vite and
+// webpack, which copy the module beside the page), runs in headless Chromium.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -9,6 +9,7 @@ import { test } from 'node:test';
 import * as esbuild from 'esbuild';
 import { chromium } from 'playwright-core';
 import { build as vite } from 'vite';
+import webpack from 'webpack';
 import { npmRoot, serve } from './helpers.mjs';
 
 const browserPath = process.env.TRIMWELL_CHROMIUM || '/usr/bin/chromium';
@@ -46,6 +47,16 @@ const builds = {
     fs.writeFileSync(path.join(dir, 'index.html'), html);
     await vite({ root: dir, configFile: false, logLevel: 'silent', build: { outDir: 'out', target: 'esnext' } });
     return path.join(dir, 'out');
+  },
+  async webpack(dir) {
+    fs.writeFileSync(path.join(dir, 'page.js'), script(''));
+    const out = path.join(dir, 'out');
+    const compiler = webpack({ mode: 'production', target: 'web', context: dir, entry: './page.js',
+      output: { path: out, filename: 'page.js' }, stats: 'none' });
+    await new Promise((resolve, reject) => compiler.run((error, stats) => compiler.close(() =>
+      (error || stats.hasErrors() ? reject(error || new Error(String(stats.compilation.errors[0]))) : resolve()))));
+    fs.writeFileSync(path.join(out, 'index.html'), html);
+    return out;
   },
 };
 
