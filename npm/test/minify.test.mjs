@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import * as trimwell from '../index.mjs';
@@ -119,9 +120,25 @@ test('memory is given back after each call', () => {
   assert.equal(trimwell.memoryBytes(), before);
 });
 
-test('initSync loads the module synchronously, in a fresh process', () => {
-  const script = "const t = require('./index.cjs'); t.initSync(); process.stdout.write(t.minify('let  x = 1').code)";
-  const r = spawnSync(process.execPath, ['-e', script], { cwd: npmRoot, encoding: 'utf8' });
-  assert.equal(r.stderr, '');
-  assert.equal(r.stdout, 'let x=1');
+test('init and initSync load the module from where they are told, each in a fresh process', () => {
+  const copy = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-wasm-')), 'copy.wasm');
+  fs.copyFileSync(path.join(npmRoot, 'lib', 'trimwell-wasm.wasm'), copy);
+  const missing = path.join(path.dirname(copy), 'missing.wasm');
+  const rows = [
+    ['t.initSync()', 'let x=1'],
+    [`t.initSync({ wasmModule: fs.readFileSync(${JSON.stringify(copy)}) })`, 'let x=1'],
+    [`t.initSync({ wasmModule: new WebAssembly.Module(fs.readFileSync(${JSON.stringify(copy)})) })`, 'let x=1'],
+    [`await t.init({ wasmURL: ${JSON.stringify(copy)} })`, 'let x=1'],
+    [`await t.init({ wasmURL: url.pathToFileURL(${JSON.stringify(copy)}) })`, 'let x=1'],
+    [`await t.init({ wasmURL: ${JSON.stringify(missing)} }).catch((e) => process.stdout.write(e.code + ' '));` +
+      ' t.initSync({ wasmURL: \'\' + url.pathToFileURL(' + JSON.stringify(copy) + ') })', 'ENOENT let x=1'],
+  ];
+  for (const [load, want] of rows) {
+    const script = `const t = require('./index.cjs'); const fs = require('fs'); const url = require('url');
+      (async () => { ${load}; process.stdout.write(t.minify('let  x = 1').code); })()`;
+    const r = spawnSync(process.execPath, ['-e', script], { cwd: npmRoot, encoding: 'utf8' });
+    assert.equal(r.stderr, '', load);
+    assert.equal(r.stdout, want, load);
+  }
+  fs.rmSync(path.dirname(copy), { recursive: true, force: true });
 });
