@@ -1,8 +1,5 @@
-// trimwell as an ES module: the same functions as the CommonJS entry.
-import { createRequire } from 'node:module';
-
-const require = createRequire(import.meta.url);
-const trimwell = require('./index.cjs');
+// trimwell as an ES module in Node: the same functions as the CommonJS entry.
+import trimwell from './index.cjs';
 
 export const { init, initSync, minify, version, memoryBytes, formatDiagnostic } = trimwell;
 export default trimwell;

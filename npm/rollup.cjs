@@ -1,24 +1,24 @@
 'use strict';
-// A Rollup (and Vite) plugin: each chunk minified in renderChunk, with a
-// source map that Rollup chains with the chunk's own.
-const trimwell = require('./index.cjs');
+// A Rollup plugin: each chunk minified in renderChunk, after the other
+// plugins' renderChunk, with a source map that Rollup chains with the
+// chunk's own.
+const { pluginOptions, minifyChunk, init } = require('./lib/plugin.cjs');
 
-function trimwellPlugin(options = {}) {
-  const { compact = false, legalComments = 'none' } = options;
+function trimwellPlugin(options) {
+  const picked = pluginOptions(options);
   return {
     name: 'trimwell',
     async renderStart() {
-      await trimwell.init();
+      await init();
     },
-    renderChunk(code, chunk, outputOptions) {
-      const sourceMap = !!(outputOptions && outputOptions.sourcemap);
-      const result = trimwell.minify(code, { compact, legalComments, sourceMap, fileName: chunk.fileName });
-      for (const d of result.diagnostics) {
-        const message = trimwell.formatDiagnostic(d);
-        if (d.severity === 'error') this.error(message);
-        this.warn(message);
-      }
-      return { code: result.code, map: result.map };
+    renderChunk: {
+      order: 'post',
+      handler(code, chunk, outputOptions) {
+        const sourceMap = !!(outputOptions && outputOptions.sourcemap);
+        const result = minifyChunk(code, chunk.fileName, picked, sourceMap,
+          (severity, message) => (severity === 'error' ? this.error(message) : this.warn(message)));
+        return { code: result.code, map: result.map };
+      },
     },
   };
 }

@@ -1,5 +1,4 @@
 // The Rollup plugin as an ES module (see rollup.cjs).
-import { createRequire } from 'node:module';
+import plugin from './rollup.cjs';
 
-const require = createRequire(import.meta.url);
-export default require('./rollup.cjs');
+export default plugin;

@@ -12,15 +12,51 @@
   const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
   const OPTIONS_SIZE = 40;
 
+  // The keys minify() reads; any other is a mistake of the caller's.
+  const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName'];
+
+  // The edit distance of two keys, letters compared without their case, so
+  // that "sourcemap" is nearest "sourceMap".
+  function distance(a, b) {
+    a = a.toLowerCase();
+    b = b.toLowerCase();
+    let row = Array.from({ length: b.length + 1 }, (_, j) => j);
+    for (let i = 1; i <= a.length; ++i) {
+      const next = [i];
+      for (let j = 1; j <= b.length; ++j)
+        next[j] = Math.min(row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
+      row = next;
+    }
+    return row[b.length];
+  }
+
+  // Throws a TypeError for the first key of `options` that is not in
+  // `known`, naming the known key nearest it when one is near enough.
+  function checkKeys(options, known) {
+    if (options == null) return;
+    for (const key of Object.keys(options)) {
+      if (known.includes(key)) continue;
+      let best = null, bestDistance = Infinity;
+      for (const k of known) {
+        const d = distance(key, k);
+        if (d < bestDistance) [best, bestDistance] = [k, d];
+      }
+      const hint = bestDistance <= Math.max(2, Math.floor(key.length / 3)) ? `; did you mean "${best}"?` : '';
+      throw new TypeError(`trimwell: unknown option ${JSON.stringify(key)}${hint}`);
+    }
+  }
+
   function badOption(message) {
     return { severity: 'error', file: '', line: 0, column: 0, message: 'bad option: ' + message };
   }
 
   // The C options for `options`, or the diagnostics that say what is wrong.
   function readOptions(options) {
+    checkKeys(options, KNOWN);
     const o = options == null ? {} : options;
     const wrong = [];
-    const legal = o.legalComments === undefined ? 'none' : o.legalComments;
+    // Legal comments stay by default, as a bundle must keep its licences.
+    const legal = o.legalComments === undefined ? 'inline' : o.legalComments;
     if (!Object.prototype.hasOwnProperty.call(LEGAL, legal))
       wrong.push(badOption(`legalComments ${JSON.stringify(legal)} (none, inline, eof)`));
     const map = o.sourceMap === undefined ? false : o.sourceMap;
@@ -130,5 +166,5 @@
     return `${where}${d.severity}: ${d.message}`;
   }
 
-  return { bind, formatDiagnostic };
+  return { bind, formatDiagnostic, checkKeys };
 });

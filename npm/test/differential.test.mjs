@@ -45,7 +45,7 @@ test('random token mixes give the native program\'s bytes', () => {
       fs.writeFileSync(path.join(work, `t${i}.js`), text);
     }
     const files = texts.map((_, i) => path.join(work, `t${i}.js`));
-    const native = spawnSync(nativeProgram, ['--outdir', path.join(work, 'out'), ...files], { encoding: 'utf8' });
+    const native = spawnSync(nativeProgram, ['--legal-comments=inline', '--outdir', path.join(work, 'out'), ...files], { encoding: 'utf8' });
     assert.ok(native.status === 0 || native.status === 1, `the native program ended with ${native.status}: ` +
       native.stderr.split('\n').filter((l) => !/unterminated|not written/.test(l)).join('\n'));
     const differ = [];

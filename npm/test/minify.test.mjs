@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import * as trimwell from '../index.mjs';
@@ -24,7 +25,8 @@ test('every corpus file gives the bytes the native program gives', () => {
   const differ = [];
   for (const file of files) {
     const bytes = fs.readFileSync(file);
-    const want = native(bytes);
+    // The package keeps legal comments by default, as --legal-comments=inline does.
+    const want = native(bytes, '--legal-comments=inline');
     const got = trimwell.minify(bytes, { fileName: '<stdin>' });
     const same = want.status === 0 ? Buffer.from(got.code).equals(want.stdout) && got.diagnostics.length === 0
       : got.code === '' && got.diagnostics.length > 0;
@@ -36,10 +38,12 @@ test('every corpus file gives the bytes the native program gives', () => {
 test('the options give what the command line\'s give', () => {
   const text = '/*! keep */\nvar a = 1 ; // note\nif (a) { a++ ; }\n';
   const rows = [
-    [{ compact: true }, ['--compact']],
+    [{}, ['--legal-comments=inline']],
+    [{ compact: true }, ['--compact', '--legal-comments=inline']],
+    [{ legalComments: 'none' }, []],
     [{ legalComments: 'inline' }, ['--legal-comments=inline']],
     [{ legalComments: 'eof' }, ['--legal-comments=eof']],
-    [{ sourceMap: 'inline', fileName: '<stdin>' }, ['--source-map=inline']],
+    [{ sourceMap: 'inline', fileName: '<stdin>' }, ['--source-map=inline', '--legal-comments=inline']],
   ];
   for (const [options, args] of rows) {
     assert.equal(trimwell.minify(text, options).code, native(text, ...args).stdout.toString('utf8'), args.join(' '));
@@ -79,6 +83,23 @@ test('mistakes come back as the native program\'s diagnostics', () => {
     ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD']);
 });
 
+test('an unknown option is a TypeError naming the nearest known one', async () => {
+  const rows = [
+    [{ sourcemap: true }, 'unknown option "sourcemap"; did you mean "sourceMap"?'],
+    [{ legalcomments: 'eof' }, 'unknown option "legalcomments"; did you mean "legalComments"?'],
+    [{ filename: 'a.js' }, 'unknown option "filename"; did you mean "fileName"?'],
+    [{ sourceContent: false }, 'unknown option "sourceContent"; did you mean "sourcesContent"?'],
+    [{ compat: true }, 'unknown option "compat"; did you mean "compact"?'],
+    [{ compact: true, mangle: true }, 'unknown option "mangle"'],
+  ];
+  for (const [options, message] of rows) {
+    assert.throws(() => trimwell.minify('a', options), { name: 'TypeError', message: `trimwell: ${message}` });
+  }
+  await assert.rejects(trimwell.init({ wasmUrl: 'x.wasm' }),
+    { name: 'TypeError', message: 'trimwell: unknown option "wasmUrl"; did you mean "wasmURL"?' });
+  assert.throws(() => trimwell.initSync({ module: 1 }), { name: 'TypeError', message: 'trimwell: unknown option "module"' });
+});
+
 test('a source map maps every token back to its text', () => {
   const file = path.join(corpusRoot, 'leaflet/dist/leaflet-src.js');
   const r = trimwell.minify(fs.readFileSync(file, 'utf8'), { sourceMap: true, fileName: 'leaflet-src.js' });
@@ -99,9 +120,25 @@ test('memory is given back after each call', () => {
   assert.equal(trimwell.memoryBytes(), before);
 });
 
-test('initSync loads the module synchronously, in a fresh process', () => {
-  const script = "const t = require('./index.cjs'); t.initSync(); process.stdout.write(t.minify('let  x = 1').code)";
-  const r = spawnSync(process.execPath, ['-e', script], { cwd: npmRoot, encoding: 'utf8' });
-  assert.equal(r.stderr, '');
-  assert.equal(r.stdout, 'let x=1');
+test('init and initSync load the module from where they are told, each in a fresh process', () => {
+  const copy = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-wasm-')), 'copy.wasm');
+  fs.copyFileSync(path.join(npmRoot, 'lib', 'trimwell-wasm.wasm'), copy);
+  const missing = path.join(path.dirname(copy), 'missing.wasm');
+  const rows = [
+    ['t.initSync()', 'let x=1'],
+    [`t.initSync({ wasmModule: fs.readFileSync(${JSON.stringify(copy)}) })`, 'let x=1'],
+    [`t.initSync({ wasmModule: new WebAssembly.Module(fs.readFileSync(${JSON.stringify(copy)})) })`, 'let x=1'],
+    [`await t.init({ wasmURL: ${JSON.stringify(copy)} })`, 'let x=1'],
+    [`await t.init({ wasmURL: url.pathToFileURL(${JSON.stringify(copy)}) })`, 'let x=1'],
+    [`await t.init({ wasmURL: ${JSON.stringify(missing)} }).catch((e) => process.stdout.write(e.code + ' '));` +
+      ' t.initSync({ wasmURL: \'\' + url.pathToFileURL(' + JSON.stringify(copy) + ') })', 'ENOENT let x=1'],
+  ];
+  for (const [load, want] of rows) {
+    const script = `const t = require('./index.cjs'); const fs = require('fs'); const url = require('url');
+      (async () => { ${load}; process.stdout.write(t.minify('let  x = 1').code); })()`;
+    const r = spawnSync(process.execPath, ['-e', script], { cwd: npmRoot, encoding: 'utf8' });
+    assert.equal(r.stderr, '', load);
+    assert.equal(r.stdout, want, load);
+  }
+  fs.rmSync(path.dirname(copy), { recursive: true, force: true });
 });
