@@ -79,6 +79,25 @@ test('mistakes come back as the native program\'s diagnostics', () => {
     ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD']);
 });
 
+test('a legal comment moved to the end leaves the line break it held, as the command line\'s does', () => {
+  const rows = [
+    'function f(){ return /*! MIT\n */ 1 }',
+    'async /*!\n*/ function f(){}',
+    'x /*! a\n*/ --> c',
+    'let x=1 /*!\n*/ let y=2',
+    'a = b /*! @license\n*/ ++c',
+  ];
+  for (const text of rows) {
+    for (const compact of [false, true]) {
+      const code = trimwell.minify(text, { compact }).code;
+      const atEnd = trimwell.minify(text, { compact, legalComments: 'eof' }).code;
+      assert.equal(atEnd.slice(0, code.length + 1), code + '\n', `${JSON.stringify(text)}, compact ${compact}`);
+      const args = compact ? ['--compact', '--legal-comments=eof'] : ['--legal-comments=eof'];
+      assert.equal(atEnd, native(text, ...args).stdout.toString('utf8'), JSON.stringify(text));
+    }
+  }
+});
+
 test('a source map maps every token back to its text', () => {
   const file = path.join(corpusRoot, 'leaflet/dist/leaflet-src.js');
   const r = trimwell.minify(fs.readFileSync(file, 'utf8'), { sourceMap: true, fileName: 'leaflet-src.js' });
