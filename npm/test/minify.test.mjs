@@ -98,6 +98,27 @@ test('a legal comment moved to the end leaves the line break it held, as the com
   }
 });
 
+test('what a string cannot carry into the module: lone surrogates are replaced and said so, a NUL in a name is refused', () => {
+  const replaced = [
+    ["x='\uD800';", "x='\uFFFD';"],
+    ["x = '\uDC00a'", "x='\uFFFDa'"],
+    ["x = '\uDBFF\uDBFF\uDC00'", "x='\uFFFD\uDBFF\uDC00'"],
+    ['s = `\uD800${a}\uDFFF`', 's=`\uFFFD${a}\uFFFD`'],
+    ['r = /\uDC00/u', 'r=/\uFFFD/u'],
+  ];
+  for (const [text, code] of replaced) {
+    const r = trimwell.minify(text, { fileName: 'a.js' });
+    assert.equal(r.code, code, JSON.stringify(text));
+    assert.deepEqual(r.diagnostics.map(trimwell.formatDiagnostic),
+      ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD'], JSON.stringify(text));
+  }
+  assert.deepEqual(trimwell.minify("x = '\uD83D\uDE00'").diagnostics, []);  // a pair is one character
+  for (const fileName of ['a\0.js', '\0', 'src/\0/b.js']) {
+    assert.throws(() => trimwell.minify('x = 1', { fileName }), TypeError, JSON.stringify(fileName));
+    assert.throws(() => trimwell.minify('x = 1', { fileName, sourceMap: true }), TypeError, JSON.stringify(fileName));
+  }
+});
+
 test('a source map maps every token back to its text', () => {
   const file = path.join(corpusRoot, 'leaflet/dist/leaflet-src.js');
   const r = trimwell.minify(fs.readFileSync(file, 'utf8'), { sourceMap: true, fileName: 'leaflet-src.js' });
