@@ -7,7 +7,7 @@ export interface MinifyOptions {
   sourceMap?: boolean | 'inline';
   /** Whether the map holds the source text (the default). */
   sourcesContent?: boolean;
-  /** Names the text in diagnostics and in the map's sources. */
+  /** Names the text in diagnostics and in the map's sources; a name holding NUL is a TypeError. */
   fileName?: string;
 }
 
@@ -33,7 +33,11 @@ export interface MinifyResult {
 export function init(): Promise<void>;
 /** The same, synchronously (Node). */
 export function initSync(): void;
-/** Minifies `code`. Mistakes in it come back as diagnostics, never as an exception. */
+/**
+ * Minifies `code`. Mistakes in it come back as diagnostics, never as an exception. What a string
+ * cannot carry in UTF-8, a lone surrogate, reads as U+FFFD, with the warning that bytes that are
+ * no UTF-8 get.
+ */
 export function minify(code: string | Uint8Array, options?: MinifyOptions): MinifyResult;
 export function version(): string;
 /** The module's memory in bytes: it grows to what the largest call needed, and stays. */
