@@ -16,7 +16,8 @@
     return { severity: 'error', file: '', line: 0, column: 0, message: 'bad option: ' + message };
   }
 
-  // The C options for `options`, or the diagnostics that say what is wrong.
+  // The C options for `options`, or the diagnostics that say what is wrong;
+  // a TypeError for a name that no C string can hold.
   function readOptions(options) {
     const o = options == null ? {} : options;
     const wrong = [];
