@@ -50,6 +50,30 @@ inline const std::vector<JunctionCase>& CompactCases() {
   return cases;
 }
 
+// With UseLegalComments(LegalComments::Eof): a legal comment moved to the end
+// leaves behind the gap it stood for, as a comment that goes does: a line
+// break where its text holds one and the junction needs one. The output is
+// the code, as without legal comments, then each comment on a line of its own.
+inline const std::vector<JunctionCase>& LegalAtEndCases() {
+  static const std::vector<JunctionCase> cases = {
+      {"function f(){ return /*! MIT\n */ 1 }", "function f(){return\n1}\n/*! MIT\n */\n"},
+      {"async /*!\n*/ function f(){}", "async\nfunction f(){}\n/*!\n*/\n"},
+      {"x /*! a\n*/ --> c", "x\n--> c\n/*! a\n*/\n"},
+      {"var a = b /*!\n*/ -->\nc", "var a=b\n-->\nc\n/*!\n*/\n"},
+      {"let x=1 /*!\n*/ let y=2", "let x=1\nlet y=2\n/*!\n*/\n"},
+      {"let /*!\n*/ [a] = b", "let\n[a]=b\n/*!\n*/\n"},
+      {"a = b /*!\n*/ ++c", "a=b\n++c\n/*!\n*/\n"},
+      {"foo: for(;;){ break /*! @license\n*/ foo }", "foo:for(;;){break\nfoo}\n/*! @license\n*/\n"},
+      {"function* g(){ yield /*!\n*/ 1 }", "function*g(){yield\n1}\n/*!\n*/\n"},
+      {"x = y /*! @preserve\n*/ (z)", "x=y\n(z)\n/*! @preserve\n*/\n"},
+      {"a /*! x\r*/ b", "a\nb\n/*! x\r*/\n"},
+      {"a /*! \xe2\x80\xa8 */ b", "a\nb\n/*! \xe2\x80\xa8 */\n"},
+      {"a /*! x */ /*! y\n*/ b", "a\nb\n/*! x */\n/*! y\n*/\n"},
+      {"if (a) { b() } /*!\n*/ c()", "if(a){b()}\nc()\n/*!\n*/\n"},
+  };
+  return cases;
+}
+
 inline const std::vector<JunctionClass>& JunctionClasses() {
   static const std::vector<JunctionClass> classes = {
       {"a regular expression after the head of if, while, for, with",

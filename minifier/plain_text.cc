@@ -308,7 +308,7 @@ void ReadComments(std::string_view text, const char* q, Between& b) {
       // Its text has LineEnd when its "*/" ends the text.
       b.lineEnds += close + 2 == end;
       const std::string_view body(q + 2, static_cast<std::size_t>(close + 1 - (q + 2)));
-      b.gap = Wider(b.gap, HasLineBreak(body) ? Gap::Break : Gap::Space);
+      b.gap = Wider(b.gap, BlockCommentGap(body));
       b.lineComment = false;
       q = close + 2;
     }

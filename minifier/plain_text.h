@@ -46,6 +46,11 @@ std::size_t FirstLineBreak(std::string_view text, std::size_t from);
 
 bool HasLineBreak(std::string_view s);
 
+// The gap a block comment leaves where it goes, whether it goes for good or
+// to the end of the output: a line break when its text holds one («a /*\n*/
+// b» is «a\nb»), else a space.
+inline Gap BlockCommentGap(std::string_view comment) { return HasLineBreak(comment) ? Gap::Break : Gap::Space; }
+
 // Would the scanner's last word of this comment text be a delimiter word?
 // Its last byte tells, but for the sign or dot that ends a number («5.», «2e+»).
 bool EndsWithDelimiterWord(std::string_view body);

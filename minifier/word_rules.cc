@@ -1061,7 +1061,9 @@ bool KeepLegalComment(recData& f) {
   if (f.legal == LegalComments::Eof) {
     auto& kept = ThisThread.EndComments;
     if (std::find(kept.begin(), kept.end(), comment) == kept.end()) kept.emplace_back(comment);
-    f.gap = Wider(f.gap, line ? Gap::Break : Gap::Space);
+    // It leaves the gap it leaves where every comment goes: a line
+    // comment's line break, a block comment's line break or space.
+    f.gap = Wider(f.gap, line ? Gap::Break : BlockCommentGap(comment));
     if (line) f.afterLineComment = false;
     return true;
   }
@@ -1074,7 +1076,7 @@ bool KeepLegalComment(recData& f) {
   if (f.mapping) Mark(f, f.Output.size(), f.literalStart);
   f.Output += comment;
   if (line) f.Output += '\n';
-  f.gap = line ? Gap::None : Wider(f.gap, HasLineBreak(comment) ? Gap::Break : Gap::Space);
+  f.gap = line ? Gap::None : Wider(f.gap, BlockCommentGap(comment));
   f.lookBack = false;
   return true;
 }
@@ -1116,7 +1118,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
       f.gap = Gap::Break;
     } else {
-      f.gap = Wider(f.gap, HasLineBreak(w) ? Gap::Break : Gap::Space);
+      f.gap = Wider(f.gap, BlockCommentGap(w));
       if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Error, f.literalStart, "unterminated comment");
     }
     f.Closer.clear();

@@ -446,4 +446,34 @@ TEST(WordRules, LegalComments) {
   UsePlainRuns(true);
 }
 
+// A legal comment moved to the end leaves the gap that it leaves where it
+// goes: the code is what it is without legal comments, on every path and
+// with the compact rules, and the comments follow it.
+TEST(WordRules, LegalCommentsMovedToTheEndLeaveTheirGap) {
+  for (const JunctionCase& c : LegalAtEndCases()) {
+    const std::string input(c.input), output(c.output);
+    const std::string code = Minify(input);
+    ASSERT_EQ(Visible(output.substr(0, code.size())), Visible(code)) << "input «" << Visible(input) << "»";
+    const std::string moved = output.substr(code.size());
+    for (bool compact : {false, true}) {
+      UseCompact(compact);
+      const std::string expected = Minify(input) + moved;
+      UseLegalComments(LegalComments::Eof);
+      for (bool plain : {true, false}) {
+        for (bool lookBack : {true, false}) {
+          UsePlainRuns(plain);
+          UseLookBack(lookBack);
+          EXPECT_EQ(Visible(Minify(input)), Visible(expected))
+              << "input «" << Visible(input) << "», compact " << compact << ", plain runs " << plain
+              << ", look back " << lookBack;
+        }
+      }
+      UsePlainRuns(true);
+      UseLookBack(true);
+      UseLegalComments(LegalComments::None);
+    }
+    UseCompact(false);
+  }
+}
+
 }  // namespace

@@ -36,5 +36,8 @@ int main() {
                   Json(c.output).c_str());
   for (const JunctionCase& c : CompactCases())
     std::printf("{\"class\":\"compact\",\"input\":%s,\"output\":%s}\n", Json(c.input).c_str(), Json(c.output).c_str());
+  for (const JunctionCase& c : LegalAtEndCases())
+    std::printf("{\"class\":\"legal comments at the end\",\"input\":%s,\"output\":%s}\n", Json(c.input).c_str(),
+                Json(c.output).c_str());
   return std::ferror(stdout) ? 1 : 0;
 }

@@ -50,7 +50,8 @@
     return { severity: 'error', file: '', line: 0, column: 0, message: 'bad option: ' + message };
   }
 
-  // The C options for `options`, or the diagnostics that say what is wrong.
+  // The C options for `options`, or the diagnostics that say what is wrong;
+  // a TypeError for a name that no C string can hold.
   function readOptions(options) {
     checkKeys(options, KNOWN);
     const o = options == null ? {} : options;
@@ -64,6 +65,10 @@
       wrong.push(badOption(`sourceMap ${JSON.stringify(map)} (true, false, "inline")`));
     const fileName = o.fileName === undefined ? '' : o.fileName;
     if (typeof fileName !== 'string') wrong.push(badOption(`fileName ${JSON.stringify(fileName)} (a string)`));
+    // The module takes the name as a C string, which a NUL would cut short:
+    // a name with one names no file.
+    else if (fileName.includes('\0'))
+      throw new TypeError(`trimwell: fileName ${JSON.stringify(fileName)} holds a NUL character`);
     return {
       wrong,
       compact: !!o.compact,
@@ -72,6 +77,13 @@
       sourcesContent: o.sourcesContent === undefined ? true : !!o.sourcesContent,
       fileName: String(fileName),
     };
+  }
+
+  // Does the string hold a UTF-16 surrogate that is not half of a pair? The
+  // encoder writes U+FFFD for each.
+  const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  function hasLoneSurrogate(s) {
+    return typeof s.isWellFormed === 'function' ? !s.isWellFormed() : loneSurrogate.test(s);
   }
 
   function bind(M) {
@@ -101,6 +113,9 @@
         throw new TypeError('trimwell: minify() takes a string or a Uint8Array');
       const o = readOptions(options);
       if (o.wrong.length > 0) return { code: '', map: null, diagnostics: o.wrong };
+      // What cannot be written in UTF-8, a string's lone surrogates, becomes
+      // U+FFFD on the way in, as bytes that are no UTF-8 do on the way out.
+      let replaced = typeof code === 'string' && hasLoneSurrogate(code);
       const bytes = typeof code === 'string' ? encoder.encode(code) : code;
       const held = [];
       let result = 0;
@@ -128,7 +143,8 @@
         const at = result >> 2;
         const ok = r[at] !== 0;
         // Bytes that are no UTF-8 (from a Uint8Array that held them) cannot
-        // come back as they were in a string: they are replaced, and said so.
+        // come back as they were in a string: they are replaced, and said so,
+        // as lone surrogates are.
         let out;
         const diagnostics = [];
         const codeBytes = M.HEAPU8.subarray(r[at + 1], r[at + 1] + r[at + 2]);
@@ -136,9 +152,11 @@
           out = strict.decode(codeBytes);
         } catch {
           out = decoder.decode(codeBytes);
+          replaced = true;
+        }
+        if (replaced)
           diagnostics.push({ severity: 'warning', file: o.fileName, line: 0, column: 0,
             message: 'the text is not valid UTF-8: its invalid bytes come back as U+FFFD' });
-        }
         const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
         for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 5) {
           const rd = u32();

@@ -9,7 +9,7 @@ export interface MinifyOptions {
   sourceMap?: boolean | 'inline';
   /** Whether the map holds the source text (the default). */
   sourcesContent?: boolean;
-  /** Names the text in diagnostics and in the map's sources. */
+  /** Names the text in diagnostics and in the map's sources; a name holding NUL is a TypeError. */
   fileName?: string;
 }
 
@@ -54,7 +54,11 @@ export interface Trimwell {
   init(options?: InitOptions): Promise<void>;
   /** The same, synchronously (in the browser, only with `wasmModule`). */
   initSync(options?: InitOptions): void;
-  /** Minifies `code`. Mistakes in it come back as diagnostics, never as an exception; an unknown option is a TypeError. */
+  /**
+   * Minifies `code`. Mistakes in it come back as diagnostics, never as an exception; an unknown
+   * option is a TypeError. A lone surrogate, which a string cannot carry in UTF-8, reads as U+FFFD,
+   * with the warning that bytes that are no UTF-8 get.
+   */
   minify(code: string | Uint8Array, options?: MinifyOptions): MinifyResult;
   version(): string;
   /** The module's memory in bytes: it grows to what the largest call needed, and stays. */

@@ -100,6 +100,46 @@ test('an unknown option is a TypeError naming the nearest known one', async () =
   assert.throws(() => trimwell.initSync({ module: 1 }), { name: 'TypeError', message: 'trimwell: unknown option "module"' });
 });
 
+test('a legal comment moved to the end leaves the line break it held, as the command line\'s does', () => {
+  const rows = [
+    'function f(){ return /*! MIT\n */ 1 }',
+    'async /*!\n*/ function f(){}',
+    'x /*! a\n*/ --> c',
+    'let x=1 /*!\n*/ let y=2',
+    'a = b /*! @license\n*/ ++c',
+  ];
+  for (const text of rows) {
+    for (const compact of [false, true]) {
+      const code = trimwell.minify(text, { compact, legalComments: 'none' }).code;
+      const atEnd = trimwell.minify(text, { compact, legalComments: 'eof' }).code;
+      assert.equal(atEnd.slice(0, code.length + 1), code + '\n', `${JSON.stringify(text)}, compact ${compact}`);
+      const args = compact ? ['--compact', '--legal-comments=eof'] : ['--legal-comments=eof'];
+      assert.equal(atEnd, native(text, ...args).stdout.toString('utf8'), JSON.stringify(text));
+    }
+  }
+});
+
+test('what a string cannot carry into the module: lone surrogates are replaced and said so, a NUL in a name is refused', () => {
+  const replaced = [
+    ["x='\uD800';", "x='\uFFFD';"],
+    ["x = '\uDC00a'", "x='\uFFFDa'"],
+    ["x = '\uDBFF\uDBFF\uDC00'", "x='\uFFFD\uDBFF\uDC00'"],
+    ['s = `\uD800${a}\uDFFF`', 's=`\uFFFD${a}\uFFFD`'],
+    ['r = /\uDC00/u', 'r=/\uFFFD/u'],
+  ];
+  for (const [text, code] of replaced) {
+    const r = trimwell.minify(text, { fileName: 'a.js' });
+    assert.equal(r.code, code, JSON.stringify(text));
+    assert.deepEqual(r.diagnostics.map(trimwell.formatDiagnostic),
+      ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD'], JSON.stringify(text));
+  }
+  assert.deepEqual(trimwell.minify("x = '\uD83D\uDE00'").diagnostics, []);  // a pair is one character
+  for (const fileName of ['a\0.js', '\0', 'src/\0/b.js']) {
+    assert.throws(() => trimwell.minify('x = 1', { fileName }), TypeError, JSON.stringify(fileName));
+    assert.throws(() => trimwell.minify('x = 1', { fileName, sourceMap: true }), TypeError, JSON.stringify(fileName));
+  }
+});
+
 test('a source map maps every token back to its text', () => {
   const file = path.join(corpusRoot, 'leaflet/dist/leaflet-src.js');
   const r = trimwell.minify(fs.readFileSync(file, 'utf8'), { sourceMap: true, fileName: 'leaflet-src.js' });
