@@ -165,11 +165,12 @@ std::atomic<bool> stopping{false};
 // the program has left).
 class Registration {
  public:
-  explicit Registration(std::unique_ptr<Pending> group) : group_(group.release()) {
+  explicit Registration(std::unique_ptr<Pending> group) : group_(group.get()) {
     for (SlotBlock* block = &firstSlots;;) {
       for (std::atomic<Pending*>& slot : block->slots) {
         Pending* none = nullptr;
         if (slot.compare_exchange_strong(none, group_)) {
+          group.release();  // the slot has it now
           slot_ = &slot;
           return;
         }
