@@ -399,6 +399,16 @@ TEST_F(CommandLine, TargetsThatCannotBeReplacedAreRefusedBeforeAnyWrite) {
     fs::permissions(name, fs::perms::owner_write, fs::perm_options::add);
 }
 
+#ifdef _WIN32
+// The system's null device is written into, as a FIFO or /dev/null is elsewhere.
+TEST_F(CommandLine, TheNullDeviceIsWrittenInto) {
+  Put("app.js", "var  a = 1;");
+  EXPECT_EQ(Run({"-o", "NUL", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+#endif
+
 // Legal comments of a file and its includes: inline where they stand, or
 // once each at the end.
 TEST_F(CommandLine, LegalCommentsOption) {

@@ -54,7 +54,26 @@ long long WriteFd(int fd, const char* buf, std::size_t n) {
 int CloseFd(int fd) { return _close(fd); }
 bool IsRegular(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
 bool IsDirectory(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
-int StatPath(const std::filesystem::path& p, StatBuf& st) { return _wstat64(p.c_str(), &st); }
+// The system's devices (NUL, CON) and named pipes have no file to stat:
+// what the system opens for the name says what they are.
+int StatPath(const std::filesystem::path& p, StatBuf& st) {
+  if (_wstat64(p.c_str(), &st) == 0) return 0;
+  const int err = errno;
+  const HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = err;
+    return -1;
+  }
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    errno = err;
+    return -1;
+  }
+  st = StatBuf{};
+  st.st_mode = static_cast<unsigned short>((type == FILE_TYPE_CHAR ? _S_IFCHR : _S_IFIFO) | _S_IREAD | _S_IWRITE);
+  return 0;
+}
 bool IsWrittenInto(const StatBuf& st) {
   return (st.st_mode & _S_IFMT) == _S_IFCHR || (st.st_mode & _S_IFMT) == _S_IFIFO;
 }
