@@ -167,7 +167,7 @@ struct Pending {
 
 // The table of groups being written: blocks of slots in a chain that grows
 // as writers need, and never shrinks, so that every writer at once has its
-// slot. The signal handler walks it with atomic loads only, neither
+// slot. The signal handler walks it with atomic operations only, neither
 // allocating nor locking.
 constexpr int kSlotsPerBlock = 64;
 struct SlotBlock {

@@ -351,7 +351,8 @@ bool ProcessFile(const std::string& source, const std::string& target) {
 
 bool WriteLastRun(const std::string& target, const std::string& source) {
   if (HasErrors(Diagnostics())) return false;
-  const std::string map = ThisThread.SourceMaps && !ThisThread.InlineMaps ? target + ".map" : std::string();
+  const bool mapFile = ThisThread.SourceMaps && !ThisThread.InlineMaps && !target.empty();
+  const std::string map = mapFile ? target + ".map" : std::string();
   if (const std::string id = source.empty() ? std::string() : file_access::FileIdentity(source); !id.empty()) {
     for (const std::string& out : {target, map}) {
       if (!out.empty() && file_access::FileIdentity(out) == id)
@@ -361,7 +362,9 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
   std::string error;
   if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error)) throw MinifyError(error);
   const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target) : std::string();
-  // The output first: its rename comes before its map's.
+  // The output first: its rename comes before its map's, so that an end the
+  // program cannot catch (SIGKILL, power) between the two leaves the new
+  // program with a stale map, never the old program with a map of the new.
   std::vector<file_access::Output> outputs{{target, ResultText()}};
   if (!map.empty()) outputs.push_back({map, json});
   std::size_t failed = 0;
