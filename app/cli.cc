@@ -316,6 +316,7 @@ std::string Utf8(const fs::path& p) {
 // `path` made absolute, with "." and ".." taken as the system takes them: a
 // ".." leaves the folder that the path before it names once its symbolic
 // links are followed, so that "src/link/../a" is beside the link's target.
+// Where that is the folder the spelling names anyway, the spelling stays.
 fs::path Resolved(const std::string& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(file_access::PathOf(path), ec);
@@ -324,8 +325,10 @@ fs::path Resolved(const std::string& path) {
   for (const fs::path& part : absolute) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      const fs::path real = fs::canonical(resolved, ec);
-      resolved = (ec ? resolved : real).parent_path();
+      const fs::path spelled = resolved.parent_path();
+      const fs::path real = fs::canonical(resolved, ec).parent_path();
+      const bool same = ec || file_access::FileIdentity(Utf8(real)) == file_access::FileIdentity(Utf8(spelled));
+      resolved = same ? spelled : real;
       continue;
     }
     resolved /= part;

@@ -292,6 +292,7 @@ TEST_F(CommandLine, WouldReplaceAnInputGoesByTheFileNotItsSpelling) {
   std::error_code linked;
   fs::create_hard_link("in.js", "hard.js", linked);
   fs::create_directory_symlink("../other/o", "src/olink", linked);
+  if (!linked) fs::create_directory_symlink("src", "slink", linked);
   const struct {
     std::vector<std::string> args;
     const char* err;  // none: written
@@ -304,6 +305,8 @@ TEST_F(CommandLine, WouldReplaceAnInputGoesByTheFileNotItsSpelling) {
 #endif
       // The second input is other/a/x.js, and its output mirrors that place.
       {{"--outdir", "src", "src/b/y.js", "src/olink/../a/x.js"}, "", true},
+      // A ".." that the link does not change keeps the spelling: dist/a, dist/b.
+      {{"--outdir", "dist", "slink/a/x.js", "slink/a/../b/y.js"}, "", true},
   };
   for (const auto& row : rows) {
     if (row.links && linked) continue;  // a system without links
@@ -317,6 +320,8 @@ TEST_F(CommandLine, WouldReplaceAnInputGoesByTheFileNotItsSpelling) {
   if (!linked) {
     EXPECT_EQ(Get("src/other/a/x.js"), "x=1");
     EXPECT_EQ(Get("src/src/b/y.js"), "y=1");
+    EXPECT_EQ(Get("dist/a/x.js"), "unrelated=1");
+    EXPECT_EQ(Get("dist/b/y.js"), "y=1");
   }
 }
 
