@@ -404,6 +404,11 @@ extern "C" void EndOnSignal(int sig) {
 }
 
 void CatchEndingSignals() {
+#ifdef SIGXFSZ
+  // A file-size limit (ulimit -f) fails the write with EFBIG, which is
+  // reported as a full disk is, rather than ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::signal(SIGINT, EndOnSignal);
   std::signal(SIGTERM, EndOnSignal);
 #ifdef SIGHUP
@@ -522,31 +527,46 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
 struct Job {
   std::string source;
   std::string target;
-  std::string sourceKey, targetKey;  // their paths made absolute and normal (see Normal)
+  std::string map;  // the target's source map, when it has one of its own
+  // The identities of the files they name (see file_access::PathIdentity).
+  std::string sourceKey, targetKey, mapKey;
   bool makeFolders = false;  // for -o and --outdir
   std::string refused;       // why it is not minified at all, when it is not
 };
-
-std::string Normal(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = file_access::PathOf(path);
-  fs::path n = fs::weakly_canonical(p, ec);
-  if (ec) n = fs::absolute(p, ec).lexically_normal();
-  const std::u8string s = n.generic_u8string();
-  return std::string(s.begin(), s.end());
-}
 
 std::string Utf8(const fs::path& p) {
   const std::u8string s = p.generic_u8string();
   return std::string(s.begin(), s.end());
 }
 
+// `path` made absolute, with "." and ".." taken as the system takes them: a
+// ".." leaves the folder that the path before it names once its symbolic
+// links are followed, so that "src/link/../a" is beside the link's target.
+// Where that is the folder the spelling names anyway, the spelling stays.
+fs::path Resolved(const std::string& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(file_access::PathOf(path), ec);
+  if (ec) absolute = file_access::PathOf(path);
+  fs::path resolved;
+  for (const fs::path& part : absolute) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      const fs::path spelled = resolved.parent_path();
+      const fs::path real = fs::canonical(resolved, ec).parent_path();
+      const bool same = ec || file_access::FileIdentity(Utf8(real)) == file_access::FileIdentity(Utf8(spelled));
+      resolved = same ? spelled : real;
+      continue;
+    }
+    resolved /= part;
+  }
+  return resolved;
+}
+
 // The folder that holds every input, as an absolute path.
 fs::path CommonFolder(const std::vector<std::string>& inputs) {
   std::optional<fs::path> common;
   for (const std::string& input : inputs) {
-    std::error_code ec;
-    const fs::path folder = fs::absolute(file_access::PathOf(input), ec).lexically_normal().parent_path();
+    const fs::path folder = Resolved(input).parent_path();
     if (!common) {
       common = folder;
       continue;
@@ -559,13 +579,17 @@ fs::path CommonFolder(const std::vector<std::string>& inputs) {
   return common.value_or(fs::path());
 }
 
+// The jobs of the inputs. Whether an output would replace a file goes by
+// the files' identities, not by how their paths are spelled. The outputs
+// that -o and --outdir name must not replace an input; no output may
+// replace the source map of another.
 std::vector<Job> Jobs(const Options& o) {
   std::vector<Job> jobs(o.inputs.size());
-  std::unordered_set<std::string> sources;
+  std::unordered_set<std::string> sources, maps;
   for (std::size_t i = 0; i < o.inputs.size(); ++i) {
     jobs[i].source = o.inputs[i];
     if (o.inputs[i] == "-") continue;
-    jobs[i].sourceKey = Normal(o.inputs[i]);
+    jobs[i].sourceKey = file_access::PathIdentity(o.inputs[i]);
     sources.insert(jobs[i].sourceKey);
   }
   const fs::path common = o.outdir.empty() ? fs::path() : CommonFolder(o.inputs);
@@ -576,17 +600,30 @@ std::vector<Job> Jobs(const Options& o) {
       job.target = o.outfile;
       job.makeFolders = true;
     } else if (!o.outdir.empty()) {
-      std::error_code ec;
-      const fs::path full = fs::absolute(file_access::PathOf(input), ec).lexically_normal();
-      job.target = Utf8(file_access::PathOf(o.outdir) / full.lexically_relative(common));
+      job.target = Utf8(file_access::PathOf(o.outdir) / Resolved(input).lexically_relative(common));
       job.makeFolders = true;
     } else {
       job.target = trimwell::OutputPathFor(input);
     }
-    job.targetKey = Normal(job.target);
-    // The outputs that -o and --outdir name must not overwrite a source.
-    if ((!o.outfile.empty() || !o.outdir.empty()) && sources.count(job.targetKey))
+    job.targetKey = file_access::PathIdentity(job.target);
+    if (o.sourceMap == "file") {
+      job.map = job.target + ".map";
+      job.mapKey = file_access::PathIdentity(job.map);
+      maps.insert(job.mapKey);
+    }
+  }
+  for (Job& job : jobs) {
+    if (job.source == "-") continue;
+    const bool named = !o.outfile.empty() || !o.outdir.empty();
+    if (named && sources.count(job.targetKey))
       job.refused = "output \"" + job.target + "\" would replace an input";
+    else if (named && !job.map.empty() && sources.count(job.mapKey))
+      job.refused = "output \"" + job.map + "\" would replace an input";
+    else if (maps.count(job.targetKey)) {
+      const auto owner = std::find_if(jobs.begin(), jobs.end(),
+                                      [&](const Job& j) { return !j.map.empty() && j.mapKey == job.targetKey; });
+      job.refused = "output \"" + job.target + "\" would replace the source map of \"" + owner->source + "\"";
+    }
   }
   return jobs;
 }
@@ -641,16 +678,19 @@ void ReportEnd(const std::vector<Job>& jobs, const std::vector<bool>& written, s
   if (!missing.empty()) err << "trimwell: not written: " << missing << '\n';
 }
 
-// Files may be minified at the same time when no two write the same target
-// and no target is another job's source; standard input stays in order.
+// Files may be minified at the same time when no two write the same file
+// (output or source map) and none writes another job's source; standard
+// input stays in order. Refused jobs write nothing.
 bool Independent(const std::vector<Job>& jobs) {
-  std::unordered_set<std::string> sources, targets;
+  std::unordered_set<std::string> sources, written;
   for (const Job& j : jobs) {
     if (j.source == "-") return false;
     sources.insert(j.sourceKey);
   }
-  for (const Job& j : jobs)
-    if (!targets.insert(j.targetKey).second || sources.count(j.targetKey)) return false;
+  const auto clashes = [&](const std::string& key) { return !written.insert(key).second || sources.count(key) > 0; };
+  for (const Job& j : jobs) {
+    if (j.refused.empty() && (clashes(j.targetKey) || (!j.map.empty() && clashes(j.mapKey)))) return false;
+  }
   return true;
 }
 

@@ -9,7 +9,10 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -331,6 +334,147 @@ TEST_F(CommandLine, OutdirKeepsTheFoldersBelowTheCommonOne) {
   EXPECT_EQ(Get("src/a/x.js"), "x  =  1");
 }
 
+// Whether an output would replace an input goes by the file, whatever
+// the spelling of its path: another name of it (a hard link, a name in
+// other letter case where the file system ignores case) is the input too,
+// and a ".." after a symbolic link leaves the link's target, as the system
+// takes it.
+TEST_F(CommandLine, WouldReplaceAnInputGoesByTheFileNotItsSpelling) {
+  fs::create_directories("src/a");
+  fs::create_directories("src/b");
+  fs::create_directories("other/o");
+  fs::create_directories("other/a");
+  fs::create_directories("sub");
+  Put("in.js", "in  =  1");
+  Put("sub/Src.js", "sub  =  1");
+  Put("src/a/x.js", "unrelated  =  1");
+  Put("src/b/y.js", "y  =  1");
+  Put("other/a/x.js", "x  =  1");
+  std::error_code linked;
+  fs::create_hard_link("in.js", "hard.js", linked);
+  fs::create_directory_symlink("../other/o", "src/olink", linked);
+  if (!linked) fs::create_directory_symlink("src", "slink", linked);
+  const struct {
+    std::vector<std::string> args;
+    const char* err;  // none: written
+    bool links;       // needs the links
+  } rows[] = {
+      {{"-o", "hard.js", "in.js"}, "trimwell: error: output \"hard.js\" would replace an input\n", true},
+#ifdef _WIN32
+      {{"-o", "IN.JS", "in.js"}, "trimwell: error: output \"IN.JS\" would replace an input\n", false},
+      {{"--outdir", "SUB", "sub/Src.js"}, "trimwell: error: output \"SUB/Src.js\" would replace an input\n", false},
+#endif
+      // The second input is other/a/x.js, and its output mirrors that place.
+      {{"--outdir", "src", "src/b/y.js", "src/olink/../a/x.js"}, "", true},
+      // A ".." that the link does not change keeps the spelling: dist/a, dist/b.
+      {{"--outdir", "dist", "slink/a/x.js", "slink/a/../b/y.js"}, "", true},
+  };
+  for (const auto& row : rows) {
+    if (row.links && linked) continue;  // a system without links
+    EXPECT_EQ(Run(row.args), *row.err ? kExitFileFailed : kExitOk) << row.args[1];
+    EXPECT_EQ(err_.str(), row.err) << row.args[1];
+    EXPECT_EQ(Get("in.js"), "in  =  1");
+    EXPECT_EQ(Get("sub/Src.js"), "sub  =  1");
+    EXPECT_EQ(Get("src/a/x.js"), "unrelated  =  1");
+    EXPECT_EQ(Get("other/a/x.js"), "x  =  1");
+  }
+  if (!linked) {
+    EXPECT_EQ(Get("src/other/a/x.js"), "x=1");
+    EXPECT_EQ(Get("src/src/b/y.js"), "y=1");
+    EXPECT_EQ(Get("dist/a/x.js"), "unrelated=1");
+    EXPECT_EQ(Get("dist/b/y.js"), "y=1");
+  }
+}
+
+// A source map is an output too: no other output may replace it, and under
+// -o or --outdir it may not replace an input. Such a clash is an error for
+// the file whose output it is; the rest are written, at once or in order.
+TEST_F(CommandLine, SourceMapsTakePartInTheChecksOfOutputs) {
+  fs::create_directories("src");
+  Put("src/app.js", "var  a = 1;");
+  Put("src/app.js.map", "{\"old\": 1}");
+  Put("q.js", "var  q = 1;");
+  Put("q.js.map", "{\"old\": 2}");
+  Put("x.js.map", "{\"old\": 3}");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+    const char* map;  // the map of the first input, which must be its own
+  } rows[] = {
+      {{"--outdir", "dist", "--source-map", "src/app.js", "src/app.js.map"},
+       "trimwell: error: output \"dist/app.js.map\" would replace the source map of \"src/app.js\"\n",
+       "dist/app.js.map"},
+      {{"--outdir", "dist", "--source-map", "src/app.js.map", "src/app.js"},
+       "trimwell: error: output \"dist/app.js.map\" would replace the source map of \"src/app.js\"\n",
+       nullptr},
+      {{"--source-map", "q.js", "q.js.map"},
+       "trimwell: error: output \"q.min.js.map\" would replace the source map of \"q.js\"\n", "q.min.js.map"},
+      {{"-o", "x.js", "--source-map", "x.js.map"}, "trimwell: error: output \"x.js.map\" would replace an input\n",
+       nullptr},
+  };
+  for (unsigned threads : {1u, 4u}) {
+    BatchThreads = threads;
+    for (const auto& row : rows) {
+      fs::remove_all("dist");
+      EXPECT_EQ(Run(row.args), kExitFileFailed) << row.args[0];
+      EXPECT_EQ(err_.str(), row.err) << row.args[0];
+      if (row.map != nullptr) {
+        EXPECT_NE(Get(row.map).find("\"version\":3"), std::string::npos) << row.map;
+      }
+      EXPECT_EQ(Get("x.js.map"), "{\"old\": 3}");
+    }
+  }
+  BatchThreads = 0;
+}
+
+// A target that exists and is no plain file to replace: a folder, a
+// read-only file (for root too), a read-only map. Each is an error found
+// before anything is written, and leaves the old files as they were.
+TEST_F(CommandLine, TargetsThatCannotBeReplacedAreRefusedBeforeAnyWrite) {
+  Put("app.js", "var  a = 1;");
+  const struct {
+    const char* made;  // what is made in the target's place
+    std::vector<std::string> args;
+    const char* err;
+  } rows[] = {
+      {"folder", {"--source-map", "-o", "dir", "app.js"}, "trimwell: error: cannot write \"dir\": Is a directory\n"},
+      {"read-only", {"app.js"}, "trimwell: error: cannot write \"app.min.js\": the file is read-only\n"},
+      {"read-only", {"--source-map", "app.js"}, "trimwell: error: cannot write \"app.min.js\": the file is read-only\n"},
+      {"read-only map", {"--source-map", "app.js"},
+       "trimwell: error: cannot write \"app.min.js.map\": the file is read-only\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string made = row.made;
+    fs::remove_all("dir");
+    for (const char* name : {"app.min.js", "app.min.js.map"}) {
+      if (fs::exists(name)) fs::permissions(name, fs::perms::owner_write, fs::perm_options::add);
+      Put(name, "old");
+    }
+    if (made == "folder") fs::create_directory("dir");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (made == "read-only") fs::permissions("app.min.js", writable, fs::perm_options::remove);
+    if (made == "read-only map") fs::permissions("app.min.js.map", writable, fs::perm_options::remove);
+    EXPECT_EQ(Run(row.args), kExitFileFailed) << made;
+    EXPECT_EQ(err_.str(), row.err) << made;
+    EXPECT_FALSE(fs::exists("dir.map")) << made;
+    EXPECT_EQ(Get("app.min.js"), "old") << made;
+    EXPECT_EQ(Get("app.min.js.map"), "old") << made;
+    EXPECT_EQ(TemporaryFiles(), 0) << made;
+  }
+  for (const char* name : {"app.min.js", "app.min.js.map"})
+    fs::permissions(name, fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifdef _WIN32
+// The system's null device is written into, as a FIFO or /dev/null is elsewhere.
+TEST_F(CommandLine, TheNullDeviceIsWrittenInto) {
+  Put("app.js", "var  a = 1;");
+  EXPECT_EQ(Run({"-o", "NUL", "app.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+#endif
+
 // Legal comments of a file and its includes: inline where they stand, or
 // once each at the end.
 TEST_F(CommandLine, LegalCommentsOption) {
@@ -614,6 +758,118 @@ TEST_F(CommandLine, NoWriteStartsAfterTheSignal) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(fs::exists("late.js"));
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+// An output and its source map are written whole before either replaces
+// its old file: a signal while they are written leaves the old pair, one
+// between the two renames the new pair; a full disk leaves the old pair.
+TEST_F(CommandLine, AnOutputAndItsMapAreReplacedTogether) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back("big" + std::to_string(i) + ".js");
+    Put(files.back(), std::string(300000, 'x') + ";");
+  }
+  const auto pairsAgree = [&] {
+    for (const std::string& f : files) {
+      const std::string target = trimwell::OutputPathFor(f);
+      const bool newCode = Get(target) != "old target", newMap = Get(target + ".map") != "old map";
+      EXPECT_EQ(newCode, newMap) << target;
+    }
+  };
+  const struct {
+    int chunk;   // the signal comes after this many chunks written ...
+    int rename;  // ... or before this rename of an output's second file
+  } rows[] = {{3, -1}, {7, -1}, {12, -1}, {-1, 1}};
+  for (const auto& row : rows) {
+    for (unsigned threads : {1u, 4u}) {
+      for (const std::string& f : files) {
+        Put(trimwell::OutputPathFor(f), "old target");
+        Put(trimwell::OutputPathFor(f) + ".map", "old map");
+      }
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        static int at;
+        static std::atomic<int> seen{0};
+        BatchThreads = threads;
+        at = row.chunk >= 0 ? row.chunk : row.rename;
+        if (row.chunk >= 0)
+          file_access::AfterWriteChunk = [] {
+            if (++seen == at) raise(SIGTERM);
+          };
+        else
+          file_access::BeforeRename = [](std::size_t index) {
+            if (static_cast<int>(index) == at) raise(SIGTERM);
+          };
+        std::vector<std::string> args{"--source-map"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::ostringstream out, err;
+        std::istringstream in;
+        RunCommandLine(args, in, out, err);
+        _exit(99);  // not reached: the signal ends the child
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      pairsAgree();
+      EXPECT_EQ(TemporaryFiles(), 0) << row.chunk << ", " << threads << " threads";
+    }
+  }
+  // The disk fills up after the map is written, before its output is.
+  Put("big0.min.js", "old target");
+  Put("big0.min.js.map", "old map");
+  file_access::FailWriteAfter = 4096;
+  EXPECT_EQ(Run({"--source-map", "--no-sources-content", "big0.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big0.min.js\": No space left on device\n");
+  EXPECT_EQ(Get("big0.min.js.map"), "old map");
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+// A file-size limit (ulimit -f) fails a write as a full disk does: a
+// message, status 1, no temporary file, the old target kept. The batch runs
+// in a child, with the signal the limit sends at its default.
+TEST_F(CommandLine, FileSizeLimitIsAWriteError) {
+  Put("big.js", std::string(1 << 20, 'x') + ";");
+  Put("big.min.js", "old target");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{1 << 16, 1 << 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::ostringstream out, err;
+    std::istringstream in;
+    const int status = RunCommandLine({"big.js"}, in, out, err);
+    _exit(status == kExitFileFailed && err.str() == "trimwell: error: cannot write \"big.min.js\": File too large\n" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(Get("big.min.js"), "old target");
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+// A target that is a FIFO or a character device is written into, and stays
+// what it was; a FIFO that no process reads is an error, and stays too.
+TEST_F(CommandLine, TargetsThatAreNoRegularFilesAreWrittenInto) {
+  Put("app.js", "var  a = 1;");
+  ASSERT_EQ(mkfifo("read.fifo", 0600), 0);
+  ASSERT_EQ(mkfifo("unread.fifo", 0600), 0);
+  const int reader = open("read.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Run({"-o", "read.fifo", "app.js"}), kExitOk) << err_.str();
+  char got[64] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 8);
+  EXPECT_EQ(std::string(got), "var a=1;");
+  close(reader);
+  EXPECT_EQ(Run({"-o", "unread.fifo", "app.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"unread.fifo\": no process reads the FIFO\n");
+  for (const char* fifo : {"read.fifo", "unread.fifo"}) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
+  // A device like /dev/null, made here.
+  if (mknod("null.dev", S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no devices made here";
+  EXPECT_EQ(Run({"-o", "null.dev", "app.js"}), kExitOk) << err_.str();
+  EXPECT_TRUE(fs::is_character_file("null.dev"));
   EXPECT_EQ(TemporaryFiles(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,50 @@ TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   const trimwell::FileResult text = trimwell::MinifyToFile("let  b = 3", "typed.min.js", {.fileName = "<typed>"});
   EXPECT_TRUE(text.written);
   EXPECT_EQ(Get("typed.min.js"), "let b=3");
+}
+
+// The library writes only what the command line would: no target that is
+// the source or whose map is, none unnamed, none that is read-only, on
+// every path that writes. Each is a diagnostic, and the files stay as they were.
+TEST_F(LibraryFiles, TargetsThatMustNotBeWrittenAreRefused) {
+  Put("keep.js", "var  k = 1;");
+  Put("m.js.map", "var  m = 1;");
+  Put("ro.js", "old");
+  std::filesystem::permissions("ro.js", std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                            std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  const trimwell::Options separate{.sourceMap = trimwell::SourceMap::Separate};
+  const struct {
+    std::function<std::vector<Diagnostic>()> call;
+    const char* diagnostic;
+  } rows[] = {
+      {[] { return trimwell::MinifyFile("keep.js", "./keep.js").diagnostics; },
+       "error: output \"./keep.js\" would replace its source"},
+      {[&] { return trimwell::MinifyFile("m.js.map", "m.js", separate).diagnostics; },
+       "error: output \"m.js.map\" would replace its source"},
+      {[] { return trimwell::MinifyToFile("let  t", "").diagnostics; }, "error: bad argument: no target file"},
+      {[] { return trimwell::MinifyToFile("let  t", "ro.js").diagnostics; },
+       "error: cannot write \"ro.js\": the file is read-only"},
+      {[] { return trimwell::MinifyFile("keep.js", "ro.js").diagnostics; },
+       "error: cannot write \"ro.js\": the file is read-only"},
+      {[] {
+         trimwell_result* r = trimwell_minify_file("keep.js", "./keep.js", nullptr);
+         std::vector<Diagnostic> d;
+         for (std::size_t i = 0; i < r->diagnostic_count; ++i) d.push_back({Diagnostic::Error, {}, 0, 0, r->diagnostics[i].message});
+         trimwell_result_free(r);
+         return d;
+       },
+       "error: output \"./keep.js\" would replace its source"},
+  };
+  for (const auto& row : rows) {
+    const std::vector<Diagnostic> d = Silently(row.call);
+    EXPECT_EQ(Formatted(d), std::vector<std::string>{row.diagnostic});
+    EXPECT_EQ(Get("keep.js"), "var  k = 1;");
+    EXPECT_EQ(Get("m.js.map"), "var  m = 1;");
+    EXPECT_EQ(Get("ro.js"), "old");
+    EXPECT_FALSE(std::filesystem::exists(".min"));
+  }
+  std::filesystem::permissions("ro.js", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 TEST_F(LibraryFiles, TheCInterface) {

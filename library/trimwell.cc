@@ -78,8 +78,9 @@ void TakeFindings(R& r) {
 FileResult ToFile(const std::string_view* text, const std::string& source, std::string target, const Options& o) {
   FileResult r;
   r.source = source;
-  r.target = target.empty() ? OutputPathFor(source) : std::move(target);
+  r.target = target.empty() && text == nullptr ? OutputPathFor(source) : std::move(target);
   r.diagnostics = Check(o);
+  if (r.target.empty()) r.diagnostics.push_back(Failure("bad argument: no target file"));
   if (!r.diagnostics.empty()) return r;
   Apply(o);
   IncludedFiles().clear();
@@ -131,8 +132,7 @@ Result Minify(std::string_view code, const Options& o) {
   }
   if (o.sourceMap == SourceMap::Separate) r.map = LastRunSourceMap("");
   if (o.sourceMap == SourceMap::Inline) {
-    std::string unused;
-    AttachSourceMap("", unused);  // inline: writes nothing
+    AttachSourceMap("");  // inline
   }
   r.code = std::move(ResultText());
   ResultText().clear();

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <random>
 #include <system_error>
 
@@ -54,6 +54,35 @@ long long WriteFd(int fd, const char* buf, std::size_t n) {
 int CloseFd(int fd) { return _close(fd); }
 bool IsRegular(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
 bool IsDirectory(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
+// The system's devices (NUL, CON) and named pipes have no file to stat:
+// what the system opens for the name says what they are.
+int StatPath(const std::filesystem::path& p, StatBuf& st) {
+  if (_wstat64(p.c_str(), &st) == 0) return 0;
+  const int err = errno;
+  const HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = err;
+    return -1;
+  }
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    errno = err;
+    return -1;
+  }
+  st = StatBuf{};
+  st.st_mode = static_cast<unsigned short>((type == FILE_TYPE_CHAR ? _S_IFCHR : _S_IFIFO) | _S_IREAD | _S_IWRITE);
+  return 0;
+}
+bool IsWrittenInto(const StatBuf& st) {
+  return (st.st_mode & _S_IFMT) == _S_IFCHR || (st.st_mode & _S_IFMT) == _S_IFIFO;
+}
+bool IsReadOnly(const std::filesystem::path&, const StatBuf& st) { return (st.st_mode & _S_IWRITE) == 0; }
+int OpenInto(const std::filesystem::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_BINARY); }
+void KeepMode(int, const std::filesystem::path&) {}
+// For the signal handler: no allocation, no lock.
+void RenameNow(const wchar_t* from, const wchar_t* to) { MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING); }
+void UnlinkNow(const wchar_t* path) { _wunlink(path); }
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  std::string& error) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -79,6 +108,29 @@ long long WriteFd(int fd, const char* buf, std::size_t n) { return ::write(fd, b
 int CloseFd(int fd) { return ::close(fd); }
 bool IsRegular(const StatBuf& st) { return S_ISREG(st.st_mode); }
 bool IsDirectory(const StatBuf& st) { return S_ISDIR(st.st_mode); }
+int StatPath(const std::filesystem::path& p, StatBuf& st) { return ::stat(p.c_str(), &st); }
+bool IsWrittenInto(const StatBuf& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
+// The mode bits decide, so that a read-only file is one for root too;
+// access() then says whether this process may write it.
+bool IsReadOnly(const std::filesystem::path& p, const StatBuf& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::access(p.c_str(), W_OK) != 0 && errno == EACCES;
+}
+// Without blocking: a FIFO that no process reads fails at once (ENXIO)
+// rather than waiting for a reader; the writes then block as a pipe's do.
+int OpenInto(const std::filesystem::path& p) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+// A replaced target keeps its permission bits.
+void KeepMode(int fd, const std::filesystem::path& target) {
+  struct stat old{};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+}
+// For the signal handler: both are async-signal-safe.
+void RenameNow(const char* from, const char* to) { ::rename(from, to); }
+void UnlinkNow(const char* path) { ::unlink(path); }
 // The old target is held open across the rename. Otherwise its last
 // reference goes while the rename still holds the folder's lock, and
 // freeing its blocks there (half a millisecond for 1 MB on ext4) makes
@@ -100,42 +152,73 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 }
 #endif
 
-// The temporary files being written, so that a signal that ends the program
-// can remove them (see RemoveTemporaryFiles). Fixed slots: the signal handler
-// may neither allocate nor lock.
-constexpr int kTempSlots = 64;
-constexpr std::size_t kTempPathMax = 4096;
-char tempPaths[kTempSlots][kTempPathMax];
-// 0: free; 1: claimed, path being written; 2: path ready for the handler.
-std::atomic<int> tempState[kTempSlots];
+// A group of temporary files being written, each to be renamed over its
+// target, as the signal handler sees it (see RemoveTemporaryFiles). Its
+// paths are set before it is published and never change after.
+struct Pending {
+  std::vector<std::filesystem::path> temps, targets;
+  // Who has the files: the writer, still writing them; the renames, once
+  // every file is written (a signal then completes them); or the signal,
+  // which came first and removes them. The writer and the handler each move
+  // it on from kWriting, and the first to do so decides.
+  enum State : int { kWriting, kRenaming, kAbandoned };
+  std::atomic<int> state{kWriting};
+};
+
+// The table of groups being written: blocks of slots in a chain that grows
+// as writers need, and never shrinks, so that every writer at once has its
+// slot. The signal handler walks it with atomic operations only, neither
+// allocating nor locking.
+constexpr int kSlotsPerBlock = 64;
+struct SlotBlock {
+  std::atomic<Pending*> slots[kSlotsPerBlock] = {};
+  std::atomic<SlotBlock*> next{nullptr};
+};
+SlotBlock firstSlots;
 // Set once a signal is ending the program: no temporary file is made after.
 std::atomic<bool> stopping{false};
 
-// Claims a slot for `path` while it lives; a path too long for a slot, or
-// more writers than slots, go without (the file is then only removed on the
-// ordinary paths).
-class TempRegistration {
+// Holds a slot for a group while it lives. A group is freed only when the
+// handler cannot be looking at it: it leaves its slot, then sees that no
+// signal has begun to stop the program (else it stays, for the moments
+// the program has left).
+class Registration {
  public:
-  explicit TempRegistration(const std::filesystem::path& path) {
-    const std::string native = path.string();
-    if (native.size() >= kTempPathMax) return;
-    for (int i = 0; i < kTempSlots; ++i) {
-      int expected = 0;
-      if (!tempState[i].compare_exchange_strong(expected, 1)) continue;
-      std::memcpy(tempPaths[i], native.c_str(), native.size() + 1);
-      tempState[i].store(2);  // published only once the whole path is there
-      slot_ = i;
-      return;
+  explicit Registration(std::unique_ptr<Pending> group) : group_(group.get()) {
+    for (SlotBlock* block = &firstSlots;;) {
+      for (std::atomic<Pending*>& slot : block->slots) {
+        Pending* none = nullptr;
+        if (slot.compare_exchange_strong(none, group_)) {
+          group.release();  // the slot has it now
+          slot_ = &slot;
+          return;
+        }
+      }
+      SlotBlock* next = block->next.load();
+      if (next == nullptr) {
+        auto fresh = std::make_unique<SlotBlock>();
+        if (block->next.compare_exchange_strong(next, fresh.get())) next = fresh.release();
+      }
+      block = next;
     }
   }
-  ~TempRegistration() {
-    if (slot_ >= 0) tempState[slot_].store(0);
+  ~Registration() { Retire(slot_->exchange(nullptr)); }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+  Pending& group() { return *group_; }
+  // Puts `group` in the slot in place of the one there.
+  void Replace(std::unique_ptr<Pending> group) {
+    group_ = group.release();
+    Retire(slot_->exchange(group_));
   }
-  TempRegistration(const TempRegistration&) = delete;
-  TempRegistration& operator=(const TempRegistration&) = delete;
 
  private:
-  int slot_ = -1;
+  static void Retire(Pending* old) {
+    if (!stopping.load()) delete old;
+  }
+  Pending* group_;
+  std::atomic<Pending*>* slot_ = nullptr;
 };
 
 // Closes a descriptor when it goes out of scope.
@@ -219,96 +302,194 @@ bool MakeFoldersFor(const std::string& path, std::string& error) {
   return false;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::filesystem::path target = PathOf(path);
-  std::error_code ec;
-  if (std::filesystem::is_directory(target, ec)) {
+namespace {
+
+// How an output reaches its target.
+enum class Way { Rename, Into };
+
+// How `target` is to be written, or false with the reason it cannot be.
+bool WayFor(const std::filesystem::path& target, Way& way, std::string& error) {
+  StatBuf st{};
+  way = Way::Rename;
+  if (StatPath(target, st) != 0) return true;  // none yet: made by the rename
+  if (IsDirectory(st)) {
     error = Reason(EISDIR);
     return false;
   }
-  // The temporary file sits beside the target so that the rename stays on
-  // one file system; its name starts with a dot and ends with ".tmp", and
-  // holds the target's name when that fits in a file name's 255 bytes. It
-  // is registered before it is made, so that a signal at any moment finds it.
-  std::filesystem::path dir = target.parent_path();
-  const std::u8string name = target.filename().u8string();
-  std::random_device rd;
-  std::filesystem::path temp;
-  std::optional<TempRegistration> registered;
-  Fd f;
-  for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    const std::u8string tail(suffix, suffix + std::strlen(suffix));
-    const std::u8string full = u8".trimwell-" + name + tail;
-    temp = dir / std::filesystem::path(full.size() <= 255 ? full : u8".trimwell" + tail);
-    registered.reset();
-    registered.emplace(temp);
-    if (stopping.load()) {
-      error = "stopped by a signal";
-      return false;
-    }
-    f.fd = OpenNew(temp);
-    if (f.fd < 0 && errno != EEXIST) break;
-  }
-  if (f.fd < 0) {
-    error = Reason(errno);
+  if (!IsRegular(st) && !IsWrittenInto(st)) {
+    error = "not a regular file";
     return false;
   }
-  const auto fail = [&](std::string why) {
-    CloseFd(f.fd);
-    f.fd = -1;
-    std::filesystem::remove(temp, ec);
-    error = std::move(why);
+  if (IsReadOnly(target, st)) {
+    error = "the file is read-only";
     return false;
-  };
+  }
+  if (!IsRegular(st)) way = Way::Into;
+  return true;
+}
+
+// A temporary file's path beside `target`, so that the rename stays on one
+// file system: its name starts with a dot and ends with ".tmp", and holds
+// the target's name when that fits in a file name's 255 bytes.
+std::filesystem::path TemporaryFor(const std::filesystem::path& target, std::random_device& random) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+  const std::u8string tail(suffix, suffix + std::strlen(suffix));
+  const std::u8string full = u8".trimwell-" + target.filename().u8string() + tail;
+  return target.parent_path() / std::filesystem::path(full.size() <= 255 ? full : u8".trimwell" + tail);
+}
+
+// Writes `bytes` to `fd`; 0, or the system's error number.
+int WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t chunk = bytes.size() - done;
     if (FailWriteAfter >= 0) {
       const auto limit = static_cast<std::size_t>(FailWriteAfter);
-      if (done >= limit) return fail(Reason(ENOSPC));
+      if (done >= limit) return ENOSPC;
       if (chunk > limit - done) chunk = limit - done;
     }
     if (AfterWriteChunk && chunk > 65536) chunk = 65536;
-    const long long n = WriteFd(f.fd, bytes.data() + done, chunk);
+    const long long n = WriteFd(fd, bytes.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(Reason(errno));
+      return errno;
     }
     done += static_cast<std::size_t>(n);
     if (AfterWriteChunk) AfterWriteChunk();
   }
-#ifndef _WIN32
-  // A replaced target keeps its permission bits.
-  struct stat old{};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(f.fd, old.st_mode & 07777);
-#endif
+  return 0;
+}
+
+// Writes the temporary file `index` of the registered group whole (its
+// target's permission bits kept); 0, or the system's error number, with no
+// file left. A name that another file took is replaced by a fresh one.
+int WriteTemporary(Registration& registration, std::size_t index, std::string_view bytes, std::random_device& random) {
+  Fd f;
+  for (int attempt = 0; f.fd < 0; ++attempt) {
+    if (stopping.load()) return EINTR;
+    f.fd = OpenNew(registration.group().temps[index]);
+    if (f.fd >= 0) break;
+    if (errno != EEXIST || attempt == 15) return errno;
+    auto renamed = std::make_unique<Pending>();
+    renamed->temps = registration.group().temps;
+    renamed->targets = registration.group().targets;
+    renamed->temps[index] = TemporaryFor(renamed->targets[index], random);
+    registration.Replace(std::move(renamed));
+  }
+  int err = WriteAll(f.fd, bytes);
+  if (err == 0) KeepMode(f.fd, registration.group().targets[index]);
   const int fd = f.fd;
   f.fd = -1;
-  if (CloseFd(fd) != 0) {
-    const int err = errno;
-    std::filesystem::remove(temp, ec);
-    error = Reason(err);
-    return false;
+  if (CloseFd(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    std::error_code ec;
+    std::filesystem::remove(registration.group().temps[index], ec);
   }
-  if (!ReplaceFile(temp, target, error)) {
-    std::filesystem::remove(temp, ec);
+  return err;
+}
+
+// Writes into an existing device or FIFO; 0, or the system's error number.
+int WriteInto(const std::filesystem::path& target, std::string_view bytes) {
+  Fd f{OpenInto(target)};
+  if (f.fd < 0) return errno;
+  if (const int err = WriteAll(f.fd, bytes)) return err;
+  const int fd = f.fd;
+  f.fd = -1;
+  return CloseFd(fd) != 0 ? errno : 0;
+}
+
+// The reason for a write's error number.
+std::string WriteReason(int err) {
+  if (err == ENXIO) return "no process reads the FIFO";
+  if (err == EINTR && stopping.load()) return "stopped by a signal";
+  return Reason(err);
+}
+
+}  // namespace
+
+void (*BeforeRename)(std::size_t index) = nullptr;
+
+bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error) {
+  std::vector<Way> ways(outputs.size());
+  std::vector<std::size_t> renamed;  // the outputs that go by a temporary file, in order
+  std::random_device random;
+  auto group = std::make_unique<Pending>();
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::filesystem::path target = PathOf(outputs[i].path);
+    if (!WayFor(target, ways[i], error)) {
+      failed = i;
+      return false;
+    }
+    if (ways[i] != Way::Rename) continue;
+    renamed.push_back(i);
+    group->targets.push_back(target);
+    group->temps.push_back(TemporaryFor(target, random));
+  }
+  // Registered before any file is made, so that a signal at any moment finds them.
+  Registration registration(std::move(group));
+  std::size_t made = 0;  // temporary files written so far
+  const auto fail = [&](std::size_t output, int err) {
+    std::error_code ec;
+    for (std::size_t k = 0; k < made; ++k) std::filesystem::remove(registration.group().temps[k], ec);
+    failed = output;
+    error = WriteReason(err);
     return false;
+  };
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    if (const int err = WriteTemporary(registration, k, outputs[renamed[k]].bytes, random)) return fail(renamed[k], err);
+    made = k + 1;
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (ways[i] != Way::Into) continue;
+    if (stopping.load()) return fail(i, EINTR);
+    if (const int err = WriteInto(PathOf(outputs[i].path), outputs[i].bytes)) return fail(i, err);
+  }
+  // From here a signal renames the files into place, unless one came first.
+  int writing = Pending::kWriting;
+  if (!registration.group().state.compare_exchange_strong(writing, Pending::kRenaming)) {
+    made = renamed.size();
+    return fail(renamed.empty() ? 0 : renamed.front(), EINTR);
+  }
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    if (BeforeRename) BeforeRename(renamed[k]);
+    if (!ReplaceFile(registration.group().temps[k], registration.group().targets[k], error)) {
+      std::error_code ec;
+      for (std::size_t rest = k; rest < renamed.size(); ++rest)
+        std::filesystem::remove(registration.group().temps[rest], ec);
+      failed = renamed[k];
+      return false;
+    }
   }
   return true;
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::size_t failed = 0;
+  return WriteFiles({Output{path, bytes}}, failed, error);
+}
+
 namespace {
 
-void UnlinkRegistered() {
-  for (int i = 0; i < kTempSlots; ++i) {
-    if (tempState[i].load() == 2) {
-#ifdef _WIN32
-      _unlink(tempPaths[i]);
-#else
-      ::unlink(tempPaths[i]);
-#endif
+// The handler's pass over the table: each group's temporary files are
+// renamed into place once its renames have begun, else removed.
+void SweepRegistered() {
+  for (SlotBlock* block = &firstSlots; block != nullptr; block = block->next.load()) {
+    for (std::atomic<Pending*>& slot : block->slots) {
+      Pending* group = slot.load();
+      if (group == nullptr) continue;
+      // A group still being written is the handler's from now: its writer
+      // removes what it makes after.
+      int state = Pending::kWriting;
+      const bool commit =
+          !group->state.compare_exchange_strong(state, Pending::kAbandoned) &&
+          state == Pending::kRenaming;
+      for (std::size_t i = 0; i < group->temps.size(); ++i) {
+        if (commit)
+          RenameNow(group->temps[i].c_str(), group->targets[i].c_str());
+        else
+          UnlinkNow(group->temps[i].c_str());
+      }
     }
   }
 }
@@ -317,7 +498,7 @@ void UnlinkRegistered() {
 
 void RemoveTemporaryFiles() {
   stopping.store(true);
-  UnlinkRegistered();
+  SweepRegistered();
   // A writer on another thread may have looked at `stopping` just before it
   // was set and be making its file now: a moment later, that one goes too.
 #ifdef _WIN32
@@ -326,15 +507,47 @@ void RemoveTemporaryFiles() {
   const timespec moment{0, 20 * 1000 * 1000};
   nanosleep(&moment, nullptr);
 #endif
-  UnlinkRegistered();
+  SweepRegistered();
 }
 
 std::string FileIdentity(const std::string& path) {
+#ifdef _WIN32
+  const HANDLE h = CreateFileW(PathOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);  // folders too
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool got = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!got) return {};
+  return std::to_string(info.dwVolumeSerialNumber) + ":" +
+         std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+#else
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+#endif
+}
+
+std::string PathIdentity(const std::string& path) {
   std::error_code ec;
-  const auto canonical = std::filesystem::canonical(PathOf(path), ec);
-  if (ec) return {};
-  const std::u8string s = canonical.generic_u8string();
-  return std::string(s.begin(), s.end());
+  std::filesystem::path existing = std::filesystem::absolute(PathOf(path), ec);
+  if (ec) existing = PathOf(path);
+  std::filesystem::path rest;
+  for (;;) {
+    const std::u8string spelled = existing.u8string();
+    std::string id = FileIdentity(std::string(spelled.begin(), spelled.end()));
+    if (!id.empty()) {
+      if (rest.empty()) return id;
+      const std::u8string tail = rest.lexically_normal().generic_u8string();
+      return id + "/" + std::string(tail.begin(), tail.end());
+    }
+    if (!existing.has_relative_path()) {
+      const std::u8string whole = (existing / rest).lexically_normal().generic_u8string();
+      return std::string(whole.begin(), whole.end());
+    }
+    rest = existing.filename() / rest;
+    existing = existing.parent_path();
+  }
 }
 
 }  // namespace file_access

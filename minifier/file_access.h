@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace file_access {
 
@@ -28,28 +29,55 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 inline constexpr std::size_t kMaxReadSkew = 64;
 std::size_t ReadSkew(const void* buffer);
 
-// Replaces the file at `path` with `bytes` atomically: the bytes go to a
-// temporary file in the same folder, which is then renamed over the target.
-// On failure the old target is untouched, no temporary file is left, and
-// `error` holds the reason.
+// A file to write: its path and its bytes.
+struct Output {
+  std::string path;
+  std::string_view bytes;
+};
+
+// Writes `outputs` whole, all of them or none. Each goes to a temporary file
+// beside its target, and only once every one is written are they renamed
+// over their targets, in the order given; a signal that ends the program
+// once the renames have begun completes them (see RemoveTemporaryFiles). A
+// target that exists and is a character device or a FIFO is written into
+// instead, after the temporary files and before the renames. Nothing is
+// written when a target is a folder, a read-only file or a file of another
+// kind, or a FIFO that no process reads. On failure no target has been
+// renamed over, no temporary file is left, `failed` is the index of the
+// output and `error` the reason.
+bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error);
+
+// WriteFiles for one file.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 // Makes the folders that `path`'s folder lacks; `error` says why it could not.
 bool MakeFoldersFor(const std::string& path, std::string& error);
 
 // Removes the temporary files of writes in progress, and lets no new one be
-// made. Safe to call from a signal handler: a program ended by SIGINT,
-// SIGTERM or SIGHUP leaves none behind.
+// made; a group of files whose renames have begun is renamed into place
+// whole instead. Safe to call from a signal handler: a program ended by
+// SIGINT, SIGTERM or SIGHUP leaves no temporary file behind, and no
+// output without the rest of its group.
 void RemoveTemporaryFiles();
 
-// A stable identity for an existing file (its canonical path), or empty.
+// The identity of an existing file, the same for every name it has (its
+// device and inode; its volume and file index on Windows), or empty.
 std::string FileIdentity(const std::string& path);
 
-// Test seam: when set, WriteWholeFile fails after writing this many bytes of
-// the temporary file, as a full disk would. Negative means off.
+// The identity of the file that `path` names, whether it exists or not: an
+// existing file's FileIdentity, else that of its nearest existing folder
+// followed by the rest of the path. Two paths that name one file, now or
+// once it is written, have the same.
+std::string PathIdentity(const std::string& path);
+
+// Test seam: when set, WriteFiles fails after writing this many bytes of
+// a temporary file, as a full disk would. Negative means off.
 extern long long FailWriteAfter;
 // Test seam: when set, called after each chunk of a temporary file is written
 // (chunks of at most 64 KB then), as if the program were interrupted there.
 extern void (*AfterWriteChunk)();
+// Test seam: when set, called before each rename of WriteFiles with the
+// index of its output.
+extern void (*BeforeRename)(std::size_t index);
 
 }  // namespace file_access

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "minifier/test_util.h"
 
@@ -42,5 +50,43 @@ TEST_F(ReadWholeFile, GivesTheFileExactlyWhereverTheBufferLies) {
   }
   if (!skewed) GTEST_SKIP() << "no buffer here needed a skew";
 }
+
+#ifndef _WIN32
+class TemporaryFiles : public TempFolderTest {};
+
+// However many files are being written at once, the table of temporary
+// files holds them all: removing them, as a signal's handler does, leaves
+// none. A hundred writers each stop after their first chunk, in a child.
+TEST_F(TemporaryFiles, EveryWriterAtOnceIsRemovedBySignalCleanup) {
+  constexpr int kWriters = 100;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static std::atomic<int> started{0};
+    file_access::AfterWriteChunk = [] {
+      thread_local bool counted = false;
+      if (!counted && (counted = true, ++started == kWriters)) {
+        file_access::RemoveTemporaryFiles();
+        _exit(0);
+      }
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+    const std::string bytes(1 << 18, 'x');
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      writers.emplace_back([i, &bytes] {
+        std::string error;
+        file_access::WriteWholeFile("f" + std::to_string(i) + ".js", bytes, error);
+      });
+    }
+    for (std::thread& t : writers) t.join();
+    _exit(1);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(std::filesystem::is_empty(".")) << "temporary files left";
+}
+#endif
 
 }  // namespace

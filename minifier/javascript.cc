@@ -53,21 +53,17 @@ std::string LastRunSourceMap(const std::string& target) {
                        ThisThread.SourcesContent);
 }
 
-bool AttachSourceMap(const std::string& target, std::string& error) {
-  const std::string json = LastRunSourceMap(target);
+std::string AttachSourceMap(const std::string& target) {
+  std::string json = LastRunSourceMap(target);
   std::string& out = ResultText();
   if (ThisThread.InlineMaps || target.empty()) {
     out += "\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,";
     out += Base64(json);
     out += '\n';
-    return true;
-  }
-  if (!file_access::WriteWholeFile(target + ".map", json, error)) {
-    error = "cannot write \"" + target + ".map\": " + error;
-    return false;
+    return {};
   }
   out += "\n//# sourceMappingURL=" + FileNameOf(target) + ".map\n";
-  return true;
+  return json;
 }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
@@ -350,16 +346,29 @@ bool ProcessFile(const std::string& source, const std::string& target) {
   ThisThread.NextFileKeyPath = source;
   ThisThread.NextFileFolder = FolderOf(source);
   RunJavaScript(text, source);
-  return WriteLastRun(target);
+  return WriteLastRun(target, source);
 }
 
-bool WriteLastRun(const std::string& target) {
+bool WriteLastRun(const std::string& target, const std::string& source) {
   if (HasErrors(Diagnostics())) return false;
+  const bool mapFile = ThisThread.SourceMaps && !ThisThread.InlineMaps && !target.empty();
+  const std::string map = mapFile ? target + ".map" : std::string();
+  if (const std::string id = source.empty() ? std::string() : file_access::FileIdentity(source); !id.empty()) {
+    for (const std::string& out : {target, map}) {
+      if (!out.empty() && file_access::FileIdentity(out) == id)
+        throw MinifyError("output \"" + out + "\" would replace its source");
+    }
+  }
   std::string error;
   if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error)) throw MinifyError(error);
-  if (ThisThread.SourceMaps && !AttachSourceMap(target, error)) throw MinifyError(error);
-  if (!file_access::WriteWholeFile(target, ResultText(), error)) {
-    throw MinifyError("cannot write \"" + target + "\": " + error);
-  }
+  const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target) : std::string();
+  // The output first: its rename comes before its map's, so that an end the
+  // program cannot catch (SIGKILL, power) between the two leaves the new
+  // program with a stale map, never the old program with a map of the new.
+  std::vector<file_access::Output> outputs{{target, ResultText()}};
+  if (!map.empty()) outputs.push_back({map, json});
+  std::size_t failed = 0;
+  if (!file_access::WriteFiles(outputs, failed, error))
+    throw MinifyError("cannot write \"" + outputs[failed].path + "\": " + error);
   return true;
 }

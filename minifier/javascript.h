@@ -209,9 +209,10 @@ void UseSourceMaps(SourceMaps maps, bool withSourcesContent = true);
 
 // Gives ResultText the source map of the last outermost run as
 // UseSourceMaps says, for the output `target` ("" for standard output,
-// which takes an inline map only): writes `target`.map, or puts the map in
-// a data URL. False, with `error`, when the map cannot be written.
-bool AttachSourceMap(const std::string& target, std::string& error);
+// which takes an inline map only): a comment that names `target`.map,
+// whose JSON it returns to be written there, or the map in a data URL (and
+// then returns "").
+std::string AttachSourceMap(const std::string& target);
 // The source map of the last outermost run as JSON, for the output `target`
 // ("" for one that is no file): the sources are named relative to its folder.
 std::string LastRunSourceMap(const std::string& target);
@@ -271,8 +272,10 @@ bool ProcessFile(const std::string& source, const std::string& target);
 
 // The outermost run's end, as ProcessFile has it: writes ResultText (with
 // its source map as UseSourceMaps says) to `target` and returns true, or
-// returns false without writing when the run found an error. Throws
-// MinifyError when the target or its map cannot be written.
-bool WriteLastRun(const std::string& target);
+// returns false without writing when the run found an error. The output and
+// its map are written whole before either replaces its old file (see
+// file_access::WriteFiles). Throws MinifyError when the target or its map
+// cannot be written, or would replace the file `source` (when given).
+bool WriteLastRun(const std::string& target, const std::string& source = {});
 
 bool HasErrors(const std::vector<Diagnostic>& diagnostics);

@@ -102,8 +102,9 @@ TRIMWELL_API void trimwell_options_init(trimwell_options* options);
 TRIMWELL_API trimwell_result* trimwell_minify(const char* code, size_t size, const trimwell_options* options);
 
 /* Minifies the file `source` into `target` (NULL or "": app.js into
- * app.min.js beside it). The target is replaced whole or not at all; `code`
- * is "" in this result. */
+ * app.min.js beside it). The target and its map are replaced whole or not
+ * at all; a target (or map) that is the source, a folder or a read-only
+ * file is an error. `code` is "" in this result. */
 TRIMWELL_API trimwell_result* trimwell_minify_file(const char* source, const char* target,
                                                    const trimwell_options* options);
 
@@ -173,7 +174,8 @@ TRIMWELL_API FileResult MinifyFile(const std::string& source, const std::string&
                                    const Options& options = {});
 
 // Minifies `code`, a text with no file of its own (standard input, an
-// editor), into `target`, the source map beside it as for a file.
+// editor), into `target` (which must be named), the source map beside it
+// as for a file.
 TRIMWELL_API FileResult MinifyToFile(std::string_view code, const std::string& target, const Options& options = {});
 
 // The target of a source path: ".min" goes before the first "." of the file
@@ -183,8 +185,9 @@ TRIMWELL_API FileResult MinifyToFile(std::string_view code, const std::string& t
 TRIMWELL_API std::string OutputPathFor(const std::string& path);
 
 // Removes the temporary files of the writes in progress on every thread,
-// leaving their targets as they were: for a handler of SIGINT or SIGTERM
-// that then ends the process. Safe in a signal handler.
+// leaving their targets as they were, or, for an output and its source map
+// whose renames have begun, completes them: for a handler of SIGINT or
+// SIGTERM that then ends the process. Safe in a signal handler.
 TRIMWELL_API void RemoveTemporaryFiles();
 
 // The cores this process may run on (its affinity mask, a container's CPU
