@@ -191,7 +191,7 @@ class Context {
     ClassDecl,     // a class declaration's body
     ClassExpr,     // a class expression's body
     Object,        // an object literal, or braces in an expression (import, patterns)
-    ExportList,    // «export { a, b }»: a semicolon may be inserted after it
+    ExportList,    // «export { a, b }», «import "m" with { type: "json" }»: a semicolon may be inserted after it
     Paren,         // a parenthesis in an expression: a call, a group
     Head,          // the head of if, while, with, switch, catch
     ForHead,       // the head of for: `of` may be a keyword
@@ -257,6 +257,7 @@ class Context {
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
+  void BeforeToken(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
   void Name(std::string_view name, const char* p, const char* end);
   void Punctuator(const char*& p, const char* end);
@@ -292,6 +293,10 @@ class Context {
   const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
   std::string tail_;                  // ... kept to be read again with the next text
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
+  bool importStatement_ = false;  // the last token is an `import` where a statement starts
+  bool moduleDeclaration_ = false;  // in an import or export declaration that may name a module
+  bool moduleNameEnd_ = false;    // the last token is a module's name
+  bool attributesNext_ = false;   // the last token is the `with` of a module's attributes
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word
   Frame closed_ = Frame::Block;  // what the last closer closed
@@ -329,7 +334,8 @@ inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from
 
 // After the string or template literal that `written` and then `held` end
 // with: Yes after the name of a module («import x from "m"\n/re/», where a
-// semicolon is inserted), No after any other.
+// semicolon is inserted), No after any other; Ask where a line break
+// stands between a `from` and the string («var from\n""»).
 RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
 
 // Does the output, `written` and then `held`, end with a decimal integer

@@ -432,6 +432,11 @@ TEST(WordRules, LegalComments) {
       {"x = a /*! c */ / 2", "x=a/*! c */ /2", "x=a/2\n/*! c */\n"},
       {"/*! a */ x; /*! a */ y; //! b\nz", "/*! a */x;/*! a */y;//! b\nz", "x;y;z\n/*! a */\n//! b\n"},
       {"/* plain */ x()", "x()", "x()"},
+      // A comment kept after `import` before its «(»: still a call, in a script.
+      {"import/*! c */(\"m\"); await/1/ / a  b/", "import/*! c */(\"m\");await/1/ / a  b/",
+       "import(\"m\");await/1/ / a  b/\n/*! c */\n"},
+      {"import //! c\n(\"m\"); await/1/ / a  b/", "import//! c\n(\"m\");await/1/ / a  b/",
+       "import\n(\"m\");await/1/ / a  b/\n//! c\n"},
   };
   for (const auto& c : cases) {
     for (bool plain : {true, false}) {
