@@ -33,7 +33,9 @@ const char kUsageLines[] =
     "space go; string, template and regular-expression literals stay byte for byte.\n"
     "The directive `$_INCLUDE_FILE_$ name` is replaced by the minified name.js,\n"
     "looked for beside the file that holds the directive, then in the current\n"
-    "folder (for standard input, in the current folder only).\n"
+    "folder (for standard input, in the current folder only). A FILE whose name\n"
+    "ends in .mjs is read as a module; any other as a script, until an import or\n"
+    "export declaration in it shows a module.\n"
     "\n"
     "Without arguments the window opens. After \"--\" every argument is a file.\n";
 

@@ -802,7 +802,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       Token(Last::Punct, true);
       return;
     case '<':
-      if (HtmlCommentAt(p, end, false)) {  // a comment to the end of the line, as in a script
+      if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
         SkipLine(p, end);
         return;
       }
@@ -810,7 +810,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       Token(Last::Punct, true);
       return;
     case '+': case '-':
-      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start)) {
+      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
         SkipLine(p, end);
         return;
       }

@@ -151,6 +151,18 @@ class Context {
   // A closer with no opener in the piece, or a `yield` or `await` with no
   // function around it in the piece, makes the answers doubtful.
   void StartsInside() { partial_ = true; }
+  // For the text of a module, as the caller knows it (an .mjs file): `await`
+  // is a keyword at the top, and «<!--» and «-->» are operators, from the
+  // start (see HtmlComments).
+  void ReadsModule() { module_ = true; }
+  // Whether an HTML-like comment («<!--», «-->» at a line's start) may begin
+  // after the tokens read: in a script; not in a module, known as one from
+  // an import or export declaration read, or ReadsModule. A piece that has
+  // read neither cannot tell: the answer is doubtful there.
+  bool HtmlComments() {
+    doubtful_ |= partial_ && !module_;
+    return !module_;
+  }
   void Read(std::string_view text);
   // Whether a "/" after the tokens read opens a regular expression;
   // `lineBreak`: one stands between them and the "/".

@@ -2,7 +2,8 @@
 // and the output it must give. Every input is a valid program; the word
 // rules' test checks the outputs on every path, and tests/junction_cases
 // hands the rows to acorn, which checks that each output is the same
-// program as its input.
+// program as its input. A row marked `module` is minified with UseModule
+// and parsed as a module; any other as a script where it parses as one.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,7 @@
 struct JunctionCase {
   std::string_view input;
   std::string_view output;
+  bool module = false;
 };
 
 struct JunctionClass {
@@ -208,6 +210,18 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"({export: 1}); await/1/ / a  b/", "({export:1});await/1/ / a  b/"},
            {"class A { import() {} export() {} }\nawait/1/ / a  b/", "class A{import(){}export(){}}\nawait/1/ / a  b/"},
            {"x = {import: 1, export: 2}.import; await/1/ / a  b/", "x={import:1,export:2}.import;await/1/ / a  b/"},
+       }},
+      {"modules: await is a keyword at the top, and HTML-like comments are operators",
+       {
+           {"await / 1 /g", "await/ 1 /g", true},
+           {"await\n/ a  b/", "await\n/ a  b/", true},
+           {"if (await / a  b/.test(c)) x()", "if(await/ a  b/.test(c))x()", true},
+           {"a<!--b+\n/ a  b/", "a<!--b+/ a  b/", true},
+           {"x = a\n<!--b\n+ / a  b/", "x=a<!--b\n+/ a  b/", true},
+           {"x = a<!--b+`c\nd`", "x=a<!--b+`c\nd`", true},
+           {"export{}\na<!--b+\n/ a  b/", "export{}\na<!--b+/ a  b/"},
+           {"import \"m\"\nx = a<!--b+`c\nd`", "import\"m\"\nx=a<!--b+`c\nd`"},
+           {"export {}; x = 1 <!--b ||\n/ a  b/.test(d)", "export{};x=1<!--b||/ a  b/.test(d)"},
        }},
       {"HTML-like comments, which scripts read as line comments",
        {

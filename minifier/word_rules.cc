@@ -213,6 +213,13 @@ void CatchUpContext(recData& f, std::size_t upTo) {
   }
 }
 
+// Whether an HTML-like comment may begin after the output: in a script, not
+// in a module, as the context reads the output so far.
+bool HtmlCommentsAllowed(recData& f) {
+  CatchUpContext(f, f.Output.size() + f.Pending.size());
+  return f.context.HtmlComments();
+}
+
 // The context reads all the output, and says whether a "/" opens a
 // regular expression after it.
 bool AskContext(recData& f, bool lineBreak) {
@@ -523,8 +530,9 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 }
 
 // An HTML-like comment («<!--», or «-->» at a line start) runs to the end
-// of its line. A module reads the same bytes as operators, so the line goes
-// out as it stands, with the line break after it: both readings stay.
+// of its line, in a script (see HtmlCommentsAllowed). A module that nothing
+// before showed to be one reads the same bytes as operators, so the line
+// goes out as it stands, with the line break after it: both readings stay.
 std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n, std::size_t offset,
                                   bool lineStart) {
   Flush(f);
@@ -1141,7 +1149,8 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   const Next next = NextOf(f, w, info.IsNumber);
   // «-->» at the very start is a comment too; its "-" comes as a sign word
   // there, not as a delimiter (a sign at the text's start may begin a number).
-  if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true))
+  if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true) &&
+      HtmlCommentsAllowed(f))
     return StartHtmlComment(f, w, next, offset, true);
   const bool adjacent = f.gap == Gap::None;
 
@@ -1211,7 +1220,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
                              tail == '\r';
       const char* at = w.data();
-      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()))
+      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
         return StartHtmlComment(f, w, next, offset, lineStart);
     }
     // 7. Other delimiters wait in Pending.

@@ -10,7 +10,7 @@
 
   const LEGAL = { none: 0, inline: 1, eof: 2 };
   const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
-  const OPTIONS_SIZE = 40;
+  const OPTIONS_SIZE = 44;
 
   function badOption(message) {
     return { severity: 'error', file: '', line: 0, column: 0, message: 'bad option: ' + message };
@@ -35,6 +35,7 @@
       map: map === 'inline' ? MAP_INLINE : map ? MAP_SEPARATE : MAP_NONE,
       sourcesContent: o.sourcesContent === undefined ? true : !!o.sourcesContent,
       fileName: String(fileName),
+      module: !!o.module,
     };
   }
 
@@ -86,6 +87,7 @@
         heap[w + 4] = name;
         heap[w + 5] = 0;  // includes: no file system here
         heap[w + 8] = 1;  // threads: none here
+        heap[w + 10] = o.module ? 1 : 0;
         result = M._trimwell_minify(input, bytes.length, opts);
         if (result === 0) throw new RangeError('trimwell: out of memory');
         const r = u32();

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import * as trimwell from '../index.mjs';
@@ -43,6 +44,23 @@ test('the options give what the command line\'s give', () => {
   ];
   for (const [options, args] of rows) {
     assert.equal(trimwell.minify(text, options).code, native(text, ...args).stdout.toString('utf8'), args.join(' '));
+  }
+});
+
+test('module: true reads the text as a module, as the command line reads an .mjs file', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-module-'));
+  try {
+    for (const text of ['await / 1 /g', 'x = a <!--b ||\n/ 1 /g', 'x = a<!--b+`c\nd`']) {
+      const file = path.join(dir, 'm.mjs');
+      fs.writeFileSync(file, text);
+      assert.equal(spawnSync(nativeProgram, [file]).status, 0, text);
+      const want = fs.readFileSync(path.join(dir, 'm.min.mjs'), 'utf8');
+      const got = trimwell.minify(text, { module: true });
+      assert.deepEqual([got.code, got.diagnostics], [want, []], text);
+      assert.notEqual(trimwell.minify(text).code, want, text);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
