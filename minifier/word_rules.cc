@@ -475,6 +475,43 @@ std::string RefusedIncludeName(std::string_view name) {
   return {};
 }
 
+// Does the include directive `w` name a file with the word after it? Not
+// after a property's «.» («a.$_INCLUDE_FILE_$ = 1»), nor where no word
+// follows it: at the text's end, or before a punctuator that goes on from a
+// name («$_INCLUDE_FILE_$ = 1», «f($_INCLUDE_FILE_$)», «$_INCLUDE_FILE_$.x»,
+// «$_INCLUDE_FILE_$`t`»). There it is the name it spells. Any other word
+// names the file: a name, a quote, a «.» that begins no property («../x»),
+// or "/" and "\", which RefusedIncludeName refuses.
+bool DirectiveNamesFile(const recData& f, std::string_view w) {
+  if (f.last == TokenKind::Dot) return false;
+  const char* const end = f.Text.data() + f.Text.size();
+  const char* p = w.data() + w.size();
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      ++p;
+    } else if (const std::size_t n = c >= 0x80 ? UnicodeSpaceAt(p, end) : 0) {
+      p += n;
+    } else {
+      break;
+    }
+  }
+  if (p == end) return false;
+  switch (*p) {
+    case '.': {
+      const unsigned char after = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+      return !((IsWordByte(after) && !(after >= '0' && after <= '9')) || after == '\\');
+    }
+    case '=': case ';': case ',': case ')': case ']': case '}': case '(': case '[': case '?': case ':':
+    case '+': case '-': case '*': case '%': case '&': case '|': case '^': case '<': case '>': case '`':
+      return false;
+    case '!':
+      return !(p + 1 < end && p[1] == '=');
+    default:
+      return true;
+  }
+}
+
 // The include directive's file name: the file's minified text takes the
 // directive's place, then a CR.
 std::string_view Include(recData& f, std::string_view w) {
@@ -1232,7 +1269,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   // 8. Other words.
   Flush(f);
-  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$")) {
+  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
     f.IncludeNext = true;
     return {};
   }
