@@ -214,6 +214,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
       {"modules: await is a keyword at the top, and HTML-like comments are operators",
        {
            {"await / 1 /g", "await/ 1 /g", true},
+           {"await/ /", "await/ /", true},
+           {"import.meta.x; await / 1 /g", "import.meta.x;await/ 1 /g"},
            {"await\n/ a  b/", "await\n/ a  b/", true},
            {"if (await / a  b/.test(c)) x()", "if(await/ a  b/.test(c))x()", true},
            {"a<!--b+\n/ a  b/", "a<!--b+/ a  b/", true},
