@@ -709,7 +709,7 @@ void Context::Punctuator(const char*& p, const char* end) {
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
   top.bindingNext = false;  // a pattern or a value, not a name declared
-  if (afterLet_ && c == '{') top.declaring = true;  // «let {a} = b, c»
+  if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
   switch (c) {
     case '(':
       ++p;
@@ -1020,7 +1020,8 @@ bool NameIs(const char* p, const char* end, std::string_view word) {
 // from the last one, where a semicolon is inserted («var a\n!b, c» declares
 // no `c`): after a name declared, anything but its value, another name or
 // the `in` or `of` of a head of for; after the end of a value, what begins a
-// statement and continues none (as for an arrow's expression body).
+// statement and continues none (as for an arrow's expression body), and
+// after a postfix «++» what would call, index or tag it.
 // An `import` where a statement starts is a declaration unless a «(» follows
 // («import.meta» is a module's too). A module declaration ends, as far as a
 // module's name goes, after an export that is no list and no «*», and after
@@ -1039,6 +1040,8 @@ void Context::BeforeToken(const char* p, const char* end) {
         goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
+      // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»).
+      if (last_ == Last::PostfixIncDec && (c == '(' || c == '[' || c == '`' || c == '.')) goesOn = false;
     }
     if (!goesOn) top.declaring = top.bindingNext = false;
   }

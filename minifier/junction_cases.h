@@ -204,6 +204,10 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"var a\n[b], c\n/1/ / a  b/", "var a\n[b],c/1/ / a  b/"},
            {"var a = b\n1, c\n/1/ / a  b/", "var a=b\n1,c/1/ / a  b/"},
            {"var a = () => b\n!c, d\n/1/ / a  b/", "var a=()=>b\n!c,d/1/ / a  b/"},
+           {"let [a] = b\n(c), d\n/ a  b/", "let[a]=b\n(c),d\n/ a  b/"},
+           {"var a = b++\n(c), d\n/1/ / a  b/", "var a=b++\n(c),d/1/ / a  b/"},
+           {"var a = b++\n[c], d\n/1/ / a  b/", "var a=b++\n[c],d/1/ / a  b/"},
+           {"var a = b++\n`t`, d\n/1/ / a  b/", "var a=b++\n`t`,d/1/ / a  b/"},
        }},
       {"import and export as names, which make no module",
        {
