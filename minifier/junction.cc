@@ -560,7 +560,8 @@ void Context::Name(std::string_view w, const char*, const char*) {
     case Word::Import: {
       // Where a statement starts in the text's own frame, a declaration, but
       // for «import(» and «import.meta»: the token after it tells (see
-      // BeforeToken). Elsewhere a property's name («{import: 1}»).
+      // BeforeToken). Elsewhere a call, «import.meta», or a property's name
+      // («{import: 1}»).
       const bool statement = stack_.size() == 1 && StatementStart();
       Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
@@ -1022,8 +1023,8 @@ bool NameIs(const char* p, const char* end, std::string_view word) {
 // the `in` or `of` of a head of for; after the end of a value, what begins a
 // statement and continues none (as for an arrow's expression body), and
 // after a postfix «++» what would call, index or tag it.
-// An `import` where a statement starts is a declaration unless a «(» follows
-// («import.meta» is a module's too). A module declaration ends, as far as a
+// An `import` where a statement starts is a declaration unless a «(» follows;
+// «import.meta», wherever it stands, is a module's too. A module declaration ends, as far as a
 // module's name goes, after an export that is no list and no «*», and after
 // an export list that no `from` follows.
 void Context::BeforeToken(const char* p, const char* end) {
@@ -1045,9 +1046,9 @@ void Context::BeforeToken(const char* p, const char* end) {
     }
     if (!goesOn) top.declaring = top.bindingNext = false;
   }
-  if (last_ == Last::Keyword && lastWord_ == Word::Import && importStatement_ && c != '(') {
-    module_ = true;
-    moduleDeclaration_ = c != '.';
+  if (last_ == Last::Keyword && lastWord_ == Word::Import) {
+    if (c == '.') module_ = true;  // «import.meta», wherever it stands
+    else if (importStatement_ && c != '(') module_ = moduleDeclaration_ = true;
   }
   if (moduleDeclaration_ && ((last_ == Last::Keyword && lastWord_ == Word::Export && c != '{' && c != '*') ||
                              (last_ == Last::CloseBrace && closed_ == Frame::ExportList && !NameIs(p, end, "from"))))

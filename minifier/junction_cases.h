@@ -220,6 +220,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"await / 1 /g", "await/ 1 /g", true},
            {"await/ /", "await/ /", true},
            {"import.meta.x; await / 1 /g", "import.meta.x;await/ 1 /g"},
+           {"if (a) { f(import.meta) } await / 1 /g", "if(a){f(import.meta)}await/ 1 /g"},
            {"await\n/ a  b/", "await\n/ a  b/", true},
            {"if (await / a  b/.test(c)) x()", "if(await/ a  b/.test(c))x()", true},
            {"a<!--b+\n/ a  b/", "a<!--b+/ a  b/", true},
