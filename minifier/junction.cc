@@ -1023,10 +1023,10 @@ bool NameIs(const char* p, const char* end, std::string_view word) {
 // the `in` or `of` of a head of for; after the end of a value, what begins a
 // statement and continues none (as for an arrow's expression body), and
 // after a postfix «++» what would call, index or tag it.
-// An `import` where a statement starts is a declaration unless a «(» follows;
-// «import.meta», wherever it stands, is a module's too. A module declaration ends, as far as a
-// module's name goes, after an export that is no list and no «*», and after
-// an export list that no `from` follows.
+// An `import` where a statement starts is a declaration unless a «(»
+// follows; «import.meta», wherever it stands, is a module's too. A module
+// declaration ends, as far as a module's name goes, after an export that is
+// no list and no «*», and after an export list that no `from` follows.
 void Context::BeforeToken(const char* p, const char* end) {
   const auto c = static_cast<unsigned char>(*p);
   const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
@@ -1034,10 +1034,11 @@ void Context::BeforeToken(const char* p, const char* end) {
   if (top.declaring && newline_) {
     bool goesOn = true;
     if (last_ == Last::Name && statementMayEnd_) {
-      goesOn = c == '=' || c == ',' || NameIs(p, end, "in") || NameIs(p, end, "of");
+      goesOn = c == '=' || c == ',' ||
+               (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                last_ == Last::CloseBrace || last_ == Last::PostfixIncDec) {
-      if (IsWordByte(c) || (c == '.' && IsDigit(c1)))
+      if (IsWordByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigit(c1)))
         goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
