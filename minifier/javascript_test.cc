@@ -251,6 +251,7 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
   struct Case {
     std::string text;
     bool cut;  // the pieces are kept
+    bool module = false;  // minified with UseModule
   };
   const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
   std::string many;
@@ -272,9 +273,14 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"async function f() {\n" + many + "x = `${await /'/}`;\n}\n", false},
       // `let` in a parenthesis that began in an earlier piece: it may declare or not.
       {"({ b/ }\n" + many + "let a\n/ /;\n", false},
+      // «<!--» in a module that an earlier piece showed to be one: code, as
+      // no later piece can tell alone; in one given as a module, in every piece.
+      {"export {};\n" + many + "x = a <!--b ||\n/ 1 /g;\n", false},
+      {many + "x = a <!--b ||\n/ 1 /g;\n" + many, true, true},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();
+    UseModule(c.module);
     UsePieces(4, 256);
     EXPECT_EQ(MinifyInPieces(c.text), c.cut) << c.text.substr(many.size(), 40);
     UsePieces(4, 256);
@@ -286,6 +292,7 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
     EXPECT_EQ(inPieces, ResultText()) << c.text.substr(many.size(), 40);
     EXPECT_EQ(diagnostics, Diagnostics().size());
     UsePieces(0);
+    UseModule(false);
   }
 }
 
