@@ -1021,8 +1021,9 @@ bool NameIs(const char* p, const char* end, std::string_view word) {
 // from the last one, where a semicolon is inserted («var a\n!b, c» declares
 // no `c`): after a name declared, anything but its value, another name or
 // the `in` or `of` of a head of for; after the end of a value, what begins a
-// statement and continues none (as for an arrow's expression body), and
-// after a postfix «++» what would call, index or tag it.
+// statement and continues none (as for an arrow's expression body), after
+// a postfix «++» what would call, index or tag it, and after an arrow's body
+// in braces anything but a «,».
 // An `import` where a statement starts is a declaration unless a «(»
 // follows; «import.meta», wherever it stands, is a module's too. A module
 // declaration ends, as far as a module's name goes, after an export that is
@@ -1042,8 +1043,10 @@ void Context::BeforeToken(const char* p, const char* end) {
         goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
-      // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»).
+      // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»), nor
+      // does an arrow function with a body in braces go on but with a «,».
       if (last_ == Last::PostfixIncDec && (c == '(' || c == '[' || c == '`' || c == '.')) goesOn = false;
+      if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) goesOn = c == ',';
     }
     if (!goesOn) top.declaring = top.bindingNext = false;
   }

@@ -208,6 +208,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"var a = b++\n(c), d\n/1/ / a  b/", "var a=b++\n(c),d/1/ / a  b/"},
            {"var a = b++\n[c], d\n/1/ / a  b/", "var a=b++\n[c],d/1/ / a  b/"},
            {"var a = b++\n`t`, d\n/1/ / a  b/", "var a=b++\n`t`,d/1/ / a  b/"},
+           {"var a = () => {}\n(b), z\n/1/ / a  b/", "var a=()=>{}\n(b),z/1/ / a  b/"},
+           {"let a = async () => {}\n+b, z\n/1/ / a  b/", "let a=async()=>{}\n+b,z/1/ / a  b/"},
        }},
       {"import and export as names, which make no module",
        {
