@@ -12,9 +12,7 @@ function trimwellPlugin(options = {}) {
     },
     renderChunk(code, chunk, outputOptions) {
       const sourceMap = !!(outputOptions && outputOptions.sourcemap);
-      // A chunk in the ES format is a module.
-      const module = !!outputOptions && outputOptions.format === 'es';
-      const result = trimwell.minify(code, { compact, legalComments, sourceMap, module, fileName: chunk.fileName });
+      const result = trimwell.minify(code, { compact, legalComments, sourceMap, fileName: chunk.fileName });
       for (const d of result.diagnostics) {
         const message = trimwell.formatDiagnostic(d);
         if (d.severity === 'error') this.error(message);

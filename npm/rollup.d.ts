@@ -6,5 +6,5 @@ export interface TrimwellPluginOptions {
   legalComments?: MinifyOptions['legalComments'];
 }
 
-/** Minifies each chunk in renderChunk, as a module in the ES format; its map follows output.sourcemap. */
+/** Minifies each chunk in renderChunk; its map follows output.sourcemap. */
 export default function trimwell(options?: TrimwellPluginOptions): Plugin;

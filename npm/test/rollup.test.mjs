@@ -12,9 +12,9 @@ import { npmRoot } from './helpers.mjs';
 
 const input = path.join(npmRoot, 'test', 'fixture', 'main.js');
 
-async function build(plugins, format = 'es') {
+async function build(plugins) {
   const bundle = await rollup({ input, plugins });
-  const { output } = await bundle.generate({ format, sourcemap: true, sourcemapExcludeSources: false });
+  const { output } = await bundle.generate({ format: 'es', sourcemap: true, sourcemapExcludeSources: false });
   await bundle.close();
   return output[0];
 }
@@ -34,16 +34,6 @@ test('the plugin minifies each chunk, and Rollup chains its source map', async (
     (text, source) => homes[text] === undefined || homes[text] === path.basename(source), true);
   assert.ok(tokens > 40, `${tokens} tokens`);
   assert.deepEqual(problems, []);
-});
-
-test('a chunk in the ES format is minified as a module, one in another format as a script', async () => {
-  // «await / 1 /g» holds a regular expression in a module, and divides in a script.
-  const tail = { name: 'tail', renderChunk: (code) => code + '\nawait / 1 /g;\n' };
-  for (const [format, type] of [['es', 'module'], ['cjs', 'script']]) {
-    const plain = await build([tail], format);
-    const minified = await build([tail, trimwell()], format);
-    assert.equal(firstDifference(parse(minified.code, type).ast, parse(plain.code, type).ast), null, format);
-  }
 });
 
 test('a mistake in a chunk fails the build with its position', async () => {
