@@ -932,8 +932,8 @@ std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
   thread_local Context context;  // its stack's room is kept from one template to the next
   context.Reset();
   const std::size_t end = context.TemplateEnd(text, open);
-  // Read again, inside the function around, where that can change it.
-  if (!context.MetYieldOrAwait() || !around) return end;
+  // Read again, inside the function around (and the module), where that can change it.
+  if (!(context.MetYieldOrAwait() || context.MetHtmlComment()) || !around) return end;
   context.Reset();
   context.TakeFunctionOf(around());
   return context.TemplateEnd(text, open);

@@ -160,9 +160,12 @@ class Context {
   // an import or export declaration read, or ReadsModule. A piece that has
   // read neither cannot tell: the answer is doubtful there.
   bool HtmlComments() {
+    metHtmlComment_ = true;
     doubtful_ |= partial_ && !module_;
     return !module_;
   }
+  // Whether an HTML-like comment was met, which a module reads as code.
+  bool MetHtmlComment() const { return metHtmlComment_; }
   void Read(std::string_view text);
   // Whether a "/" after the tokens read opens a regular expression;
   // `lineBreak`: one stands between them and the "/".
@@ -286,6 +289,7 @@ class Context {
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
   bool metYieldOrAwait_ = false;
+  bool metHtmlComment_ = false;
   bool arrowExprOpened_ = false;  // for the last token, an «=>»: its expression body's frame is open
   // The last token is a name after which a statement may end (one that var,
   // let or const declares, the label of break or continue): a "/" after it
@@ -367,7 +371,8 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 // The end (past the closing backtick) of the template literal whose opening
 // backtick is text[open], with the code in its ${ } read as the context reads
 // code; npos when it does not close. A `yield` or `await` in it reads as in
-// the function that the context `around` gives, where there is one.
+// the function that the context `around` gives, where there is one, and an
+// HTML-like comment as in a script or a module, as `around` is one.
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
                                const std::function<Context&()>& around = {});
 

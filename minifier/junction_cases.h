@@ -228,6 +228,8 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"a<!--b+\n/ a  b/", "a<!--b+/ a  b/", true},
            {"x = a\n<!--b\n+ / a  b/", "x=a<!--b\n+/ a  b/", true},
            {"x = a<!--b+`c\nd`", "x=a<!--b+`c\nd`", true},
+           {"x = `${a <!--b}` + / c  d/", "x=`${a <!--b}`+/ c  d/", true},
+           {"export {}; x = `${a <!--b}` + / c  d/", "export{};x=`${a <!--b}`+/ c  d/"},
            {"export{}\na<!--b+\n/ a  b/", "export{}\na<!--b+/ a  b/"},
            {"import \"m\"\nx = a<!--b+`c\nd`", "import\"m\"\nx=a<!--b+`c\nd`"},
            {"export {}; x = 1 <!--b ||\n/ a  b/.test(d)", "export{};x=1<!--b||/ a  b/.test(d)"},
