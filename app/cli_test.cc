@@ -173,6 +173,32 @@ TEST_F(CommandLine, DashMinifiesStandardInput) {
       << err_.str();
 }
 
+// A file named .mjs is a module, whose `await` at the top is a keyword;
+// any other, and standard input, a script, where it is a name («await / 1
+// /g» divides in a script and is a regular expression in a module).
+TEST_F(CommandLine, MjsFilesAreModules) {
+  const struct {
+    std::string source, target, code;
+  } rows[] = {
+      {"app.mjs", "app.min.mjs", "await/ 1 /g"},
+      {"lib/x.y.mjs", "lib/x.min.y.mjs", "await/ 1 /g"},
+      {"app.js", "app.min.js", "await/1/g"},
+      {"app.cjs", "app.min.cjs", "await/1/g"},
+  };
+  fs::create_directories("lib");
+  for (const auto& row : rows) {
+    Put(row.source, "await / 1 /g");
+    EXPECT_EQ(Run({row.source}), kExitOk) << row.source;
+    EXPECT_EQ(Get(row.target), row.code) << row.source;
+  }
+  EXPECT_EQ(Run({"-"}, "await / 1 /g"), kExitOk);
+  EXPECT_EQ(out_.str(), "await/1/g");
+  // A module's «<!--» is code: a template on its line stays one.
+  Put("t.mjs", "x = a<!--b+`c\nd`");
+  EXPECT_EQ(Run({"t.mjs"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("t.min.mjs"), "x=a<!--b+`c\nd`");
+}
+
 TEST_F(CommandLine, HelpAndVersion) {
   for (const char* flag : {"-h", "--help"}) {
     EXPECT_EQ(Run({flag, "gone.js"}), kExitOk);

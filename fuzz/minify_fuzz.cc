@@ -107,6 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UsePlainRuns(true);
   UseLegalComments(LegalComments::None);
   Check(ResultText() == kept, "with legal comments kept, word by word gave another output");
+  // Read as a module: the paths agree there too.
+  UseModule(true);
+  RunJavaScript(text, "fuzz.js");
+  const std::string module = ResultText();
+  UsePlainRuns(false);
+  RunJavaScript(text, "fuzz.js");
+  UsePlainRuns(true);
+  Check(ResultText() == module, "as a module, word by word gave another output");
+  UseLookBack(false);
+  RunJavaScript(text, "fuzz.js");
+  UseLookBack(true);
+  Check(ResultText() == module, "as a module, reading the context back instead of a look back gave another output");
+  UseModule(false);
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   UsePieces(3, 8);
   JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks

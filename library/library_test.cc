@@ -50,6 +50,29 @@ TEST(Library, OptionsReachTheEngine) {
   }
 }
 
+// The module option: a module's `await` at the top is a keyword, and its
+// «<!--» begins no comment; a file named .mjs is a module without it.
+TEST(Library, ModuleOption) {
+  const struct {
+    std::string text, script, module;
+  } rows[] = {
+      {"await / 1 /g", "await/1/g", "await/ 1 /g"},
+      {"x = a <!--b ||\n/ 1 /g", "x=a<!--b ||\n/1/g", "x=a<!--b||/ 1 /g"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(trimwell::Minify(row.text, {}).code, row.script) << row.text;
+    EXPECT_EQ(trimwell::Minify(row.text, {.module = true}).code, row.module) << row.text;
+    trimwell_options o;
+    trimwell_options_init(&o);
+    EXPECT_EQ(o.module, 0);
+    o.module = 1;
+    trimwell_result* r = trimwell_minify(row.text.data(), row.text.size(), &o);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->code, r->code_size), row.module) << row.text;
+    trimwell_result_free(r);
+  }
+}
+
 TEST(Library, SourceMapsSeparateOrInline) {
   trimwell::Options o;
   o.fileName = "in.js";
@@ -131,6 +154,14 @@ TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   const trimwell::FileResult text = trimwell::MinifyToFile("let  b = 3", "typed.min.js", {.fileName = "<typed>"});
   EXPECT_TRUE(text.written);
   EXPECT_EQ(Get("typed.min.js"), "let b=3");
+
+  // A file named .mjs is a module.
+  Put("m.mjs", "await / 1 /g");
+  Put("s.js", "await / 1 /g");
+  EXPECT_TRUE(trimwell::MinifyFile("m.mjs").written);
+  EXPECT_TRUE(trimwell::MinifyFile("s.js").written);
+  EXPECT_EQ(Get("m.min.mjs"), "await/ 1 /g");
+  EXPECT_EQ(Get("s.min.js"), "await/1/g");
 }
 
 // The library writes only what the command line would: no target that is

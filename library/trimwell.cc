@@ -46,10 +46,16 @@ static_assert(static_cast<int>(::LegalComments::None) == TRIMWELL_LEGAL_NONE &&
               static_cast<int>(::LegalComments::Inline) == TRIMWELL_LEGAL_INLINE &&
               static_cast<int>(::LegalComments::Eof) == TRIMWELL_LEGAL_EOF);
 
+// Whether the file `source` is a module by its name: «app.mjs».
+bool ModuleByName(const std::string& source) {
+  return source.size() >= 4 && source.compare(source.size() - 4, 4, ".mjs") == 0;
+}
+
 // The thread's settings for one call.
 void Apply(const Options& o) {
   Register();
   UseCompact(o.compact);
+  UseModule(o.module);
   UseOutputLimit(o.maxOutput);
   UseLegalComments(static_cast<::LegalComments>(o.legalComments));
   UseSourceMaps(o.sourceMap == SourceMap::Inline     ? SourceMaps::Inline
@@ -83,6 +89,7 @@ FileResult ToFile(const std::string_view* text, const std::string& source, std::
   if (r.target.empty()) r.diagnostics.push_back(Failure("bad argument: no target file"));
   if (!r.diagnostics.empty()) return r;
   Apply(o);
+  if (text == nullptr && ModuleByName(source)) UseModule(true);
   IncludedFiles().clear();
   try {
     if (text == nullptr) {

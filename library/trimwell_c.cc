@@ -34,6 +34,7 @@ trimwell::Options FromC(const trimwell_options* c) {
   o.maxOutput = c->max_output;
   o.threads = c->threads;
   o.makeFolders = c->make_folders != 0;
+  o.module = c->module != 0;
   return o;
 }
 
@@ -95,6 +96,7 @@ void trimwell_options_init(trimwell_options* options) {
   options->max_output = o.maxOutput;
   options->threads = o.threads;
   options->make_folders = o.makeFolders;
+  options->module = o.module;
 }
 
 trimwell_result* trimwell_minify(const char* code, size_t size, const trimwell_options* options) {

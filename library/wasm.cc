@@ -11,7 +11,7 @@ static_assert(offsetof(trimwell_options, compact) == 0 && offsetof(trimwell_opti
               offsetof(trimwell_options, file_name) == 16 && offsetof(trimwell_options, includes) == 20 &&
               offsetof(trimwell_options, include_folder) == 24 && offsetof(trimwell_options, max_output) == 28 &&
               offsetof(trimwell_options, threads) == 32 && offsetof(trimwell_options, make_folders) == 36 &&
-              sizeof(trimwell_options) == 40);
+              offsetof(trimwell_options, module) == 40 && sizeof(trimwell_options) == 44);
 static_assert(offsetof(trimwell_result, ok) == 0 && offsetof(trimwell_result, code) == 4 &&
               offsetof(trimwell_result, code_size) == 8 && offsetof(trimwell_result, map) == 12 &&
               offsetof(trimwell_result, map_size) == 16 && offsetof(trimwell_result, diagnostics) == 20 &&

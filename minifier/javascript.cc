@@ -69,6 +69,7 @@ void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }
 void UseGapWindows(bool on) { ThisThread.GapWindows = on; }
 void UseLookBack(bool on) { ThisThread.LookBack = on; }
 void UseCompact(bool on) { ThisThread.Compact = on; }
+void UseModule(bool on) { ThisThread.Module = on; }
 void UseIncludes(bool on) { ThisThread.Includes = on; }
 void UseMakeFolders(bool on) { ThisThread.MakeFolders = on; }
 void UsePieces(unsigned threads, std::size_t pieceBytes) {
@@ -208,6 +209,7 @@ void JsBegin(std::int32_t) {
     ReserveLarge(frame->Output, frame->Text.size() + 16);
   }
   if (ThisThread.InPieces && ThisThread.PieceInside && frame->Parent == nullptr) frame->context.StartsInside();
+  if (ThisThread.Module) frame->context.ReadsModule();
   CurrentState = frame;
 }
 

@@ -184,6 +184,7 @@ struct MinifierThreadState {
   bool GapWindows = true;
   bool LookBack = true;
   bool Compact = false;
+  bool Module = false;
   bool Includes = true;
   bool MakeFolders = false;  // WriteLastRun makes the target's missing folders
 };
@@ -238,6 +239,10 @@ void UseLookBack(bool on);
 // where a comment stood but to keep tokens apart. It takes every word from
 // the engine and the context, in one run: several times slower.
 void UseCompact(bool on);
+// Whether the texts are modules (off by default: each is read as a script
+// until an import or export declaration in it says otherwise): `await` is a
+// keyword at the top, and «<!--» begins no comment.
+void UseModule(bool on);
 // How many threads may minify one large text in pieces (0: one per core,
 // 1: none), and the least size of a piece; tests make pieces small.
 void UsePieces(unsigned threads, std::size_t pieceBytes = std::size_t{1} << 20);

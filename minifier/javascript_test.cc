@@ -26,7 +26,16 @@ TEST_F(InFolder, IncludeDirectiveTable) {
       {"a;\n$_INCLUDE_FILE_$ lib\nb();\n", "a;function f(x){return x*2;}\rb();"},
       {"$_INCLUDE_FILE_$ nosuch\nx", "\rx"},
       {"$_INCLUDE_FILE_$ \"x\";", "\rx\";"},
-      {"a $_INCLUDE_FILE_$", "a"},
+      // Where no file name follows it, the directive is the name it spells:
+      // at the end, before a punctuator that goes on from a name, after a «.».
+      {"a $_INCLUDE_FILE_$", "a $_INCLUDE_FILE_$"},
+      {"x = $_INCLUDE_FILE_$", "x=$_INCLUDE_FILE_$"},
+      {"a.$_INCLUDE_FILE_$ = 1", "a.$_INCLUDE_FILE_$=1"},
+      {"a?.$_INCLUDE_FILE_$ lib", "a?.$_INCLUDE_FILE_$ lib"},
+      {"f($_INCLUDE_FILE_$, $_INCLUDE_FILE_$[0]) ;", "f($_INCLUDE_FILE_$,$_INCLUDE_FILE_$[0]);"},
+      {"$_INCLUDE_FILE_$.x = $_INCLUDE_FILE_$ + 1", "$_INCLUDE_FILE_$.x=$_INCLUDE_FILE_$+1"},
+      {"y = $_INCLUDE_FILE_$ `t` != $_INCLUDE_FILE_$ ? {} : 1", "y=$_INCLUDE_FILE_$`t`!=$_INCLUDE_FILE_$?{}:1"},
+      {"$_INCLUDE_FILE_$ = 1;\n$_INCLUDE_FILE_$ lib", "$_INCLUDE_FILE_$=1;function f(x){return x*2;}\r"},
       {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util"},
       {"$_INCLUDE_FILE_$ lib $_INCLUDE_FILE_$ lib", "function f(x){return x*2;}\rfunction f(x){return x*2;}\r"},
       // The line break that the junction needs stays on either side.
@@ -60,6 +69,7 @@ TEST_F(InFolder, IncludeAmongPlainCode) {
       "s = '$_INCLUDE_FILE_$ lib';\n",   "// $_INCLUDE_FILE_$ lib\n",     "/* c */ $_INCLUDE_FILE_$ lib\n",
       "$_INCLUDE_FILE_$ nosuch\n",       "a = b\n$_INCLUDE_FILE_$ lib\n(c)", "x = $_INCLUDE_FILE_$",
       "x = 2$_INCLUDE_FILE_$ lib\n",    "x = a1$_INCLUDE_FILE_$ lib\n",  "x = 1e+$_INCLUDE_FILE_$ lib\n",
+      "a.$_INCLUDE_FILE_$ = 1;\n",      "f($_INCLUDE_FILE_$) + $_INCLUDE_FILE_$.x;\n",
   };
   for (const char* context : contexts) {
     for (std::size_t k = 0; k < 64; ++k) {
@@ -241,6 +251,7 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
   struct Case {
     std::string text;
     bool cut;  // the pieces are kept
+    bool module = false;  // minified with UseModule
   };
   const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
   std::string many;
@@ -262,9 +273,14 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"async function f() {\n" + many + "x = `${await /'/}`;\n}\n", false},
       // `let` in a parenthesis that began in an earlier piece: it may declare or not.
       {"({ b/ }\n" + many + "let a\n/ /;\n", false},
+      // «<!--» in a module that an earlier piece showed to be one: code, as
+      // no later piece can tell alone; in one given as a module, in every piece.
+      {"export {};\n" + many + "x = a <!--b ||\n/ 1 /g;\n", false},
+      {many + "x = a <!--b ||\n/ 1 /g;\n" + many, true, true},
   };
   for (const Case& c : cases) {
     RegisterJavaScript();
+    UseModule(c.module);
     UsePieces(4, 256);
     EXPECT_EQ(MinifyInPieces(c.text), c.cut) << c.text.substr(many.size(), 40);
     UsePieces(4, 256);
@@ -276,6 +292,7 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
     EXPECT_EQ(inPieces, ResultText()) << c.text.substr(many.size(), 40);
     EXPECT_EQ(diagnostics, Diagnostics().size());
     UsePieces(0);
+    UseModule(false);
   }
 }
 

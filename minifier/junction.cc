@@ -274,7 +274,15 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   bool afterSlash = false;
   const std::string_view word = out.WordBefore(i, buffer, afterSlash);
   if (afterSlash) return RegexAfter::Ask;
-  return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
+  if (word == "import") return RegexAfter::Yes;
+  if (word != "from") return RegexAfter::No;
+  // Right after `from`, a string names a module (no other valid text has
+  // one there); after a line break, whether that `from` is a module
+  // declaration's («import x from\n"m"») or a name's («var from\n""»), only
+  // the context tells.
+  for (std::size_t k = i; k > 0 && out[k - 1] <= 32; --k)
+    if (out[k - 1] == '\n' || out[k - 1] == '\r') return RegexAfter::Ask;
+  return RegexAfter::Yes;
 }
 
 RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
@@ -429,12 +437,13 @@ void Context::Token(Last kind, bool exprAllowed) {
   newline_ = false;
   lastWord_ = Word::Name;
   afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
+  moduleNameEnd_ = attributesNext_ = false;
   lastDoubtful_ = false;
   statementMayEnd_ = false;
   arrowExprOpened_ = false;
 }
 
-void Context::Name(std::string_view w, const char* p, const char* end) {
+void Context::Name(std::string_view w, const char*, const char*) {
   if (last_ == Last::Dot) {  // «a.if», «a?.of»: a property
     Token(Last::Name, false);
     return;
@@ -462,15 +471,6 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     Token(Last::Name, true);
     statementMayEnd_ = true;
     return;
-  }
-  if (top.declaring && newline_ && nameLike) {
-    switch (last_) {  // a name after one that ends an expression: a semicolon was inserted
-      case Last::Name: case Last::Operand: case Last::CloseParen: case Last::CloseBrace: case Last::PostfixIncDec:
-        top.declaring = false;
-        break;
-      default:
-        break;
-    }
   }
   switch (k) {
     case Word::Name: case Word::Static: case Word::From: {
@@ -558,16 +558,20 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       return;
     }
     case Word::Import: {
-      // A declaration, but for «import(» and «import.meta».
-      const char* q = p;
-      while (q < end && static_cast<unsigned char>(*q) <= 32) ++q;
-      if (q == end || (*q != '(' && *q != '.')) module_ = true;
+      // Where a statement starts in the text's own frame, a declaration, but
+      // for «import(» and «import.meta»: the token after it tells (see
+      // BeforeToken). Elsewhere a call, «import.meta», or a property's name
+      // («{import: 1}»).
+      const bool statement = stack_.size() == 1 && StatementStart();
       Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
+      importStatement_ = statement;
       return;
     }
     case Word::Export:
-      module_ = true;
+      // A declaration where a statement starts in the text's own frame;
+      // elsewhere a property's name («{export: 1}», «class { export() {} }»).
+      if (stack_.size() == 1 && StatementStart()) module_ = moduleDeclaration_ = true;
       Token(Last::Keyword, IsRegexKeyword(w));
       lastWord_ = k;
       return;
@@ -579,11 +583,14 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       Token(Last::Keyword, IsRegexKeyword(w));
       afterExtends_ = true;
       return;
-    default:  // Head, Control, BlockNext, Restricted, Default, Keyword
+    default: {  // Head, Control, BlockNext, Restricted, Default, Keyword
       // After `return`, `typeof`, `else`, ... an operand may start; after
       // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
       // is valid there (keywords.h decides for both).
+      // A `with` right after a module's name begins its attributes.
+      const bool attributes = moduleNameEnd_ && w == "with";
       Token(Last::Keyword, IsRegexKeyword(w));
+      attributesNext_ = attributes;
       lastWord_ = k;
       if (k != Word::Keyword) top.declaring = false;  // another statement
       if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
@@ -591,6 +598,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       // regular expression («break l\n/re/»).
       if (k == Word::Restricted && (w == "break" || w == "continue")) breakLabelNext_ = true;
       return;
+    }
   }
 }
 
@@ -647,8 +655,8 @@ void Context::OpenBrace() {
     if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
-  } else if (last_ == Last::Keyword && lastWord_ == Word::Export) {
-    o.frame = Frame::ExportList;
+  } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || attributesNext_) {
+    o.frame = Frame::ExportList;  // an export list, or an import's attributes
   } else if (last_ == Last::Keyword && lastWord_ == Word::Control) {
     o.frame = Frame::Block;  // «catch {», with no binding
   } else if (last_ == Last::CloseParen && InStatements()) {
@@ -702,7 +710,7 @@ void Context::Punctuator(const char*& p, const char* end) {
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
   top.bindingNext = false;  // a pattern or a value, not a name declared
-  if (afterLet_ && c == '{') top.declaring = true;  // «let {a} = b, c»
+  if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
   switch (c) {
     case '(':
       ++p;
@@ -735,6 +743,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       top.ternaries = 0;
       top.elementStar = top.elementAsync = false;
       top.declaring = false;
+      moduleDeclaration_ = false;
       Token(InStatements() ? Last::Statement : Last::Punct, true);
       return;
     case ',':
@@ -794,7 +803,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       Token(Last::Punct, true);
       return;
     case '<':
-      if (HtmlCommentAt(p, end, false)) {  // a comment to the end of the line, as in a script
+      if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
         SkipLine(p, end);
         return;
       }
@@ -802,7 +811,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       Token(Last::Punct, true);
       return;
     case '+': case '-':
-      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start)) {
+      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
         SkipLine(p, end);
         return;
       }
@@ -923,8 +932,8 @@ std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
   thread_local Context context;  // its stack's room is kept from one template to the next
   context.Reset();
   const std::size_t end = context.TemplateEnd(text, open);
-  // Read again, inside the function around, where that can change it.
-  if (!context.MetYieldOrAwait() || !around) return end;
+  // Read again, inside the function around (and the module), where that can change it.
+  if (!(context.MetYieldOrAwait() || context.MetHtmlComment()) || !around) return end;
   context.Reset();
   context.TakeFunctionOf(around());
   return context.TemplateEnd(text, open);
@@ -996,6 +1005,60 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
   }
 }
 
+namespace {
+
+// Is the name at p, as far as the text goes, `word`?
+bool NameIs(const char* p, const char* end, std::string_view word) {
+  const char* q = p;
+  while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+  return std::string_view(p, static_cast<std::size_t>(q - p)) == word;
+}
+
+}  // namespace
+
+// Before the token at `p`, what it tells of those before it.
+// A declaration list ends at a line break before a token that cannot go on
+// from the last one, where a semicolon is inserted («var a\n!b, c» declares
+// no `c`): after a name declared, anything but its value, another name or
+// the `in` or `of` of a head of for; after the end of a value, what begins a
+// statement and continues none (as for an arrow's expression body), after
+// a postfix «++» what would call, index or tag it, and after an arrow's body
+// in braces anything but a «,».
+// An `import` where a statement starts is a declaration unless a «(»
+// follows; «import.meta», wherever it stands, is a module's too. A module
+// declaration ends, as far as a module's name goes, after an export that is
+// no list and no «*», and after an export list that no `from` follows.
+void Context::BeforeToken(const char* p, const char* end) {
+  const auto c = static_cast<unsigned char>(*p);
+  const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+  Open& top = stack_.back();
+  if (top.declaring && newline_) {
+    bool goesOn = true;
+    if (last_ == Last::Name && statementMayEnd_) {
+      goesOn = c == '=' || c == ',' ||
+               (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
+    } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+               last_ == Last::CloseBrace || last_ == Last::PostfixIncDec) {
+      if (IsWordByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigit(c1)))
+        goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
+      else
+        goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
+      // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»), nor
+      // does an arrow function with a body in braces go on but with a «,».
+      if (last_ == Last::PostfixIncDec && (c == '(' || c == '[' || c == '`' || c == '.')) goesOn = false;
+      if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) goesOn = c == ',';
+    }
+    if (!goesOn) top.declaring = top.bindingNext = false;
+  }
+  if (last_ == Last::Keyword && lastWord_ == Word::Import) {
+    if (c == '.') module_ = true;  // «import.meta», wherever it stands
+    else if (importStatement_ && c != '(') module_ = moduleDeclaration_ = true;
+  }
+  if (moduleDeclaration_ && ((last_ == Last::Keyword && lastWord_ == Word::Export && c != '{' && c != '*') ||
+                             (last_ == Last::CloseBrace && closed_ == Frame::ExportList && !NameIs(p, end, "from"))))
+    moduleDeclaration_ = false;
+}
+
 // Reads one token, or the white space or comment at p.
 void Context::Step(const char*& p, const char* end) {
   {
@@ -1015,6 +1078,7 @@ void Context::Step(const char*& p, const char* end) {
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
     if (c != '/' || (c1 != '/' && c1 != '*')) ArrowExpressionEdge(p, end);
+    if (c != '/' || (c1 != '/' && c1 != '*')) BeforeToken(p, end);
     if (c == '/') {
       const char* const start = p;
       if (c1 == '/') {  // a line comment, to its line break
@@ -1088,10 +1152,15 @@ void Context::Step(const char*& p, const char* end) {
         return;
       }
       ++p;
-      // A module's name ends its declaration («import x from "m"\n/re/»).
-      const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From) ||
+      // A module's name ends its declaration («import x from "m"\n/re/»),
+      // but for the attributes that may follow it («with { type: "json" }»).
+      // After a `from` of no module declaration it is an operand («var
+      // from\n""»).
+      const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
                               (last_ == Last::Keyword && lastWord_ == Word::Import);
+      if (moduleName) moduleDeclaration_ = false;
       Token(moduleName ? Last::Statement : Last::Operand, moduleName);
+      moduleNameEnd_ = moduleName;
       return;
     }
     if (c == '`') {

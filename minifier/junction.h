@@ -151,6 +151,21 @@ class Context {
   // A closer with no opener in the piece, or a `yield` or `await` with no
   // function around it in the piece, makes the answers doubtful.
   void StartsInside() { partial_ = true; }
+  // For the text of a module, as the caller knows it (an .mjs file): `await`
+  // is a keyword at the top, and «<!--» and «-->» are operators, from the
+  // start (see HtmlComments).
+  void ReadsModule() { module_ = true; }
+  // Whether an HTML-like comment («<!--», «-->» at a line's start) may begin
+  // after the tokens read: in a script; not in a module, known as one from
+  // an import or export declaration read, or ReadsModule. A piece that has
+  // read neither cannot tell: the answer is doubtful there.
+  bool HtmlComments() {
+    metHtmlComment_ = true;
+    doubtful_ |= partial_ && !module_;
+    return !module_;
+  }
+  // Whether an HTML-like comment was met, which a module reads as code.
+  bool MetHtmlComment() const { return metHtmlComment_; }
   void Read(std::string_view text);
   // Whether a "/" after the tokens read opens a regular expression;
   // `lineBreak`: one stands between them and the "/".
@@ -191,7 +206,7 @@ class Context {
     ClassDecl,     // a class declaration's body
     ClassExpr,     // a class expression's body
     Object,        // an object literal, or braces in an expression (import, patterns)
-    ExportList,    // «export { a, b }»: a semicolon may be inserted after it
+    ExportList,    // «export { a, b }», «import "m" with { type: "json" }»: a semicolon may be inserted after it
     Paren,         // a parenthesis in an expression: a call, a group
     Head,          // the head of if, while, with, switch, catch
     ForHead,       // the head of for: `of` may be a keyword
@@ -257,6 +272,7 @@ class Context {
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
+  void BeforeToken(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
   void Name(std::string_view name, const char* p, const char* end);
   void Punctuator(const char*& p, const char* end);
@@ -273,6 +289,7 @@ class Context {
   bool exprAllowed_ = true;
   bool newline_ = false;        // a line break before the token being read
   bool metYieldOrAwait_ = false;
+  bool metHtmlComment_ = false;
   bool arrowExprOpened_ = false;  // for the last token, an «=>»: its expression body's frame is open
   // The last token is a name after which a statement may end (one that var,
   // let or const declares, the label of break or continue): a "/" after it
@@ -292,6 +309,10 @@ class Context {
   const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
   std::string tail_;                  // ... kept to be read again with the next text
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
+  bool importStatement_ = false;  // the last token is an `import` where a statement starts
+  bool moduleDeclaration_ = false;  // in an import or export declaration that may name a module
+  bool moduleNameEnd_ = false;    // the last token is a module's name
+  bool attributesNext_ = false;   // the last token is the `with` of a module's attributes
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word
   Frame closed_ = Frame::Block;  // what the last closer closed
@@ -329,7 +350,8 @@ inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from
 
 // After the string or template literal that `written` and then `held` end
 // with: Yes after the name of a module («import x from "m"\n/re/», where a
-// semicolon is inserted), No after any other.
+// semicolon is inserted), No after any other; Ask where a line break
+// stands between a `from` and the string («var from\n""»).
 RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held);
 
 // Does the output, `written` and then `held`, end with a decimal integer
@@ -349,7 +371,8 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 // The end (past the closing backtick) of the template literal whose opening
 // backtick is text[open], with the code in its ${ } read as the context reads
 // code; npos when it does not close. A `yield` or `await` in it reads as in
-// the function that the context `around` gives, where there is one.
+// the function that the context `around` gives, where there is one, and an
+// HTML-like comment as in a script or a module, as `around` is one.
 std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
                                const std::function<Context&()>& around = {});
 

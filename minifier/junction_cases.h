@@ -2,7 +2,8 @@
 // and the output it must give. Every input is a valid program; the word
 // rules' test checks the outputs on every path, and tests/junction_cases
 // hands the rows to acorn, which checks that each output is the same
-// program as its input.
+// program as its input. A row marked `module` is minified with UseModule
+// and parsed as a module; any other as a script where it parses as one.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,7 @@
 struct JunctionCase {
   std::string_view input;
   std::string_view output;
+  bool module = false;
 };
 
 struct JunctionClass {
@@ -205,6 +207,56 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"export default function () {}\n/ a b/.test(c)", "export default function(){}\n/ a b/.test(c)"},
            {"export default class {}\n(a)", "export default class{}\n(a)"},
            {"x = 'a' / 2 / b; y = \"from\" / 3 / c", "x='a'/2/b;y=\"from\"/3/c"},
+           // A `from` of no module declaration, and import attributes.
+           {"var from\n\"\"\n/1/ / a  b/", "var from\n\"\"/1/ / a  b/"},
+           {"var from\n'a'\n/1/ / a  b/", "var from\n'a'/1/ / a  b/"},
+           {"let a; export { a }\nvar from\n\"\"\n/1/ / a  b/", "let a;export{a}\nvar from\n\"\"/1/ / a  b/"},
+           {"export default from\n\"\"\n/1/ / a  b/", "export default from\n\"\"/1/ / a  b/"},
+           {"import \"m\" with { type: \"json\" }\n/ a  b/", "import\"m\"with{type:\"json\"}\n/ a  b/"},
+           {"import x from \"m\" with {}\n/ a  b/g", "import x from\"m\"with{}\n/ a  b/g"},
+           {"export * from \"m\" with { type: \"json\" }\n/ a  b/", "export*from\"m\"with{type:\"json\"}\n/ a  b/"},
+       }},
+      {"a declaration list that a semicolon inserted at a line break ends",
+       {
+           {"var a\n!b, c\n/1/ / a  b/", "var a\n!b,c/1/ / a  b/"},
+           {"var a = b\nthis, c\n/1/ / a  b/", "var a=b\nthis,c/1/ / a  b/"},
+           {"let a\n'a', c\n/1/ / a  b/", "let a\n'a',c/1/ / a  b/"},
+           {"var a = 1\n++b, c\n/1/ / a  b/", "var a=1\n++b,c/1/ / a  b/"},
+           {"const a = f()\n~b, c\n/1/ / a  b/", "const a=f()\n~b,c/1/ / a  b/"},
+           {"var a\n/1/, c\n/1/ / a  b/", "var a\n/1/,c/1/ / a  b/"},
+           {"var a = {}\nnew B, c\n/1/ / a  b/", "var a={}\nnew B,c/1/ / a  b/"},
+           {"var a\n[b], c\n/1/ / a  b/", "var a\n[b],c/1/ / a  b/"},
+           {"var a = b\n1, c\n/1/ / a  b/", "var a=b\n1,c/1/ / a  b/"},
+           {"var a = () => b\n!c, d\n/1/ / a  b/", "var a=()=>b\n!c,d/1/ / a  b/"},
+           {"let [a] = b\n(c), d\n/ a  b/", "let[a]=b\n(c),d\n/ a  b/"},
+           {"var a = b++\n(c), d\n/1/ / a  b/", "var a=b++\n(c),d/1/ / a  b/"},
+           {"var a = b++\n[c], d\n/1/ / a  b/", "var a=b++\n[c],d/1/ / a  b/"},
+           {"var a = b++\n`t`, d\n/1/ / a  b/", "var a=b++\n`t`,d/1/ / a  b/"},
+           {"var a = () => {}\n(b), z\n/1/ / a  b/", "var a=()=>{}\n(b),z/1/ / a  b/"},
+           {"let a = async () => {}\n+b, z\n/1/ / a  b/", "let a=async()=>{}\n+b,z/1/ / a  b/"},
+       }},
+      {"import and export as names, which make no module",
+       {
+           {"({export: 1}); await/1/ / a  b/", "({export:1});await/1/ / a  b/"},
+           {"class A { import() {} export() {} }\nawait/1/ / a  b/", "class A{import(){}export(){}}\nawait/1/ / a  b/"},
+           {"x = {import: 1, export: 2}.import; await/1/ / a  b/", "x={import:1,export:2}.import;await/1/ / a  b/"},
+       }},
+      {"modules: await is a keyword at the top, and HTML-like comments are operators",
+       {
+           {"await / 1 /g", "await/ 1 /g", true},
+           {"await/ /", "await/ /", true},
+           {"import.meta.x; await / 1 /g", "import.meta.x;await/ 1 /g"},
+           {"if (a) { f(import.meta) } await / 1 /g", "if(a){f(import.meta)}await/ 1 /g"},
+           {"await\n/ a  b/", "await\n/ a  b/", true},
+           {"if (await / a  b/.test(c)) x()", "if(await/ a  b/.test(c))x()", true},
+           {"a<!--b+\n/ a  b/", "a<!--b+/ a  b/", true},
+           {"x = a\n<!--b\n+ / a  b/", "x=a<!--b\n+/ a  b/", true},
+           {"x = a<!--b+`c\nd`", "x=a<!--b+`c\nd`", true},
+           {"x = `${a <!--b}` + / c  d/", "x=`${a <!--b}`+/ c  d/", true},
+           {"export {}; x = `${a <!--b}` + / c  d/", "export{};x=`${a <!--b}`+/ c  d/"},
+           {"export{}\na<!--b+\n/ a  b/", "export{}\na<!--b+/ a  b/"},
+           {"import \"m\"\nx = a<!--b+`c\nd`", "import\"m\"\nx=a<!--b+`c\nd`"},
+           {"export {}; x = 1 <!--b ||\n/ a  b/.test(d)", "export{};x=1<!--b||/ a  b/.test(d)"},
        }},
       {"HTML-like comments, which scripts read as line comments",
        {

@@ -58,7 +58,7 @@ struct Piece {
 
 // Runs on the thread of the piece; `paths` are the caller's settings.
 struct Paths {
-  bool plainRuns, gapWindows, lookBack;
+  bool plainRuns, gapWindows, lookBack, module;
 };
 
 void MinifyPiece(Piece& piece, Paths paths, bool inside) {
@@ -70,6 +70,7 @@ void MinifyPiece(Piece& piece, Paths paths, bool inside) {
     UsePlainRuns(paths.plainRuns);
     UseGapWindows(paths.gapWindows);
     UseLookBack(paths.lookBack);
+    UseModule(paths.module);
     ThisThread.InPieces = true;
     ThisThread.PieceInside = inside;
     RunJavaScript(piece.text);
@@ -119,7 +120,7 @@ bool MinifyInPieces(std::string_view text) {
     const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
     pieces[i].text = text.substr(cuts[i], end - cuts[i]);
   }
-  const Paths paths{ThisThread.PlainRuns, ThisThread.GapWindows, ThisThread.LookBack};
+  const Paths paths{ThisThread.PlainRuns, ThisThread.GapWindows, ThisThread.LookBack, ThisThread.Module};
   std::vector<std::thread> workers;
   try {
     for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), paths, true);

@@ -213,6 +213,13 @@ void CatchUpContext(recData& f, std::size_t upTo) {
   }
 }
 
+// Whether an HTML-like comment may begin after the output: in a script, not
+// in a module, as the context reads the output so far.
+bool HtmlCommentsAllowed(recData& f) {
+  CatchUpContext(f, f.Output.size() + f.Pending.size());
+  return f.context.HtmlComments();
+}
+
 // The context reads all the output, and says whether a "/" opens a
 // regular expression after it.
 bool AskContext(recData& f, bool lineBreak) {
@@ -468,6 +475,43 @@ std::string RefusedIncludeName(std::string_view name) {
   return {};
 }
 
+// Does the include directive `w` name a file with the word after it? Not
+// after a property's «.» («a.$_INCLUDE_FILE_$ = 1»), nor where no word
+// follows it: at the text's end, or before a punctuator that goes on from a
+// name («$_INCLUDE_FILE_$ = 1», «f($_INCLUDE_FILE_$)», «$_INCLUDE_FILE_$.x»,
+// «$_INCLUDE_FILE_$`t`»). There it is the name it spells. Any other word
+// names the file: a name, a quote, a «.» that begins no property («../x»),
+// or "/" and "\", which RefusedIncludeName refuses.
+bool DirectiveNamesFile(const recData& f, std::string_view w) {
+  if (f.last == TokenKind::Dot) return false;
+  const char* const end = f.Text.data() + f.Text.size();
+  const char* p = w.data() + w.size();
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      ++p;
+    } else if (const std::size_t n = c >= 0x80 ? UnicodeSpaceAt(p, end) : 0) {
+      p += n;
+    } else {
+      break;
+    }
+  }
+  if (p == end) return false;
+  switch (*p) {
+    case '.': {
+      const unsigned char after = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+      return !((IsWordByte(after) && !(after >= '0' && after <= '9')) || after == '\\');
+    }
+    case '=': case ';': case ',': case ')': case ']': case '}': case '(': case '[': case '?': case ':':
+    case '+': case '-': case '*': case '%': case '&': case '|': case '^': case '<': case '>': case '`':
+      return false;
+    case '!':
+      return !(p + 1 < end && p[1] == '=');
+    default:
+      return true;
+  }
+}
+
 // The include directive's file name: the file's minified text takes the
 // directive's place, then a CR.
 std::string_view Include(recData& f, std::string_view w) {
@@ -523,8 +567,9 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 }
 
 // An HTML-like comment («<!--», or «-->» at a line start) runs to the end
-// of its line. A module reads the same bytes as operators, so the line goes
-// out as it stands, with the line break after it: both readings stay.
+// of its line, in a script (see HtmlCommentsAllowed). A module that nothing
+// before showed to be one reads the same bytes as operators, so the line
+// goes out as it stands, with the line break after it: both readings stay.
 std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n, std::size_t offset,
                                   bool lineStart) {
   Flush(f);
@@ -1143,7 +1188,8 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   const Next next = NextOf(f, w, info.IsNumber);
   // «-->» at the very start is a comment too; its "-" comes as a sign word
   // there, not as a delimiter (a sign at the text's start may begin a number).
-  if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true))
+  if (offset == 0 && w == "-" && HtmlCommentAt(w.data(), f.Text.data() + f.Text.size(), true) &&
+      HtmlCommentsAllowed(f))
     return StartHtmlComment(f, w, next, offset, true);
   const bool adjacent = f.gap == Gap::None;
 
@@ -1213,7 +1259,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
                              tail == '\r';
       const char* at = w.data();
-      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()))
+      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
         return StartHtmlComment(f, w, next, offset, lineStart);
     }
     // 7. Other delimiters wait in Pending.
@@ -1225,7 +1271,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
 
   // 8. Other words.
   Flush(f);
-  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$")) {
+  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
     f.IncludeNext = true;
     return {};
   }

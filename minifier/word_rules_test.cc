@@ -10,6 +10,7 @@ using namespace std::string_literals;
 struct Row {
   std::string input;
   std::string output;
+  bool module = false;  // minified with UseModule
 };
 
 // The output of a run and the engine's count of words that end a line.
@@ -50,6 +51,7 @@ void ExpectSameInWindows(const std::string& input) {
 
 void ExpectMinified(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
+    UseModule(row.module);
     EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
     EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
         << "word by word, input «" << Visible(row.input) << "»";
@@ -60,6 +62,7 @@ void ExpectMinified(const std::vector<Row>& rows) {
         << "word by word without the look back, input «" << Visible(row.input) << "»";
     UseLookBack(true);
     ExpectSameInWindows(row.input);
+    UseModule(false);
   }
 }
 
@@ -163,7 +166,7 @@ TEST(WordRules, JunctionsThatNeedTheContext) {
   for (const JunctionClass& k : JunctionClasses()) {
     SCOPED_TRACE(std::string(k.name));
     std::vector<Row> rows;
-    for (const JunctionCase& c : k.cases) rows.push_back({std::string(c.input), std::string(c.output)});
+    for (const JunctionCase& c : k.cases) rows.push_back({std::string(c.input), std::string(c.output), c.module});
     ExpectMinified(rows);
   }
 }
@@ -432,6 +435,11 @@ TEST(WordRules, LegalComments) {
       {"x = a /*! c */ / 2", "x=a/*! c */ /2", "x=a/2\n/*! c */\n"},
       {"/*! a */ x; /*! a */ y; //! b\nz", "/*! a */x;/*! a */y;//! b\nz", "x;y;z\n/*! a */\n//! b\n"},
       {"/* plain */ x()", "x()", "x()"},
+      // A comment kept after `import` before its «(»: still a call, in a script.
+      {"import/*! c */(\"m\"); await/1/ / a  b/", "import/*! c */(\"m\");await/1/ / a  b/",
+       "import(\"m\");await/1/ / a  b/\n/*! c */\n"},
+      {"import //! c\n(\"m\"); await/1/ / a  b/", "import//! c\n(\"m\");await/1/ / a  b/",
+       "import\n(\"m\");await/1/ / a  b/\n//! c\n"},
   };
   for (const auto& c : cases) {
     for (bool plain : {true, false}) {

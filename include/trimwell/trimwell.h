@@ -68,6 +68,11 @@ typedef struct trimwell_options {
   size_t max_output;     /* the most output includes may make; 0 is refused */
   unsigned threads;      /* threads for one large text (0: one per core) */
   int make_folders;      /* trimwell_minify_file makes the target's folders */
+  /* The text is a module: `await` is a keyword at the top, and "<!--"
+   * begins no comment. Otherwise it is read as a script until an import or
+   * export declaration in it shows it to be a module. trimwell_minify_file
+   * takes a source whose name ends in ".mjs" for a module either way. */
+  int module;
 } trimwell_options;
 
 /* A finding: `line` and `column` (1-based, bytes) are 0 for a failure that
@@ -137,6 +142,7 @@ struct Options {
   std::size_t maxOutput = std::size_t{1} << 30;
   unsigned threads = 0;
   bool makeFolders = false;
+  bool module = false;        // see trimwell_options
 };
 
 struct Diagnostic {

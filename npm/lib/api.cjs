@@ -10,10 +10,10 @@
 
   const LEGAL = { none: 0, inline: 1, eof: 2 };
   const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
-  const OPTIONS_SIZE = 40;
+  const OPTIONS_SIZE = 44;
 
   // The keys minify() reads; any other is a mistake of the caller's.
-  const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName'];
+  const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName', 'module'];
 
   // The edit distance of two keys, letters compared without their case, so
   // that "sourcemap" is nearest "sourceMap".
@@ -76,6 +76,7 @@
       map: map === 'inline' ? MAP_INLINE : map ? MAP_SEPARATE : MAP_NONE,
       sourcesContent: o.sourcesContent === undefined ? true : !!o.sourcesContent,
       fileName: String(fileName),
+      module: !!o.module,
     };
   }
 
@@ -137,6 +138,7 @@
         heap[w + 4] = name;
         heap[w + 5] = 0;  // includes: no file system here
         heap[w + 8] = 1;  // threads: none here
+        heap[w + 10] = o.module ? 1 : 0;
         result = M._trimwell_minify(input, bytes.length, opts);
         if (result === 0) throw new RangeError('trimwell: out of memory');
         const r = u32();

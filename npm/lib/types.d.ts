@@ -11,6 +11,9 @@ export interface MinifyOptions {
   sourcesContent?: boolean;
   /** Names the text in diagnostics and in the map's sources; a name holding NUL is a TypeError. */
   fileName?: string;
+  /** The text is a module: `await` is a keyword at the top, and "<!--" begins no comment. Otherwise it is
+   * read as a script until an import or export declaration in it shows a module. */
+  module?: boolean;
 }
 
 export interface Diagnostic {

@@ -50,6 +50,23 @@ test('the options give what the command line\'s give', () => {
   }
 });
 
+test('module: true reads the text as a module, as the command line reads an .mjs file', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-module-'));
+  try {
+    for (const text of ['await / 1 /g', 'x = a <!--b ||\n/ 1 /g', 'x = a<!--b+`c\nd`']) {
+      const file = path.join(dir, 'm.mjs');
+      fs.writeFileSync(file, text);
+      assert.equal(spawnSync(nativeProgram, [file]).status, 0, text);
+      const want = fs.readFileSync(path.join(dir, 'm.min.mjs'), 'utf8');
+      const got = trimwell.minify(text, { module: true });
+      assert.deepEqual([got.code, got.diagnostics], [want, []], text);
+      assert.notEqual(trimwell.minify(text).code, want, text);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('mistakes come back as the native program\'s diagnostics', () => {
   const rows = [
     "x = 1;\ns = 'open",

@@ -1,6 +1,7 @@
-// Reads junction cases as JSON lines ({"class", "input", "output"}) on
-// standard input and checks that each input parses and that its output is
-// the same program (acorn's trees, literal spellings included).
+// Reads junction cases as JSON lines ({"class", "input", "output", "module"})
+// on standard input and checks that each input parses (as a module where
+// `module` is set, else as a script where it can) and that its output is the
+// same program (acorn's trees, literal spellings included).
 import fs from 'node:fs';
 import { firstDifference, parse } from './trees.mjs';
 
@@ -8,7 +9,7 @@ const rows = fs.readFileSync(0, 'utf8').split('\n').filter(Boolean).map((line) =
 const failures = [];
 for (const row of rows) {
   const label = `${row.class}: «${JSON.stringify(row.input)}»`;
-  const before = parse(row.input);
+  const before = parse(row.input, row.module ? 'module' : undefined);
   if (!before.ast) {
     failures.push(`${label}: input does not parse: ${before.error.message}`);
     continue;
