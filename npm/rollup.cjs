@@ -15,7 +15,10 @@ function trimwellPlugin(options) {
       order: 'post',
       handler(code, chunk, outputOptions) {
         const sourceMap = !!(outputOptions && outputOptions.sourcemap);
-        const result = minifyChunk(code, chunk.fileName, picked, sourceMap,
+        // A chunk in the ES format is a module, which may hold a top-level
+        // await before the exports that Rollup writes at its end.
+        const module = !!outputOptions && ['es', 'esm', 'module'].includes(outputOptions.format);
+        const result = minifyChunk(code, chunk.fileName, { ...picked, module }, sourceMap,
           (severity, message) => (severity === 'error' ? this.error(message) : this.warn(message)));
         return { code: result.code, map: result.map };
       },

@@ -66,9 +66,9 @@ function webpackBuild(minimizer) {
   }));
 }
 
-async function rollupBuild(plugins) {
+async function rollupBuild(plugins, format = 'es') {
   const bundle = await rollup({ input, plugins });
-  const { output } = await bundle.generate({ format: 'es', sourcemap: true });
+  const { output } = await bundle.generate({ format, sourcemap: true });
   await bundle.close();
   return { code: output[0].code, map: output[0].map };
 }
@@ -125,6 +125,19 @@ test('with the Vite plugin, Vite still minifies the CSS', async () => {
     const output = (Array.isArray(result) ? result[0] : result).output;
     assert.equal(String(output.find((o) => o.fileName.endsWith('.css')).source), '.note{color:red}\n');
     assert.equal(output.find((o) => o.type === 'chunk').code.trim(), 'console.log("styled");');
+  }
+});
+
+test('a chunk in the ES format is minified as a module, one in another format as a script', async () => {
+  // «await / 1 /g» holds a regular expression in a module and divides in a
+  // script; Rollup writes an ES chunk's exports after it.
+  const tail = { name: 'tail', renderChunk: (code) => 'await / 1 /g;\n' + code };
+  for (const [format, sourceType] of [['es', 'module'], ['cjs', 'script']]) {
+    const plain = await rollupBuild([tail], format);
+    const minified = await rollupBuild([tail, trimwellRollup()], format);
+    const tree = (code) => JSON.stringify(acorn.parse(code, { ecmaVersion: 'latest', sourceType }),
+      (key, value) => (key === 'start' || key === 'end' ? undefined : value));
+    assert.equal(tree(minified.code.replace(/\n?\/\/# sourceMappingURL=.*\n?$/, '')), tree(plain.code), format);
   }
 });
 
