@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const common = { absWorkingDir: here, outdir: 'dist', bundle: true, target: 'es2022', minify: !process.env.DEBUG,
+const common = { absWorkingDir: here, outdir: 'dist', bundle: true, target: 'es2022', minify: true,
   sourcemap: true, legalComments: 'eof', logLevel: 'warning' };
 // The Worker is a classic script, since the module it loads is one
 // (importScripts); the page's code is a module.

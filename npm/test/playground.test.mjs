@@ -201,6 +201,31 @@ describe('the playground', { skip: !fs.existsSync(browserPath) && `no browser at
     assert.ok(sorted[sorted.length - 1] < 50, `a keystroke took ${sorted[sorted.length - 1].toFixed(1)} ms`);
   });
 
+  // Each row: a window's size, and whether the panes stand one above the
+  // other there (below 700 px wide).
+  const layoutRows = [[1280, 800, false], [700, 800, false], [699, 800, true], [390, 844, true], [320, 568, true]];
+  test('the panes stack below 700 px, and nothing is wider than the window', async (t) => {
+    const page = await open(t);
+    await typeText(page, 'const a = 1;\n'.repeat(40) + `const long = '${'x'.repeat(300)}';\n`);
+    for (const [width, height, stacked] of layoutRows) {
+      await page.setViewportSize({ width, height });
+      const box = await page.evaluate(() => {
+        const rect = (s) => document.querySelector(s).getBoundingClientRect();
+        const header = Array.from(document.querySelectorAll('header *'), (el) => el.getBoundingClientRect());
+        return {
+          pageWidth: document.documentElement.scrollWidth,
+          headerRight: Math.max(...header.map((r) => r.right)),
+          input: rect('#input').toJSON(), output: rect('#output').toJSON(),
+        };
+      });
+      const where = `${width}\u00d7${height}`;
+      assert.equal(box.pageWidth, width, where);
+      assert.ok(box.headerRight <= width, `${where}: the header reaches ${box.headerRight}`);
+      assert.equal(box.output.top >= box.input.bottom, stacked, where);
+      assert.ok(box.input.height > 100 && box.output.height > 100, where);
+    }
+  });
+
   test('a page without the WebAssembly module says so on the page', async (t) => {
     // The repository's web/ beside an npm/lib that holds only the API.
     const root = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-playground-'));
