@@ -226,22 +226,29 @@ describe('the playground', { skip: !fs.existsSync(browserPath) && `no browser at
     }
   });
 
-  test('a page without the WebAssembly module says so on the page', async (t) => {
-    // The repository's web/ beside an npm/lib that holds only the API.
-    const root = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-playground-'));
-    t.after(() => fs.rmSync(root, { recursive: true, force: true }));
-    fs.symlinkSync(webRoot, path.join(root, 'web'));
-    fs.mkdirSync(path.join(root, 'npm', 'lib'), { recursive: true });
-    fs.copyFileSync(path.join(repoRoot, 'npm', 'lib', 'api.cjs'), path.join(root, 'npm', 'lib', 'api.cjs'));
-    const bare = await serve(root);
-    t.after(() => bare.close());
-    const context = await browser.newContext();
-    t.after(() => context.close());
-    const page = await context.newPage();
-    await page.goto(`http://127.0.0.1:${bare.address().port}/web/index.html`);
-    await page.waitForSelector('body[data-ready=no]');
-    assert.equal(await page.isVisible('#notice'), true);
-    assert.match(await page.textContent('#notice'), /WebAssembly module did not load .*scripts\/wasm/);
-    assert.equal(await page.textContent('#size'), 'no minifier');
+  // Each row: the files a server has beside web/index.html and its style
+  // sheet, and what the page says without the others.
+  const missingRows = [
+    [['web/dist', 'npm/lib/api.cjs'], /WebAssembly module did not load .*scripts\/wasm/, 'no minifier'],
+    [[], /code is not built: run npm ci and npm run build in web\//, 'not built'],
+  ];
+  test('a page without the WebAssembly module or its own code says so on the page', async (t) => {
+    for (const [files, notice, size] of missingRows) {
+      const root = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-playground-'));
+      t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+      for (const file of ['web/index.html', 'web/playground.css', ...files]) {
+        fs.mkdirSync(path.dirname(path.join(root, file)), { recursive: true });
+        fs.symlinkSync(path.join(repoRoot, file), path.join(root, file));
+      }
+      const bare = await serve(root);
+      t.after(() => bare.close());
+      const context = await browser.newContext();
+      t.after(() => context.close());
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${bare.address().port}/web/index.html`);
+      await page.waitForFunction((want) => document.querySelector('#size').textContent === want, size);
+      assert.equal(await page.isVisible('#notice'), true);
+      assert.match(await page.textContent('#notice'), notice);
+    }
   });
 });
