@@ -186,10 +186,12 @@ function show(r) {
     if (d.from >= 0) {
       li.tabIndex = 0;
       li.title = 'go to the place';
-      li.addEventListener('click', () => {
+      const go = () => {
         input.dispatch({ selection: { anchor: d.from }, scrollIntoView: true });
         input.focus();
-      });
+      };
+      li.addEventListener('click', go);
+      li.addEventListener('keydown', (e) => { if (e.key === 'Enter') go(); });
     }
     return li;
   }));
@@ -278,8 +280,14 @@ document.addEventListener('drop', (e) => {
   openFile(e.dataTransfer.files[0]);
 }, true);
 
+// Chromium takes addresses up to 2 MB; a longer link would not open.
+const LONGEST_LINK = 2 * 1024 * 1024;
 $('share').addEventListener('click', async () => {
   const link = await shareLink(input.state.doc.toString(), options());
+  if (link.length > LONGEST_LINK) {
+    flash($('share'), 'Too long for a link');
+    return;
+  }
   window.history.replaceState(null, '', link);
   try {
     await navigator.clipboard.writeText(link);
