@@ -50,6 +50,7 @@ enum class Head : std::uint8_t {
   Word,        // a name, keyword or number: «a», «1», «.5»
   Statement,   // «"», «'», «`», «{», «!», «~»: they begin a statement and continue none
   IncDec,      // «++», «--»
+  Arrow,       // «=>», which no line break may stand before («x\n=> x» is no arrow function)
   // These continue an expression, or begin a statement after one that cannot go on:
   Opens,       // «(», «[»
   Operator,    // «*», a single «+» or «-», a regular expression
@@ -67,6 +68,8 @@ constexpr Head HeadOf(unsigned char c0, unsigned char c1, bool startsWord, bool 
       return Head::Opens;
     case '*':
       return Head::Operator;
+    case '=':
+      return c1 == '>' ? Head::Arrow : Head::Other;
     case '/':
       return regex ? Head::Operator : Head::Other;
     default:
@@ -98,10 +101,13 @@ constexpr bool EndsStatement(TokenKind k) {
 // expression goes on means the same program, so it stays after every token
 // that can end one of them. A «)» ends none of them (the head of `if`, or a
 // call, goes on either way), nor does a regular expression; after «++» only
-// «(» and «[» begin a statement («a++\n+b» is «a++ + b»).
+// «(» and «[» begin a statement («a++\n+b» is «a++ + b»). Before «=>» a
+// line break stays after each token that may end an arrow function's
+// parameters: no valid text has one there, and dropping it would make one
+// («x\n=> x», «()\n=> x»).
 constexpr bool BreakStays(TokenKind last, Head head) {
   switch (head) {
-    case Head::Word: case Head::Statement: case Head::IncDec:
+    case Head::Word: case Head::Statement: case Head::IncDec: case Head::Arrow:
       return EndsStatement(last);
     case Head::Opens: case Head::Operator:
       switch (last) {

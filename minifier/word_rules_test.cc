@@ -362,6 +362,22 @@ TEST(WordRules, HashbangLineStaysWhole) {
   });
 }
 
+// No line break may stand before «=>»: one that did stays, after whatever
+// may end an arrow function's parameters, however the gap holds it.
+TEST(WordRules, LineBreakBeforeArrowStays) {
+  ExpectMinified({
+      {"var af = x\n=> {};", "var af=x\n=>{};"},
+      {"()\n=>", "()\n=>"},
+      {"async x\n=> x", "async x\n=>x"},
+      {"f = async (a, b)\r\n=> a + b", "f=async(a,b)\n=>a+b"},
+      {"await\n=> 1", "await\n=>1"},
+      {"x = a => b\n=> c", "x=a=>b\n=>c"},
+      {"x /*\n*/ => y", "x\n=>y"},
+      {"x // c\n=> y", "x\n=>y"},
+      {"(x)\u2028=> y", "(x)\n=>y"},
+  });
+}
+
 TEST(WordRules, UnterminatedLiteralsAreReported) {
   struct Case {
     std::string input;
