@@ -389,7 +389,13 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   const bool atEnd = ReachesEnd(f, w);
   f.Output += w;
   if (f.literal == LiteralKind::Hashbang) {
-    if (!atEnd) f.Output += f.Closer.back();
+    // As after an HTML-like comment, U+2028 and U+2029 go out as LF.
+    if (!atEnd && f.Closer.size() == 3) {
+      f.Output.resize(f.Output.size() - 2);
+      f.Output += '\n';
+    } else if (!atEnd) {
+      f.Output += f.Closer.back();
+    }
     f.gap = Gap::None;
     f.contextRead = f.Output.size();  // the context reads the code after the line
     return Close(f, TokenKind::Start);
@@ -507,16 +513,16 @@ std::string_view Include(recData& f, std::string_view w) {
 }
 
 // A first line that starts with "#" («#!/usr/bin/env node») stays whole,
-// line break included.
+// line break included: it ends at the first line terminator, CR LF, LF, CR,
+// U+2028 or U+2029 («#!x\u2028/re/» has code after it).
 std::string_view StartHashbang(recData& f, std::string_view w) {
   f.Output += w;
   const std::string_view text = f.Text;
-  std::size_t k = w.size();
-  while (k < text.size() && text[k] != '\n' && text[k] != '\r') ++k;
+  const std::size_t k = FirstLineBreak(text, OffsetOf(f, w) + w.size());
   std::string_view closer = "\n";
-  if (k < text.size()) {
+  if (k != std::string_view::npos) {
     closer = text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? "\r\n"
-                                                                             : text.substr(k, 1);
+                                                                             : text.substr(k, LineBreakAt(text, k));
   }
   Open(f, LiteralKind::Hashbang, closer, 0);
   return f.Closer;
