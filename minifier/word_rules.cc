@@ -1142,7 +1142,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   }
 
   const std::size_t offset = OffsetOf(f, w);
-  if (offset == 0 && !w.empty() && w[0] == '#') return StartHashbang(f, w);
+  // The text's start is after a byte order mark, which decoders take off.
+  const std::size_t start = f.Text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (offset == start && !w.empty() && w[0] == '#') return StartHashbang(f, w);
 
   const Next next = NextOf(f, w, info.IsNumber);
   // «-->» at the very start is a comment too; its "-" comes as a sign word
@@ -1238,7 +1240,15 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // («a; // c\nb» keeps «a; b»), and the line break is the white space.
   const bool spaceBefore = afterLineComment || info.SpaceBefore;
   const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  Write(f, w, next, PlainSpace(Tail(f), spaceBefore, afterDelimiter));
+  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
+  // A "#" that the text's start is not would begin the output as a
+  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
+  // before it keeps it off the start.
+  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
+    f.Output += f.gap == Gap::Break ? '\n' : ' ';
+    f.gap = Gap::None;
+  }
+  Write(f, w, next, plainSpace);
   if (w.empty()) return {};
   NoteWord(f, w, info.IsNumber, adjacent);
   if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);

@@ -359,6 +359,20 @@ TEST(WordRules, HashbangLineStaysWhole) {
       {"#!/usr/bin/env  node -x\r\nx = 1;", "#!/usr/bin/env  node -x\r\nx=1;"},
       {"#!/bin/node", "#!/bin/node"},
       {"x = 1 # 2", "x=1 # 2"},
+      // A byte order mark before it, which decoders take off.
+      {"\xEF\xBB\xBF#!/usr/bin/env  node -x\nx = 1;", "#!/usr/bin/env  node -x\nx=1;"},
+  });
+}
+
+// A "#" after white space or a comment is no hashbang (nor valid): the
+// output keeps something before it, so as not to make it one.
+TEST(WordRules, HashbangOnlyAtTheStart) {
+  ExpectMinified({
+      {" #!\nthrow 1", " #!throw 1"},
+      {"//\n#!\nthrow 1", "\n#!throw 1"},
+      {"/**/#/**/!x", " #!x"},
+      {"\n#!/usr/bin/env  node\nx = 1", "\n#!/usr/bin/env node\nx=1"},
+      {"\xEF\xBB\xBF #!x", " #!x"},
   });
 }
 
