@@ -875,8 +875,34 @@ void Context::SkipTemplateText(const char*& p, const char* end) {
   p = end;
 }
 
+// Are the bytes from p to the end of the text punctuators that more bytes
+// would read otherwise: a prefix of «=>», «??», «?.», «?.5» (which is no
+// «?.»), «...», «<!--», «++», «--» or «-->», and so no token to settle yet?
+bool Context::MayGoOn(const char* p, const char* end) {
+  switch (end - p) {
+    case 1:
+      return *p == '=' || *p == '?' || *p == '.' || *p == '<' || *p == '+' || *p == '-';
+    case 2:
+      return (p[0] == '?' && p[1] == '.') || (p[0] == '.' && p[1] == '.') || (p[0] == '<' && p[1] == '!') ||
+             (p[0] == '-' && p[1] == '-');
+    case 3:
+      return p[0] == '<' && p[1] == '!' && p[2] == '-';
+    default:
+      return false;
+  }
+}
+
 void Context::Read(std::string_view text) {
   if (text.empty()) return;
+  if (beforeCut_.context) {
+    // The last text ended in punctuators that this one may go on: read
+    // again from before them, with it. What a question made doubtful in
+    // between stays so.
+    const bool doubtful = doubtful_;
+    Context before = std::move(*beforeCut_.context);
+    *this = std::move(before);
+    doubtful_ |= doubtful;
+  }
   // A token that ran into the end of the last call's text is read again
   // with this one: how the output is cut into calls changes nothing.
   std::string joined;
@@ -893,12 +919,25 @@ void Context::Read(std::string_view text) {
   readBase_ = p;
   read_ = base;
   if (inTemplate_) SkipTemplateText(p, end);
-  while (p < end && incomplete_ == nullptr) Step(p, end);
+  const char* cut = nullptr;
+  while (p < end && incomplete_ == nullptr) {
+    if (cut == nullptr && end - p <= 3 && MayGoOn(p, end)) {
+      beforeCut_.context = std::make_unique<Context>(*this);
+      cut = p;
+    }
+    Step(p, end);
+  }
+  read_ = base + text.size();
   if (incomplete_ != nullptr) {
     tail_.assign(incomplete_, end);
     incomplete_ = nullptr;
+    beforeCut_.context.reset();  // what the tail holds is read again anyway
+  } else if (cut != nullptr) {
+    Context& before = *beforeCut_.context;
+    before.tail_.assign(cut, end);
+    before.read_ = read_;
+    before.readBase_ = nullptr;
   }
-  read_ = base + text.size();
 }
 
 RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {

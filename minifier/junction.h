@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -147,7 +148,10 @@ constexpr RegexAfter RegexAfterKind(TokenKind last) {
 
 // Reads output text as JavaScript tokens and keeps the context that the
 // junction rules ask about. Each call of Read takes the bytes after those
-// of the calls before; a call ends between two tokens, outside any literal.
+// of the calls before, and how the output is cut into calls changes no
+// answer: a token that runs into the end of a call's text is read with the
+// next, and punctuator bytes that the next text may go on («=» and «>»)
+// are read again with it.
 class Context {
  public:
   Context();
@@ -260,6 +264,22 @@ class Context {
 
   struct NoStack {};
   explicit Context(NoStack) {}
+  // The context as it was before the punctuator bytes that ended the last
+  // call's text, when the next may go on with them into another reading:
+  // «=» and «>» are «=>», «?.» and «5» are «?» and «.5», «<!-» and «-»
+  // open a comment. Those bytes wait in its tail_. A copy holds none.
+  struct BeforeCut {
+    std::unique_ptr<Context> context;
+    BeforeCut() = default;
+    BeforeCut(const BeforeCut&) {}
+    BeforeCut& operator=(const BeforeCut&) {
+      context.reset();
+      return *this;
+    }
+    BeforeCut(BeforeCut&&) = default;
+    BeforeCut& operator=(BeforeCut&&) = default;
+  };
+  static bool MayGoOn(const char* p, const char* end);
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
@@ -297,6 +317,7 @@ class Context {
   const char* readBase_ = nullptr;  // the text of the Read in progress
   const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
   std::string tail_;                  // ... kept to be read again with the next text
+  BeforeCut beforeCut_;
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word
