@@ -347,7 +347,10 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // Flags that spell a regex keyword are flags all the same.
                            "/ /extends/ /()/", "x = /a/in / 2",
                            // Flags before a line break are a name, as the windows see their last byte.
-                           "x = /a/gi\n*b; y = /a/\n(b)"}) {
+                           "x = /a/gi\n*b; y = /a/\n(b)",
+                           // Punctuators that the output joins («=» «>» as «=>»), read by the context
+                           // alike however the output reaches it.
+                           "=\n>} / 2 / x", "(a)\n=/*\n*/> {} / 2 / x", "x %=\n>} / 2 / x"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
