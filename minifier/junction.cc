@@ -892,17 +892,36 @@ bool Context::MayGoOn(const char* p, const char* end) {
   }
 }
 
+// Keeps the context as it stands, before punctuator bytes that end the text.
+void Context::SaveBeforeCut() {
+  std::size_t below = stack_.size() - 1;
+  while (below > 0 && stack_[below].frame == Frame::ArrowExpr) --below;
+  std::vector<Open> stack = std::move(stack_);
+  stack_.clear();
+  beforeCut_.context = std::make_unique<Context>(*this);
+  beforeCut_.context->stack_.assign(stack.begin() + static_cast<std::ptrdiff_t>(below), stack.end());
+  beforeCut_.below = below;
+  stack_ = std::move(stack);
+}
+
+// Goes back to the context that SaveBeforeCut kept, with the bytes after it
+// in tail_. What a question made doubtful in between stays so.
+void Context::ReadAgainFromCut() {
+  const std::unique_ptr<Context> before = std::move(beforeCut_.context);
+  std::vector<Open> stack = std::move(stack_);
+  stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(beforeCut_.below), stack.end());
+  stack.insert(stack.end(), before->stack_.begin(), before->stack_.end());
+  const bool doubtful = doubtful_;
+  *this = std::move(*before);
+  stack_ = std::move(stack);
+  doubtful_ |= doubtful;
+}
+
 void Context::Read(std::string_view text) {
   if (text.empty()) return;
-  if (beforeCut_.context) {
-    // The last text ended in punctuators that this one may go on: read
-    // again from before them, with it. What a question made doubtful in
-    // between stays so.
-    const bool doubtful = doubtful_;
-    Context before = std::move(*beforeCut_.context);
-    *this = std::move(before);
-    doubtful_ |= doubtful;
-  }
+  // Punctuators that ended the last call's text, which this one may go on,
+  // are read again with it.
+  if (beforeCut_.context) ReadAgainFromCut();
   // A token that ran into the end of the last call's text is read again
   // with this one: how the output is cut into calls changes nothing.
   std::string joined;
@@ -922,7 +941,7 @@ void Context::Read(std::string_view text) {
   const char* cut = nullptr;
   while (p < end && incomplete_ == nullptr) {
     if (cut == nullptr && end - p <= 3 && MayGoOn(p, end)) {
-      beforeCut_.context = std::make_unique<Context>(*this);
+      SaveBeforeCut();
       cut = p;
     }
     Step(p, end);

@@ -267,9 +267,13 @@ class Context {
   // The context as it was before the punctuator bytes that ended the last
   // call's text, when the next may go on with them into another reading:
   // «=» and «>» are «=>», «?.» and «5» are «?» and «.5», «<!-» and «-»
-  // open a comment. Those bytes wait in its tail_. A copy holds none.
+  // open a comment. Those bytes wait in its tail_. Of the stack it keeps
+  // only the frames that reading them may change (the arrow functions'
+  // expression bodies that they may end, and the frame under those); the
+  // `below` frames under them stay as they are. A copy holds none.
   struct BeforeCut {
     std::unique_ptr<Context> context;
+    std::size_t below = 0;
     BeforeCut() = default;
     BeforeCut(const BeforeCut&) {}
     BeforeCut& operator=(const BeforeCut&) {
@@ -280,6 +284,8 @@ class Context {
     BeforeCut& operator=(BeforeCut&&) = default;
   };
   static bool MayGoOn(const char* p, const char* end);
+  void SaveBeforeCut();
+  void ReadAgainFromCut();
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,11 @@ struct Selection {
   Selection() {
     const char* all = std::getenv("TRIMWELL_TOKEN_GAPS");
     this->all = all != nullptr && std::string_view(all) == "all";
-    if (const char* s = std::getenv("TRIMWELL_TOKEN_GAP_SHARD"); s != nullptr && this->all)
-      std::sscanf(s, "%zu/%zu", &shard, &shards);
+    if (const char* s = std::getenv("TRIMWELL_TOKEN_GAP_SHARD"); s != nullptr && this->all) {
+      char* slash = nullptr;
+      shard = std::strtoul(s, &slash, 10);
+      if (*slash == '/') shards = std::strtoul(slash + 1, nullptr, 10);
+    }
   }
   bool Mine(std::size_t k) const { return shards <= 1 || k % shards == shard; }
 };
