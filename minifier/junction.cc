@@ -226,11 +226,39 @@ struct Tail {
     if ((c != '+' && c != '-') || i < 2 || ((*this)[i - 1] | 0x20) != 'e') return false;
     std::size_t j = i - 1;
     while (j > 0 && (IsWordByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
-    const unsigned char first = (*this)[j];
-    if (first == '0' && j + 1 < i && (((*this)[j + 1] | 0x20) == 'x' || ((*this)[j + 1] | 0x20) == 'b' ||
-                                      ((*this)[j + 1] | 0x20) == 'o'))
-      return false;  // «0x1e+2» adds
-    return IsDigit(first) || (first == '.' && IsDigit((*this)[j + 1]));
+    return ExponentMarkerAt(j, i - 1);
+  }
+  // Do the tokens read forward from `k`, a token's start, as the context
+  // reads them, take the «e» at `e` for a number's exponent («1e», «.5e»,
+  // «1..5e», «07.5e»), not for a name's byte or a number's rest («0x1e»,
+  // «1e31e», «10n1e»)?
+  bool ExponentMarkerAt(std::size_t k, std::size_t e) const {
+    const auto digits = [&](std::size_t q) { return IsDigit((*this)[q]) || (*this)[q] == '_'; };
+    while (k < e) {
+      const unsigned char c = (*this)[k];
+      if (c == '.' && !IsDigit((*this)[k + 1])) {  // a dot of its own
+        ++k;
+        continue;
+      }
+      if (IsDigit(c) || c == '.') {
+        const std::size_t start = k;
+        const unsigned char radix = (*this)[k + 1] | 0x20;
+        if (c == '0' && (radix == 'x' || radix == 'o' || radix == 'b')) {
+          k += 2;
+        } else {
+          while (k < e && digits(k)) ++k;
+          if (k < e && (*this)[k] == '.' && !LegacyOctal(start, k)) {
+            ++k;
+            while (k < e && digits(k)) ++k;
+          }
+          if (k == e) return true;
+          if (((*this)[k] | 0x20) == 'e') ++k;
+        }
+      }
+      // A name, or the rest of a number («1n», «0xF», an exponent's digits).
+      while (k <= e && IsWordByte((*this)[k])) ++k;
+    }
+    return false;
   }
   // Are the digits [start, end) a legacy octal integer («07»), which takes
   // no decimal point?
@@ -274,7 +302,10 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   bool afterSlash = false;
   const std::string_view word = out.WordBefore(i, buffer, afterSlash);
   if (afterSlash) return RegexAfter::Ask;
-  return word == "from" || word == "import" ? RegexAfter::Yes : RegexAfter::No;
+  // `from` names a module only after import or export («let from "m"» is
+  // no module's name): the context tells.
+  if (word == "from") return RegexAfter::Ask;
+  return word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
 RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
@@ -285,9 +316,14 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   // After the digits of an integer the «.» is its decimal point, as the
   // context reads «2.»; digits right after a "/" may be a regular
   // expression's flags («/a/1.», which no valid text has): the context tells.
-  std::size_t digits = i - 1;
-  while (digits > 0 && IsDigit(out[digits - 1])) --digits;
-  if (digits < i - 1 && digits > 0 && out[digits - 1] == '/') return RegexAfter::Ask;
+  // Nor does a look back read the dots of «?.» apart from those after them
+  // («?....1.»). Both go to the context, as does a number too long to look over.
+  constexpr std::size_t kReach = 64;
+  std::size_t number = i - 1;
+  while (number > 0 && i - number < kReach &&
+         (IsWordByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
+    --number;
+  if (number > 0 && (i - number == kReach || out[number - 1] == '/' || out[number - 1] == '?')) return RegexAfter::Ask;
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
 }
 
@@ -304,6 +340,12 @@ bool IsLegacyOctalAndDot(std::string_view number) {
 bool EndsWithInteger(std::string_view written, std::string_view held) {
   const Tail out{written, held};
   return out.IntegerEndsAt(out.Size());
+}
+
+// Does an «=>» end right before `at`, white space apart?
+bool ArrowBefore(const Tail& out, std::size_t at) {
+  while (at > 0 && out[at - 1] <= 32) --at;
+  return at >= 2 && out[at - 1] == '>' && out[at - 2] == '=';
 }
 
 RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached,
@@ -332,7 +374,9 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   std::size_t depth = 0;
   while (i > stop) {
     const unsigned char c = at(--i);
-    if (c == '"' || c == '\'') {
+    if ((c == ')' || c == ']' || c == '}') && ArrowBefore(out, i)) {
+      return RegexAfter::Ask;  // «if (=>) /re/», which no valid text has: the context reads it
+    } else if (c == '"' || c == '\'') {
       i = out.StringStart(i, stop);
       if (i == kNone) return RegexAfter::Ask;
     } else if (c == '/') {
@@ -798,7 +842,7 @@ void Context::Punctuator(const char*& p, const char* end) {
         SkipLine(p, end);
         return;
       }
-      ++p;
+      p += c1 == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
       Token(Last::Punct, true);
       return;
     case '+': case '-':

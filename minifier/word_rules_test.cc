@@ -350,7 +350,16 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "x = /a/gi\n*b; y = /a/\n(b)",
                            // Punctuators that the output joins («=» «>» as «=>»), read by the context
                            // alike however the output reaches it.
-                           "=\n>} / 2 / x", "(a)\n=/*\n*/> {} / 2 / x", "x %=\n>} / 2 / x"}) {
+                           "=\n>} / 2 / x", "(a)\n=/*\n*/> {} / 2 / x", "x %=\n>} / 2 / x",
+                           // Where the look back cannot tell what the context reads: `from`
+                           // that no import or export stands before, an «=>» with no body,
+                           // a number after flags or a division, the dots of «?.».
+                           "let from 'm' / 1 /g", "break from \"a\" / 1 /g", "if (=>) / 1 /g",
+                           "while (a, b =>) / 1 /g", "/[/]/1e+3. / 1 /g", "/=/1_0001. / 1 /g", "?. ...1. / 1 /g",
+                           // An «e» that a number has passed is no exponent's («1e31e» «+» «3»).
+                           "1e31e+3 . / 1 /g", "10n1e+3 . / 1 /g",
+                           // «<<» is one token, before «!--» too.
+                           "(<<!-- h\n) / 1 /g"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
