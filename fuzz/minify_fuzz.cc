@@ -7,7 +7,8 @@
 // threads gives what one run gives, that the output is never longer than
 // the input, and the compact output never longer than that; that marks for
 // a source map change nothing and point into their texts; and that with
-// legal comments kept the loop and the word rules agree.
+// legal comments kept the loop and the word rules agree (the paths are
+// compared in paths_agree.cc, as the tests' token-gap table compares them).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +16,9 @@
 #include <string>
 
 #include "minifier/javascript.h"
+#include "minifier/paths_agree.h"
 
 namespace {
-
-// The engine's count of words with LineEnd, as the outermost run ended.
-std::int32_t lineEnds = 0;
-
-void RecordLineEndsAndEnd(std::int32_t userData) {
-  lineEnds = ActiveScan->LineEnds;
-  JsEnd(userData);
-}
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -40,48 +34,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(dir != nullptr, "cannot make a temporary folder");
   std::filesystem::current_path(dir);
   RegisterJavaScript();
-  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
-  UsePieces(1);  // each check below says whether it cuts
+  UsePieces(1);  // the other paths cut the text into pieces
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  RunJavaScript(text, "fuzz.js");
+  const PathOutput first = RunCounted(text, "fuzz.js");
   Check(CurrentState == nullptr, "a frame was left on the stack");
   Check(ActiveScan == nullptr, "a run was left active");
-  const std::string first = ResultText();
-  Check(first.size() <= size, "the output is longer than the input");
+  Check(first.text.size() <= size, "the output is longer than the input");
   RunJavaScript(text, "fuzz.js");
-  Check(ResultText() == first, "the same input gave another output");
-  const std::int32_t firstLineEnds = lineEnds;
-  UsePlainRuns(false);
-  RunJavaScript(text, "fuzz.js");
-  UsePlainRuns(true);
-  Check(ResultText() == first, "word by word the rules gave another output");
-  Check(lineEnds == firstLineEnds, "word by word the engine counted other line ends");
-  UseGapWindows(false);
-  RunJavaScript(text, "fuzz.js");
-  UseGapWindows(true);
-  Check(ResultText() == first, "without the windows the loop gave another output");
-  Check(lineEnds == firstLineEnds, "without the windows the engine counted other line ends");
-  UseLookBack(false);
-  RunJavaScript(text, "fuzz.js");
-  UseLookBack(true);
-  Check(ResultText() == first, "reading the context back instead of a look back gave another output");
+  Check(ResultText() == first.text, "the same input gave another output");
+  if (const char* path = OtherPathDisagrees(text, first, "fuzz.js")) Check(false, path);
   UseCompact(true);
   RunJavaScript(text, "fuzz.js");
   UseCompact(false);
-  Check(ResultText().size() <= first.size(), "the compact output is longer than the plain one");
+  Check(ResultText().size() <= first.text.size(), "the compact output is longer than the plain one");
   // Marks for a source map change no byte of the output, and every mark
   // points into its source.
   UseSourceMaps(SourceMaps::File);
   RunJavaScript(text, "fuzz.js");
   UseSourceMaps(SourceMaps::None);
-  Check(ResultText() == first, "making a source map changed the output");
+  Check(ResultText() == first.text, "making a source map changed the output");
   for (const MapMark& m : ThisThread.MapMarks)
     Check(m.source < ThisThread.MapSources.size() && m.in <= ThisThread.MapSources[m.source].text.size() &&
-              m.out <= first.size(),
+              m.out <= first.text.size(),
           "a source-map mark points outside its texts");
   // The map's JSON (the mappings and the escaped sources) is the same on the
   // encoders' AVX2 paths and on those of any processor, with sources read
@@ -98,34 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UseAvx2InSourceMaps(true);
   Check(mapJson() == map, "the source map's AVX2 paths from mark to mark gave another map");
   UseLineBlocksInSourceMaps(true);
-  // Legal comments kept: the windows and the word rules agree.
-  UseLegalComments(LegalComments::Inline);
-  RunJavaScript(text, "fuzz.js");
-  const std::string kept = ResultText();
-  UsePlainRuns(false);
-  RunJavaScript(text, "fuzz.js");
-  UsePlainRuns(true);
-  UseLegalComments(LegalComments::None);
-  Check(ResultText() == kept, "with legal comments kept, word by word gave another output");
-  // Read as a module: the paths agree there too.
-  UseModule(true);
-  RunJavaScript(text, "fuzz.js");
-  const std::string module = ResultText();
-  UsePlainRuns(false);
-  RunJavaScript(text, "fuzz.js");
-  UsePlainRuns(true);
-  Check(ResultText() == module, "as a module, word by word gave another output");
-  UseLookBack(false);
-  RunJavaScript(text, "fuzz.js");
-  UseLookBack(true);
-  Check(ResultText() == module, "as a module, reading the context back instead of a look back gave another output");
-  UseModule(false);
-  // Cut into pieces of a few bytes on three threads, joined or dropped.
-  UsePieces(3, 8);
-  JavaScriptLanguage.OnEnd = JsEnd;  // pieces run only with the minifier's own hooks
-  RunJavaScript(text, "fuzz.js");
-  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
-  UsePieces(1);
-  Check(ResultText() == first, "minified in pieces the text gave another output");
   return 0;
 }

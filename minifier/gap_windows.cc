@@ -76,6 +76,7 @@ enum HeadClass : std::uint8_t {
   kHeadQuote,  // a string, taken only when it is closed
   kHeadRegex,  // a regular expression, taken only where one may stand
   kHeadOpen,   // «(», «[», «*»: they may continue the expression before
+  kHeadEquals,  // «=», which may begin «=>»: after a line break SettleAsked looks at the byte after
   kHeadAsk,  // a byte that the loop reads with its own rules
   kHeads
 };
@@ -116,6 +117,7 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['+'] = kHeadPlus;
   t['-'] = kHeadMinus;
   t['.'] = kHeadDot;
+  t['='] = kHeadEquals;
   t['"'] = t['\''] = kHeadQuote;
   t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
   return t;
@@ -183,6 +185,10 @@ static_assert(OpensAsOperators(), "a window's head class must give one answer");
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = true) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
   if (html && lineBreak && head == kHeadMinusMinus) return kAsk;
+  if (head == kHeadEquals) {  // as any other punctuator, but after a line break
+    if (lineBreak) return kAsk;
+    head = kHeadOther;
+  }
   const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
@@ -602,6 +608,10 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
     if (e + 2 >= 64 || p[e + 2] == '>') return kAsk;
     return Decide(kTail[tail], kHeadMinusMinus, true, false);
   }
+  if (lineBreak && c0 == '=') {  // «x\n=>», whose line break the loop keeps; «a\n= b» as any «=»
+    if (p[e + 1] == '>') return kAsk;
+    if (const std::uint8_t sep = Decide(kTail[tail], kHeadOther, true); sep != kAsk) return sep;
+  }
   switch (kTail[tail]) {
     case kTailWord: {
       if (!lineBreak) return kAsk;
@@ -622,7 +632,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:
-      if (kHead[c0] != kHeadOther && kHead[c0] != kHeadOpen) return kAsk;
+      if (kHead[c0] != kHeadOther && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen) return kAsk;
       return c0 == '*' ? ' ' : 0;
     case kTailPlus:
     case kTailMinus:

@@ -226,11 +226,39 @@ struct Tail {
     if ((c != '+' && c != '-') || i < 2 || ((*this)[i - 1] | 0x20) != 'e') return false;
     std::size_t j = i - 1;
     while (j > 0 && (IsWordByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
-    const unsigned char first = (*this)[j];
-    if (first == '0' && j + 1 < i && (((*this)[j + 1] | 0x20) == 'x' || ((*this)[j + 1] | 0x20) == 'b' ||
-                                      ((*this)[j + 1] | 0x20) == 'o'))
-      return false;  // «0x1e+2» adds
-    return IsDigit(first) || (first == '.' && IsDigit((*this)[j + 1]));
+    return ExponentMarkerAt(j, i - 1);
+  }
+  // Do the tokens read forward from `k`, a token's start, as the context
+  // reads them, take the «e» at `e` for a number's exponent («1e», «.5e»,
+  // «1..5e», «07.5e»), not for a name's byte or a number's rest («0x1e»,
+  // «1e31e», «10n1e»)?
+  bool ExponentMarkerAt(std::size_t k, std::size_t e) const {
+    const auto digits = [&](std::size_t q) { return IsDigit((*this)[q]) || (*this)[q] == '_'; };
+    while (k < e) {
+      const unsigned char c = (*this)[k];
+      if (c == '.' && !IsDigit((*this)[k + 1])) {  // a dot of its own
+        ++k;
+        continue;
+      }
+      if (IsDigit(c) || c == '.') {
+        const std::size_t start = k;
+        const unsigned char radix = (*this)[k + 1] | 0x20;
+        if (c == '0' && (radix == 'x' || radix == 'o' || radix == 'b')) {
+          k += 2;
+        } else {
+          while (k < e && digits(k)) ++k;
+          if (k < e && (*this)[k] == '.' && !LegacyOctal(start, k)) {
+            ++k;
+            while (k < e && digits(k)) ++k;
+          }
+          if (k == e) return true;
+          if (((*this)[k] | 0x20) == 'e') ++k;
+        }
+      }
+      // A name, or the rest of a number («1n», «0xF», an exponent's digits).
+      while (k <= e && IsWordByte((*this)[k])) ++k;
+    }
+    return false;
   }
   // Are the digits [start, end) a legacy octal integer («07»), which takes
   // no decimal point?
@@ -274,15 +302,10 @@ RegexAfter RegexAfterLiteral(std::string_view written, std::string_view held) {
   bool afterSlash = false;
   const std::string_view word = out.WordBefore(i, buffer, afterSlash);
   if (afterSlash) return RegexAfter::Ask;
-  if (word == "import") return RegexAfter::Yes;
-  if (word != "from") return RegexAfter::No;
-  // Right after `from`, a string names a module (no other valid text has
-  // one there); after a line break, whether that `from` is a module
-  // declaration's («import x from\n"m"») or a name's («var from\n""»), only
-  // the context tells.
-  for (std::size_t k = i; k > 0 && out[k - 1] <= 32; --k)
-    if (out[k - 1] == '\n' || out[k - 1] == '\r') return RegexAfter::Ask;
-  return RegexAfter::Yes;
+  // `from` names a module only after import or export («let from "m"» is
+  // no module's name): the context tells.
+  if (word == "from") return RegexAfter::Ask;
+  return word == "import" ? RegexAfter::Yes : RegexAfter::No;
 }
 
 RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
@@ -293,9 +316,14 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   // After the digits of an integer the «.» is its decimal point, as the
   // context reads «2.»; digits right after a "/" may be a regular
   // expression's flags («/a/1.», which no valid text has): the context tells.
-  std::size_t digits = i - 1;
-  while (digits > 0 && IsDigit(out[digits - 1])) --digits;
-  if (digits < i - 1 && digits > 0 && out[digits - 1] == '/') return RegexAfter::Ask;
+  // Nor does a look back read the dots of «?.» apart from those after them
+  // («?....1.»). Both go to the context, as does a number too long to look over.
+  constexpr std::size_t kReach = 64;
+  std::size_t number = i - 1;
+  while (number > 0 && i - number < kReach &&
+         (IsWordByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
+    --number;
+  if (number > 0 && (i - number == kReach || out[number - 1] == '/' || out[number - 1] == '?')) return RegexAfter::Ask;
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
 }
 
@@ -312,6 +340,12 @@ bool IsLegacyOctalAndDot(std::string_view number) {
 bool EndsWithInteger(std::string_view written, std::string_view held) {
   const Tail out{written, held};
   return out.IntegerEndsAt(out.Size());
+}
+
+// Does an «=>» end right before `at`, white space apart?
+bool ArrowBefore(const Tail& out, std::size_t at) {
+  while (at > 0 && out[at - 1] <= 32) --at;
+  return at >= 2 && out[at - 1] == '>' && out[at - 2] == '=';
 }
 
 RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std::size_t* reached,
@@ -340,7 +374,9 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
   std::size_t depth = 0;
   while (i > stop) {
     const unsigned char c = at(--i);
-    if (c == '"' || c == '\'') {
+    if ((c == ')' || c == ']' || c == '}') && ArrowBefore(out, i)) {
+      return RegexAfter::Ask;  // «if (=>) /re/», which no valid text has: the context reads it
+    } else if (c == '"' || c == '\'') {
       i = out.StringStart(i, stop);
       if (i == kNone) return RegexAfter::Ask;
     } else if (c == '/') {
@@ -807,7 +843,7 @@ void Context::Punctuator(const char*& p, const char* end) {
         SkipLine(p, end);
         return;
       }
-      ++p;
+      p += c1 == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
       Token(Last::Punct, true);
       return;
     case '+': case '-':
@@ -884,8 +920,53 @@ void Context::SkipTemplateText(const char*& p, const char* end) {
   p = end;
 }
 
+// Are the bytes from p to the end of the text punctuators that more bytes
+// would read otherwise: a prefix of «=>», «??», «?.», «?.5» (which is no
+// «?.»), «...», «<!--», «++», «--» or «-->», and so no token to settle yet?
+bool Context::MayGoOn(const char* p, const char* end) {
+  switch (end - p) {
+    case 1:
+      return *p == '=' || *p == '?' || *p == '.' || *p == '<' || *p == '+' || *p == '-';
+    case 2:
+      return (p[0] == '?' && p[1] == '.') || (p[0] == '.' && p[1] == '.') || (p[0] == '<' && p[1] == '!') ||
+             (p[0] == '-' && p[1] == '-');
+    case 3:
+      return p[0] == '<' && p[1] == '!' && p[2] == '-';
+    default:
+      return false;
+  }
+}
+
+// Keeps the context as it stands, before punctuator bytes that end the text.
+void Context::SaveBeforeCut() {
+  std::size_t below = stack_.size() - 1;
+  while (below > 0 && stack_[below].frame == Frame::ArrowExpr) --below;
+  std::vector<Open> stack = std::move(stack_);
+  stack_.clear();
+  beforeCut_.context = std::make_unique<Context>(*this);
+  beforeCut_.context->stack_.assign(stack.begin() + static_cast<std::ptrdiff_t>(below), stack.end());
+  beforeCut_.below = below;
+  stack_ = std::move(stack);
+}
+
+// Goes back to the context that SaveBeforeCut kept, with the bytes after it
+// in tail_. What a question made doubtful in between stays so.
+void Context::ReadAgainFromCut() {
+  const std::unique_ptr<Context> before = std::move(beforeCut_.context);
+  std::vector<Open> stack = std::move(stack_);
+  stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(beforeCut_.below), stack.end());
+  stack.insert(stack.end(), before->stack_.begin(), before->stack_.end());
+  const bool doubtful = doubtful_;
+  *this = std::move(*before);
+  stack_ = std::move(stack);
+  doubtful_ |= doubtful;
+}
+
 void Context::Read(std::string_view text) {
   if (text.empty()) return;
+  // Punctuators that ended the last call's text, which this one may go on,
+  // are read again with it.
+  if (beforeCut_.context) ReadAgainFromCut();
   // A token that ran into the end of the last call's text is read again
   // with this one: how the output is cut into calls changes nothing.
   std::string joined;
@@ -902,12 +983,25 @@ void Context::Read(std::string_view text) {
   readBase_ = p;
   read_ = base;
   if (inTemplate_) SkipTemplateText(p, end);
-  while (p < end && incomplete_ == nullptr) Step(p, end);
+  const char* cut = nullptr;
+  while (p < end && incomplete_ == nullptr) {
+    if (cut == nullptr && end - p <= 3 && MayGoOn(p, end)) {
+      SaveBeforeCut();
+      cut = p;
+    }
+    Step(p, end);
+  }
+  read_ = base + text.size();
   if (incomplete_ != nullptr) {
     tail_.assign(incomplete_, end);
     incomplete_ = nullptr;
+    beforeCut_.context.reset();  // what the tail holds is read again anyway
+  } else if (cut != nullptr) {
+    Context& before = *beforeCut_.context;
+    before.tail_.assign(cut, end);
+    before.read_ = read_;
+    before.readBase_ = nullptr;
   }
-  read_ = base + text.size();
 }
 
 RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ enum class Head : std::uint8_t {
   Word,        // a name, keyword or number: «a», «1», «.5»
   Statement,   // «"», «'», «`», «{», «!», «~»: they begin a statement and continue none
   IncDec,      // «++», «--»
+  Arrow,       // «=>», which no line break may stand before («x\n=> x» is no arrow function)
   // These continue an expression, or begin a statement after one that cannot go on:
   Opens,       // «(», «[»
   Operator,    // «*», a single «+» or «-», a regular expression
@@ -67,6 +69,8 @@ constexpr Head HeadOf(unsigned char c0, unsigned char c1, bool startsWord, bool 
       return Head::Opens;
     case '*':
       return Head::Operator;
+    case '=':
+      return c1 == '>' ? Head::Arrow : Head::Other;
     case '/':
       return regex ? Head::Operator : Head::Other;
     default:
@@ -98,10 +102,13 @@ constexpr bool EndsStatement(TokenKind k) {
 // expression goes on means the same program, so it stays after every token
 // that can end one of them. A «)» ends none of them (the head of `if`, or a
 // call, goes on either way), nor does a regular expression; after «++» only
-// «(» and «[» begin a statement («a++\n+b» is «a++ + b»).
+// «(» and «[» begin a statement («a++\n+b» is «a++ + b»). Before «=>» a
+// line break stays after each token that may end an arrow function's
+// parameters: no valid text has one there, and dropping it would make one
+// («x\n=> x», «()\n=> x»).
 constexpr bool BreakStays(TokenKind last, Head head) {
   switch (head) {
-    case Head::Word: case Head::Statement: case Head::IncDec:
+    case Head::Word: case Head::Statement: case Head::IncDec: case Head::Arrow:
       return EndsStatement(last);
     case Head::Opens: case Head::Operator:
       switch (last) {
@@ -141,7 +148,10 @@ constexpr RegexAfter RegexAfterKind(TokenKind last) {
 
 // Reads output text as JavaScript tokens and keeps the context that the
 // junction rules ask about. Each call of Read takes the bytes after those
-// of the calls before; a call ends between two tokens, outside any literal.
+// of the calls before, and how the output is cut into calls changes no
+// answer: a token that runs into the end of a call's text is read with the
+// next, and punctuator bytes that the next text may go on («=» and «>»)
+// are read again with it.
 class Context {
  public:
   Context();
@@ -269,6 +279,28 @@ class Context {
 
   struct NoStack {};
   explicit Context(NoStack) {}
+  // The context as it was before the punctuator bytes that ended the last
+  // call's text, when the next may go on with them into another reading:
+  // «=» and «>» are «=>», «?.» and «5» are «?» and «.5», «<!-» and «-»
+  // open a comment. Those bytes wait in its tail_. Of the stack it keeps
+  // only the frames that reading them may change (the arrow functions'
+  // expression bodies that they may end, and the frame under those); the
+  // `below` frames under them stay as they are. A copy holds none.
+  struct BeforeCut {
+    std::unique_ptr<Context> context;
+    std::size_t below = 0;
+    BeforeCut() = default;
+    BeforeCut(const BeforeCut&) {}
+    BeforeCut& operator=(const BeforeCut&) {
+      context.reset();
+      return *this;
+    }
+    BeforeCut(BeforeCut&&) = default;
+    BeforeCut& operator=(BeforeCut&&) = default;
+  };
+  static bool MayGoOn(const char* p, const char* end);
+  void SaveBeforeCut();
+  void ReadAgainFromCut();
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
@@ -308,6 +340,7 @@ class Context {
   const char* readBase_ = nullptr;  // the text of the Read in progress
   const char* incomplete_ = nullptr;  // where a token starts that ran into the end of the text
   std::string tail_;                  // ... kept to be read again with the next text
+  BeforeCut beforeCut_;
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
   bool importStatement_ = false;  // the last token is an `import` where a statement starts
   bool moduleDeclaration_ = false;  // in an import or export declaration that may name a module

@@ -285,6 +285,12 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"a = 1 /* c */ <!-- h\nx", "a=1<!-- h\nx"},
            {"let s\n-->\n/ a  b/g.test(x); var t\n<!--c\n/ a  b/", "let s\n-->\n/ a  b/g.test(x);var t\n<!--c\n/ a  b/"},
        }},
+      {"a hashbang, which ends at the first line terminator: U+2028 and U+2029 too",
+       {
+           {"#!\u2028/*\n*/", "#!\n"},
+           {"#!x\u2029/ a  b/g.test(c)", "#!x\n/ a  b/g.test(c)"},
+           {"#!/usr/bin/env node\u2028x = 1", "#!/usr/bin/env node\nx=1"},
+       }},
       {"Unicode white space and line terminators",
        {
            {"function f() { return\u00A0\n(x) }", "function f(){return\n(x)}"},

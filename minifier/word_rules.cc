@@ -396,7 +396,13 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   const bool atEnd = ReachesEnd(f, w);
   f.Output += w;
   if (f.literal == LiteralKind::Hashbang) {
-    if (!atEnd) f.Output += f.Closer.back();
+    // As after an HTML-like comment, U+2028 and U+2029 go out as LF.
+    if (!atEnd && f.Closer.size() == 3) {
+      f.Output.resize(f.Output.size() - 2);
+      f.Output += '\n';
+    } else if (!atEnd) {
+      f.Output += f.Closer.back();
+    }
     f.gap = Gap::None;
     f.contextRead = f.Output.size();  // the context reads the code after the line
     return Close(f, TokenKind::Start);
@@ -551,16 +557,16 @@ std::string_view Include(recData& f, std::string_view w) {
 }
 
 // A first line that starts with "#" («#!/usr/bin/env node») stays whole,
-// line break included.
+// line break included: it ends at the first line terminator, CR LF, LF, CR,
+// U+2028 or U+2029 («#!x\u2028/re/» has code after it).
 std::string_view StartHashbang(recData& f, std::string_view w) {
   f.Output += w;
   const std::string_view text = f.Text;
-  std::size_t k = w.size();
-  while (k < text.size() && text[k] != '\n' && text[k] != '\r') ++k;
+  const std::size_t k = FirstLineBreak(text, OffsetOf(f, w) + w.size());
   std::string_view closer = "\n";
-  if (k < text.size()) {
+  if (k != std::string_view::npos) {
     closer = text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? "\r\n"
-                                                                             : text.substr(k, 1);
+                                                                             : text.substr(k, LineBreakAt(text, k));
   }
   Open(f, LiteralKind::Hashbang, closer, 0);
   return f.Closer;
@@ -1183,7 +1189,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   }
 
   const std::size_t offset = OffsetOf(f, w);
-  if (offset == 0 && !w.empty() && w[0] == '#') return StartHashbang(f, w);
+  // The text's start is after a byte order mark, which decoders take off.
+  const std::size_t start = f.Text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (offset == start && !w.empty() && w[0] == '#') return StartHashbang(f, w);
 
   const Next next = NextOf(f, w, info.IsNumber);
   // «-->» at the very start is a comment too; its "-" comes as a sign word
@@ -1280,7 +1288,15 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
   // («a; // c\nb» keeps «a; b»), and the line break is the white space.
   const bool spaceBefore = afterLineComment || info.SpaceBefore;
   const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  Write(f, w, next, PlainSpace(Tail(f), spaceBefore, afterDelimiter));
+  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
+  // A "#" that the text's start is not would begin the output as a
+  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
+  // before it keeps it off the start.
+  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
+    f.Output += f.gap == Gap::Break ? '\n' : ' ';
+    f.gap = Gap::None;
+  }
+  Write(f, w, next, plainSpace);
   if (w.empty()) return {};
   NoteWord(f, w, info.IsNumber, adjacent);
   if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);

@@ -350,7 +350,19 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // Flags that spell a regex keyword are flags all the same.
                            "/ /extends/ /()/", "x = /a/in / 2",
                            // Flags before a line break are a name, as the windows see their last byte.
-                           "x = /a/gi\n*b; y = /a/\n(b)"}) {
+                           "x = /a/gi\n*b; y = /a/\n(b)",
+                           // Punctuators that the output joins («=» «>» as «=>»), read by the context
+                           // alike however the output reaches it.
+                           "=\n>} / 2 / x", "(a)\n=/*\n*/> {} / 2 / x", "x %=\n>} / 2 / x",
+                           // Where the look back cannot tell what the context reads: `from`
+                           // that no import or export stands before, an «=>» with no body,
+                           // a number after flags or a division, the dots of «?.».
+                           "let from 'm' / 1 /g", "break from \"a\" / 1 /g", "if (=>) / 1 /g",
+                           "while (a, b =>) / 1 /g", "/[/]/1e+3. / 1 /g", "/=/1_0001. / 1 /g", "?. ...1. / 1 /g",
+                           // An «e» that a number has passed is no exponent's («1e31e» «+» «3»).
+                           "1e31e+3 . / 1 /g", "10n1e+3 . / 1 /g",
+                           // «<<» is one token, before «!--» too.
+                           "(<<!-- h\n) / 1 /g"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
@@ -362,6 +374,36 @@ TEST(WordRules, HashbangLineStaysWhole) {
       {"#!/usr/bin/env  node -x\r\nx = 1;", "#!/usr/bin/env  node -x\r\nx=1;"},
       {"#!/bin/node", "#!/bin/node"},
       {"x = 1 # 2", "x=1 # 2"},
+      // A byte order mark before it, which decoders take off.
+      {"\xEF\xBB\xBF#!/usr/bin/env  node -x\nx = 1;", "#!/usr/bin/env  node -x\nx=1;"},
+  });
+}
+
+// A "#" after white space or a comment is no hashbang (nor valid): the
+// output keeps something before it, so as not to make it one.
+TEST(WordRules, HashbangOnlyAtTheStart) {
+  ExpectMinified({
+      {" #!\nthrow 1", " #!throw 1"},
+      {"//\n#!\nthrow 1", "\n#!throw 1"},
+      {"/**/#/**/!x", " #!x"},
+      {"\n#!/usr/bin/env  node\nx = 1", "\n#!/usr/bin/env node\nx=1"},
+      {"\xEF\xBB\xBF #!x", " #!x"},
+  });
+}
+
+// No line break may stand before «=>»: one that did stays, after whatever
+// may end an arrow function's parameters, however the gap holds it.
+TEST(WordRules, LineBreakBeforeArrowStays) {
+  ExpectMinified({
+      {"var af = x\n=> {};", "var af=x\n=>{};"},
+      {"()\n=>", "()\n=>"},
+      {"async x\n=> x", "async x\n=>x"},
+      {"f = async (a, b)\r\n=> a + b", "f=async(a,b)\n=>a+b"},
+      {"await\n=> 1", "await\n=>1"},
+      {"x = a => b\n=> c", "x=a=>b\n=>c"},
+      {"x /*\n*/ => y", "x\n=>y"},
+      {"x // c\n=> y", "x\n=>y"},
+      {"(x)\u2028=> y", "(x)\n=>y"},
   });
 }
 
