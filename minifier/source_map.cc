@@ -499,13 +499,14 @@ struct SourcePosition {
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Values from -kShortRange to kShortRange - 1, almost all of them, come
-// from a table: their base-64 VLQ digits in the low two bytes whether or
-// not the value needs the second, and their count in the high byte.
-constexpr long kShortRange = 512;
-constexpr std::array<std::uint32_t, 2 * kShortRange> MakeShortVlq() {
-  std::array<std::uint32_t, 2 * kShortRange> t{};
-  for (long value = -kShortRange; value < kShortRange; ++value) {
+// Values from -kShortRange to kShortRange, whose VLQ takes one or two
+// digits (a magnitude below 2^9, its sign in the low bit), come from a
+// table: their digits in the low two bytes whether or not the value needs
+// the second, and their count in the high byte.
+constexpr long kShortRange = 511;
+constexpr std::array<std::uint32_t, 2 * kShortRange + 1> MakeShortVlq() {
+  std::array<std::uint32_t, 2 * kShortRange + 1> t{};
+  for (long value = -kShortRange; value <= kShortRange; ++value) {
     // The magnitude shifted left, the sign in the low bit.
     const auto v = static_cast<unsigned>(value < 0 ? -value * 2 + 1 : value * 2);
     const auto first = static_cast<unsigned char>(kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)]);
@@ -514,13 +515,14 @@ constexpr std::array<std::uint32_t, 2 * kShortRange> MakeShortVlq() {
   }
   return t;
 }
-constexpr std::array<std::uint32_t, 2 * kShortRange> kShortVlq = MakeShortVlq();
+constexpr std::array<std::uint32_t, 2 * kShortRange + 1> kShortVlq = MakeShortVlq();
+static_assert((2 * kShortRange + 1) >> 5 < 32, "the second digit of a value in the table ends it");
 
 // Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
 // more); returns the end.
-[[gnu::always_inline]] inline char* Vlq(char* o, long value) {
+[[gnu::always_inline]] inline char* Vlq(char* o, std::int64_t value) {
   const auto index = static_cast<std::uint64_t>(value + kShortRange);
-  if (index < 2 * kShortRange) [[likely]] {
+  if (index <= 2 * kShortRange) [[likely]] {
     const std::uint32_t digits = kShortVlq[index];
     const auto two = static_cast<std::uint16_t>(digits);
     std::memcpy(o, &two, 2);
@@ -887,6 +889,11 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
 void UseAvx2InSourceMaps(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 void UseLineBlocksInSourceMaps(bool allowed) { blocksAllowed.store(allowed, std::memory_order_relaxed); }
+
+std::string VlqDigits(std::int64_t value) {
+  char digits[16];
+  return std::string(digits, Vlq(digits, value));
+}
 
 std::string Base64(std::string_view bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

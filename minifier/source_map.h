@@ -53,6 +53,9 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
 
 std::string Base64(std::string_view bytes);
 
+// The base-64 VLQ digits of one value, as the mappings write each field.
+std::string VlqDigits(std::int64_t value);
+
 // Whether the encoders may take their AVX2 paths where the processor has
 // them (the default); off, they take the paths of any processor, which the
 // tests compare.

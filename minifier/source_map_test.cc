@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,52 @@ TEST(SourceMap, OutputCountedAsItsSource) {
       for (const auto& s : segments) ASSERT_TRUE(s[0] == s[2] && s[1] == s[3]) << seed << ": " << s[0] << ":" << s[1] << " " << s[2] << ":" << s[3];
     });
   }
+}
+
+// Base-64 VLQ as written plainly: the magnitude shifted left with the sign
+// in the low bit, five bits a digit, lowest first, each but the last with
+// the continuation bit.
+std::string PlainVlq(std::int64_t value) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::uint64_t v = value < 0 ? (std::uint64_t{0} - static_cast<std::uint64_t>(value)) * 2 + 1
+                              : static_cast<std::uint64_t>(value) * 2;
+  std::string out;
+  do {
+    const std::uint64_t digit = v & 31;
+    v >>= 5;
+    out += digits[digit | (v != 0 ? 32 : 0)];
+  } while (v != 0);
+  return out;
+}
+
+// Every value the table covers and the long form around it, out to
+// +-70,000, and the 32-bit limits: the digits a plain encoder writes.
+TEST(SourceMap, VlqAsAPlainEncoderWritesIt) {
+  for (std::int64_t value = -70000; value <= 70000; ++value) ASSERT_EQ(VlqDigits(value), PlainVlq(value)) << value;
+  for (const std::int64_t value :
+       {std::int64_t{INT32_MAX}, std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX} - 1, std::int64_t{INT32_MIN} + 1,
+        std::int64_t{UINT32_MAX}, -std::int64_t{UINT32_MAX}, std::int64_t{1} << 32, -(std::int64_t{1} << 32),
+        std::int64_t{1} << 40, -(std::int64_t{1} << 40)})
+    EXPECT_EQ(VlqDigits(value), PlainVlq(value)) << value;
+  EXPECT_EQ(VlqDigits(-512), "hgB");
+  EXPECT_EQ(VlqDigits(INT32_MAX), "+/////D");
+  EXPECT_EQ(VlqDigits(INT32_MIN), "hgggggE");
+}
+
+// The same in the mappings, on each of the encoder's paths: a source column
+// goes on by each distance from 1 to 70,000 and back.
+TEST(SourceMap, EveryColumnDistanceInTheMappings) {
+  constexpr std::size_t kFar = 70000;
+  const std::vector<MapSource> sources = {{"a.js", std::string(kFar + 1, 'a')}};
+  std::vector<MapMark> marks = {{0, 0, 0}};
+  std::string expected = "AAAA";
+  for (std::size_t d = 1; d <= kFar; ++d) {
+    marks.push_back({2 * d - 1, d, 0});
+    marks.push_back({2 * d, 0, 0});
+    expected += ",CAA" + PlainVlq(static_cast<std::int64_t>(d)) + ",CAA" + PlainVlq(-static_cast<std::int64_t>(d));
+  }
+  const std::string output(2 * kFar + 1, 'x');
+  AllWays([&] { EXPECT_TRUE(EncodeMappings(output, marks, sources) == expected); });
 }
 
 TEST(SourceMap, JsonAndBase64) {

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { TraceMap } from '@jridgewell/trace-mapping';
 import { corpusFiles } from './files.mjs';
-import { checkTokens } from './mapcheck.mjs';
+import { checkStrictly, checkTokens } from './mapcheck.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
@@ -27,21 +27,28 @@ if (!trimwell) {
   process.exit(2);
 }
 
-// The map of a minified file: from the file beside it, or its data URL.
-function mapOf(output, outFile) {
+// The bytes of a minified file's map: from the file beside it, or its data
+// URL.
+function mapBytesOf(output, outFile) {
   const m = /\/\/# sourceMappingURL=(\S+)\s*$/.exec(output);
   if (!m) throw new Error('no sourceMappingURL comment');
   const url = m[1];
   const prefix = 'data:application/json;charset=utf-8;base64,';
-  const json = url.startsWith(prefix)
-    ? Buffer.from(url.slice(prefix.length), 'base64').toString('utf8')
-    : fs.readFileSync(path.join(path.dirname(outFile), url), 'utf8');
-  return new TraceMap(json, outFile);
+  return url.startsWith(prefix)
+    ? Buffer.from(url.slice(prefix.length), 'base64')
+    : fs.readFileSync(path.join(path.dirname(outFile), decodeURIComponent(url)));
 }
 
-// Checks one minified output against its map; returns the problems found.
-function check(output, outFile, expectSource) {
-  return checkTokens(output, mapOf(output, outFile), expectSource);
+function mapOf(output, outFile) {
+  return new TraceMap(mapBytesOf(output, outFile).toString('utf8'), outFile);
+}
+
+// Checks one minified output against its map, and the map as strict
+// readers read it; returns the problems found.
+async function check(output, outFile, expectSource) {
+  const result = checkTokens(output, mapOf(output, outFile), expectSource);
+  result.problems.push(...await checkStrictly(mapBytesOf(output, outFile)));
+  return result;
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-maps-'));
@@ -74,7 +81,7 @@ if (args[0] === '--includes') {
   fs.writeFileSync(path.join(dir, 'util.js'), 'function util(v) { return `util ${v}`; }\n');
   const homes = { app: 'app.js', console: 'app.js', log: 'app.js', lib: null, util: null };
   const output = run('app.js', path.join(dir, 'app.min.js'), dir);
-  const result = check(output, path.join(dir, 'app.min.js'), (text, source) => {
+  const result = await check(output, path.join(dir, 'app.min.js'), (text, source) => {
     // Each literal lives in one file; names used across files may map to any.
     if (text === '"app"') return source === 'app.js';
     if (text === '"lib"') return source === 'lib.js';
@@ -88,15 +95,15 @@ if (args[0] === '--includes') {
   report('includes', result);
 } else {
   const files = args.length ? args : corpusFiles(path.join(here, 'node_modules'));
-  files.forEach((file, i) => {
+  for (const [i, file] of files.entries()) {
     const outFile = path.join(work, `${i}.min.js`);
     try {
-      report(path.relative(path.join(here, 'node_modules'), file), check(run(file, outFile), outFile));
+      report(path.relative(path.join(here, 'node_modules'), file), await check(run(file, outFile), outFile));
     } catch (e) {
       ++failed;
       console.log(`${file}: ${e.message}`);
     }
-  });
+  }
 }
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`source maps: ${checked - failed} of ${checked} outputs map ${tokenCount} tokens back to their text`);
