@@ -497,6 +497,40 @@ struct SourcePosition {
   }
 };
 
+// The UTF-8 character at bytes[i], a byte of 0x80 or more, as a decoder
+// reads it (WHATWG's, TextDecoder's): its length, or, where the bytes are
+// no character, the length of the maximal part of one that they begin (at
+// least 1), which the decoder turns into one U+FFFD.
+struct Utf8Step {
+  std::size_t length;
+  bool valid;
+};
+inline Utf8Step Utf8At(const unsigned char* bytes, std::size_t i, std::size_t size) {
+  const unsigned char c = bytes[i];
+  std::size_t needed;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    needed = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    needed = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    needed = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // none past U+10FFFF
+  } else {
+    return {1, false};  // a continuation byte, C0, C1 or F5 on
+  }
+  std::size_t k = 1;
+  for (; k <= needed; ++k) {
+    if (i + k >= size || bytes[i + k] < low || bytes[i + k] > high) return {k, false};
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {k, true};
+}
+
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Values from -kShortRange to kShortRange, whose VLQ takes one or two
@@ -889,6 +923,38 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
 void UseAvx2InSourceMaps(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 void UseLineBlocksInSourceMaps(bool allowed) { blocksAllowed.store(allowed, std::memory_order_relaxed); }
+
+std::string UrlReference(std::string_view path) {
+  std::string url;
+  url.reserve(path.size() + 2);
+  const std::size_t colon = path.find(':');
+  if (colon != std::string_view::npos && colon < path.find('/')) url = "./";
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(path.data());
+  const std::size_t size = path.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = bytes[i];
+    std::size_t length = 1;  // of the bytes that stand as they are
+    bool encode;
+    if (c < 0x80) {
+      encode = c <= 0x20 || c == 0x7F || std::string_view("\"#%<>?`{}\\").find(static_cast<char>(c)) != std::string_view::npos;
+    } else {
+      const Utf8Step step = Utf8At(bytes, i, size);
+      length = step.length;
+      encode = !step.valid || (c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8);
+    }
+    if (encode) {
+      for (std::size_t k = i; k < i + length; ++k) {
+        url += '%';
+        url += "0123456789ABCDEF"[bytes[k] >> 4];
+        url += "0123456789ABCDEF"[bytes[k] & 15];
+      }
+    } else {
+      url.append(path.data() + i, length);
+    }
+    i += length;
+  }
+  return url;
+}
 
 std::string VlqDigits(std::int64_t value) {
   char digits[16];

@@ -205,6 +205,33 @@ TEST(SourceMap, EveryColumnDistanceInTheMappings) {
   AllWays([&] { EXPECT_TRUE(EncodeMappings(output, marks, sources) == expected); });
 }
 
+// Paths as URL references: each kind of byte that cannot stand in one as
+// it is, or would end the comment that names the map, percent-encoded; the
+// rest, UTF-8 beyond ASCII included, as it is.
+TEST(SourceMap, UrlReferences) {
+  const struct {
+    const char* path;
+    const char* url;
+  } rows[] = {
+      {"a.js", "a.js"},
+      {"../src/a-b_c.d~e!$&'()*+,;=@.js", "../src/a-b_c.d~e!$&'()*+,;=@.js"},
+      {"a b#c%20?.js.map", "a%20b%23c%2520%3F.js.map"},
+      {"o\nconsole.log(\"x\");y.js.map", "o%0Aconsole.log(%22x%22);y.js.map"},
+      {"\r\t\x01\x1F\x7F.js", "%0D%09%01%1F%7F.js"},
+      {"<>`{}\\|^[].js", "%3C%3E%60%7B%7D%5C|^[].js"},
+      {"x\xE2\x80\xA8y\xE2\x80\xA9z.js", "x%E2%80%A8y%E2%80%A9z.js"},  // line breaks
+      {"p\xC5\x99" "ehled/\xE2\x80\x9C\xF0\x9D\x92\xB3.js", "p\xC5\x99" "ehled/\xE2\x80\x9C\xF0\x9D\x92\xB3.js"},
+      {"a\xFF\xC3.js", "a%FF%C3.js"},            // no UTF-8
+      {"\xE2\x80.js\xED\xA0\x80", "%E2%80.js%ED%A0%80"},  // cut short; a surrogate
+      {"\xC0\xAF\xF4\x90\x80\x80", "%C0%AF%F4%90%80%80"},  // too long; past U+10FFFF
+      {"c:x.js", "./c:x.js"},
+      {"data:x/a.js", "./data:x/a.js"},
+      {"x/c:a.js", "x/c:a.js"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(UrlReference(row.path), row.url) << row.path;
+  EXPECT_EQ(UrlReference(std::string_view("a\0b", 3)), "a%00b");
+}
+
 TEST(SourceMap, JsonAndBase64) {
   const std::vector<MapSource> sources = {{"a.js", "a\t\"b\"\\\x01"}};
   EXPECT_EQ(SourceMapJson("a", {{0, 0, 0}}, sources, "a.min.js", {"../src/a.js"}, true),
