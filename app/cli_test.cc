@@ -336,6 +336,18 @@ TEST_F(CommandLine, SourceMapUrlsArePercentEncoded) {
 }
 #endif
 
+// Bytes that are no UTF-8 stay in the output as they are; the map, which
+// is JSON and so UTF-8, has U+FFFD for each invalid part, and counts the
+// output's and the source's columns as a decoder reads them.
+TEST_F(CommandLine, SourceMapOfATextThatIsNoUtf8) {
+  Put("bad.js", "s = '\x80\x80' + x\n");
+  EXPECT_EQ(Run({"--source-map", "bad.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("bad.min.js"), "s='\x80\x80'+x \n//# sourceMappingURL=bad.min.js.map\n");
+  EXPECT_EQ(Get("bad.min.js.map"),
+            "{\"version\":3,\"file\":\"bad.min.js\",\"sources\":[\"bad.js\"],"
+            "\"sourcesContent\":[\"s = '\xEF\xBF\xBD\xEF\xBF\xBD' + x\\n\"],\"names\":[],\"mappings\":\"AAAA,CAAE,CAAE,IAAK,CAAE\"}\n");
+}
+
 TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {
   Put("app.js", "if (a) {\n  b();\n}\nc(); // c\nd()");
   EXPECT_EQ(Run({"app.js"}), kExitOk);

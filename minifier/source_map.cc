@@ -531,6 +531,60 @@ inline Utf8Step Utf8At(const unsigned char* bytes, std::size_t i, std::size_t si
   return {k, true};
 }
 
+// A text as a decoder reads it: where it is no UTF-8, a copy with U+FFFD
+// for each maximal invalid part (the lines and columns of the map, and
+// "sourcesContent", are those of the decoded text), and where each
+// replacement stands; the text itself where it is UTF-8.
+class DecodedText {
+ public:
+  explicit DecodedText(std::string_view raw) : raw_(raw) {
+    const auto* const p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t size = raw.size();
+    std::size_t i = 0, copied = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+      while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) i += 16;
+      if (i == size) break;
+#endif
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const Utf8Step step = Utf8At(p, i, size);
+      if (!step.valid) {
+        repaired_.append(raw, copied, i - copied);
+        fixes_.push_back(Fix{i, step.length, repaired_.size()});
+        repaired_ += "\xEF\xBF\xBD";
+        copied = i + step.length;
+      }
+      i += step.length;
+    }
+    if (!fixes_.empty()) repaired_.append(raw, copied);
+  }
+
+  bool Changed() const { return !fixes_.empty(); }
+  std::string_view Text() const { return fixes_.empty() ? raw_ : std::string_view(repaired_); }
+
+  // Where byte `raw` of the text stands in Text(): within an invalid part,
+  // at its U+FFFD.
+  std::size_t Offset(std::size_t raw) const {
+    const auto after = std::upper_bound(fixes_.begin(), fixes_.end(), raw,
+                                        [](std::size_t at, const Fix& f) { return at < f.raw; });
+    if (after == fixes_.begin()) return raw;
+    const Fix& f = after[-1];
+    return raw < f.raw + f.length ? f.at : f.at + 3 + (raw - f.raw - f.length);
+  }
+
+ private:
+  struct Fix {
+    std::size_t raw, length;  // the invalid part
+    std::size_t at;           // its U+FFFD in repaired_
+  };
+  std::string_view raw_;
+  std::string repaired_;
+  std::vector<Fix> fixes_;
+};
+
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Values from -kShortRange to kShortRange, whose VLQ takes one or two
@@ -871,21 +925,50 @@ TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, st
 }
 #endif
 
-// The mappings appended to `text`.
-void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
-                    const std::vector<MapSource>& sources) {
+// The mappings appended to `text`, of texts that are UTF-8.
+void AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                           const std::vector<MapSource>& sources) {
 #if defined(TRIMWELL_MAP_AVX2)
   if (HasAvx2()) return EncodeWithAvx2(text, output, marks, sources);
 #endif
   Encode<Sse2>(text, output, marks, sources);
 }
 
+// The mappings appended to `text`, of the output and sources as a decoder
+// reads them (`decoded`, one for each source): where any is no UTF-8, of
+// their decoded texts, the marks moved to the same places in them.
+void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                    const std::vector<MapSource>& sources, const std::vector<DecodedText>& decoded) {
+  const DecodedText out(output);
+  const bool changed =
+      out.Changed() || std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
+  if (!changed) return AppendDecodedMappings(text, output, marks, sources);
+  std::vector<MapSource> views;
+  views.reserve(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) views.push_back(MapSource{sources[i].name, decoded[i].Text()});
+  std::vector<MapMark> moved;
+  moved.reserve(marks.size());
+  for (const MapMark& m : marks)
+    moved.push_back(MapMark{out.Offset(m.out), m.source < decoded.size() ? decoded[m.source].Offset(m.in) : m.in, m.source});
+  AppendDecodedMappings(text, out.Text(), moved, views);
+}
+
+std::vector<DecodedText> DecodedSources(const std::vector<MapSource>& sources) {
+  std::vector<DecodedText> decoded;
+  decoded.reserve(sources.size());
+  for (const MapSource& source : sources) decoded.emplace_back(source.text);
+  return decoded;
+}
+
+// A JSON string of `s` as a decoder reads it.
+void JsonText(std::string& out, std::string_view s) { JsonString(out, DecodedText(s).Text()); }
+
 }  // namespace
 
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
   std::string text;
-  AppendMappings(text, output, marks, sources);
+  AppendMappings(text, output, marks, sources, DecodedSources(sources));
   return text;
 }
 
@@ -899,23 +982,24 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
   std::string json;
   json.reserve(size);
   json = "{\"version\":3,\"file\":";
-  JsonString(json, file);
+  JsonText(json, file);
   json += ",\"sources\":[";
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i) json += ',';
-    JsonString(json, paths[i]);
+    JsonText(json, paths[i]);
   }
   json += ']';
+  const std::vector<DecodedText> decoded = DecodedSources(sources);
   if (withContent) {
     json += ",\"sourcesContent\":[";
     for (std::size_t i = 0; i < sources.size(); ++i) {
       if (i) json += ',';
-      JsonString(json, sources[i].text);
+      JsonString(json, decoded[i].Text());
     }
     json += ']';
   }
   json += ",\"names\":[],\"mappings\":\"";
-  AppendMappings(json, output, marks, sources);
+  AppendMappings(json, output, marks, sources, decoded);
   json += "\"}\n";
   return json;
 }
