@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minifier/junction.h"
+#include "minifier/line_breaks.h"
 #include "minifier/source_map.h"
 #include "tokenizer/language.h"
 
@@ -96,7 +97,8 @@ struct recData {
   std::vector<MapMark> marks;
   // Where the last diagnostic's line was counted to: diagnostics come mostly
   // in order, and each counts on from there.
-  std::size_t countedTo = 0, countedLine = 1, countedLineStart = 0;
+  std::size_t countedTo = 0;
+  LinePlace counted;
 };
 
 struct Diagnostic {

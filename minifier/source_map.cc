@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "minifier/line_breaks.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -158,11 +160,7 @@ struct Cursor {
   // the LF, the first two bytes of U+2028 and U+2029 to the third).
   [[gnu::always_inline]] bool Count(std::size_t i) {
     const unsigned char c = base[i];
-    bool breaks;
-    if (c == '\n') breaks = true;
-    else if (c == '\r') breaks = i + 1 >= size || base[i + 1] != '\n';
-    else if (c < 0x80) breaks = false;
-    else breaks = (c == 0xA8 || c == 0xA9) && i >= 2 && base[i - 1] == 0x80 && base[i - 2] == 0xE2;
+    const bool breaks = EndsLineAt(base, i, size);
     if (breaks) {
       ++line;
       column = 0;
@@ -461,11 +459,11 @@ class LineBlocks {
   bool Take(std::size_t at, const ByteMasks& m, const WideMasks& w, Block& state) const {
     for (std::uint64_t crs = m.crs; crs != 0; crs &= crs - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(crs));
-      if (i + 1 >= size_ || base_[i + 1] != '\n') return false;
+      if (EndsLineAt(base_, i, size_)) return false;
     }
     for (std::uint64_t e2s = w.e2s; e2s != 0; e2s &= e2s - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(e2s));
-      if (i + 2 < size_ && base_[i + 1] == 0x80 && (base_[i + 2] == 0xA8 || base_[i + 2] == 0xA9)) return false;
+      if (i + 2 < size_ && EndsLineAt(base_, i + 2, size_)) return false;
     }
     state.narrower += static_cast<std::size_t>(__builtin_popcountll(w.continuations)) -
                       static_cast<std::size_t>(__builtin_popcountll(w.fours));

@@ -376,6 +376,13 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
       {"x = /re", "<text>:1:5: error: unterminated regular expression"},
       {"a;\n\n/* c", "<text>:3:1: error: unterminated comment"},
       {"a /*", "<text>:1:3: error: unterminated comment"},
+      // Lines as JavaScript breaks them, as the source map counts them.
+      {"a\u2028b = 'open", "<text>:2:5: error: unterminated string literal"},
+      {"a\u2029\u2028 c = `x", "<text>:3:6: error: unterminated template literal"},
+      {"a\r\rs = '", "<text>:3:5: error: unterminated string literal"},
+      {"a\r\n\rs = '", "<text>:3:5: error: unterminated string literal"},
+      {"a;\u2028\n/* c", "<text>:3:1: error: unterminated comment"},
+      {"x\u2027 s = '", "<text>:1:10: error: unterminated string literal"},  // no line break
   };
   for (const Case& c : cases) {
     Minify(c.input);
