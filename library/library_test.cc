@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "minifier/test_util.h"
@@ -130,6 +131,20 @@ TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   const trimwell::FileResult text = trimwell::MinifyToFile("let  b = 3", "typed.min.js", {.fileName = "<typed>"});
   EXPECT_TRUE(text.written);
   EXPECT_EQ(Get("typed.min.js"), "let b=3");
+}
+
+// Positions past 2^31 lines or bytes come through both interfaces: their
+// fields are 64 bits, the same in C and C++.
+TEST(Library, PositionsIn64Bits) {
+  static_assert(std::is_same_v<decltype(trimwell_diagnostic::line), decltype(trimwell::Diagnostic::line)> &&
+                std::is_same_v<decltype(trimwell_diagnostic::column), decltype(trimwell::Diagnostic::column)> &&
+                sizeof(trimwell_diagnostic::line) == 8 && sizeof(trimwell_diagnostic::column) == 8);
+  trimwell::Diagnostic d;
+  d.file = "col.js";
+  d.line = 3'000'000'000;
+  d.column = 4'294'967'301;
+  d.message = "unterminated string literal";
+  EXPECT_EQ(d.Format(), "col.js:3000000000:4294967301: error: unterminated string literal");
 }
 
 TEST_F(LibraryFiles, TheCInterface) {

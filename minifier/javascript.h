@@ -104,8 +104,8 @@ struct recData {
 struct Diagnostic {
   enum Severity { Warning, Error } severity;
   std::string file;
-  int line = 0;
-  int column = 0;
+  std::int64_t line = 0;  // 1-based, 0: none
+  std::int64_t column = 0;  // 1-based, in bytes
   std::string message;
   // "app.js:10:5: error: unterminated string literal"
   std::string Format() const;

@@ -47,3 +47,13 @@ inline LinePlace LinePlaceAt(std::string_view text, std::size_t from, std::size_
   }
   return place;
 }
+
+// The line and column of byte `offset` on the line of `place`, as
+// diagnostics give them: 1-based, the column in bytes, in 64 bits.
+struct TextPosition {
+  std::int64_t line;
+  std::int64_t column;
+};
+inline TextPosition PositionAt(LinePlace place, std::uint64_t offset) {
+  return {static_cast<std::int64_t>(place.line + 1), static_cast<std::int64_t>(offset - place.lineStart + 1)};
+}

@@ -128,7 +128,7 @@ struct Avx2 {
 
 // The UTF-16 units of the bytes whose bits are set in `bytes`, of a block
 // with the wide masks `w`.
-inline long UnitsOf(std::uint64_t bytes, const WideMasks& w) {
+inline std::int64_t UnitsOf(std::uint64_t bytes, const WideMasks& w) {
   return __builtin_popcountll(bytes) - __builtin_popcountll(bytes & w.continuations) +
          __builtin_popcountll(bytes & w.fours);
 }
@@ -150,7 +150,7 @@ struct Cursor {
   std::size_t size = 0;
   std::size_t offset = 0;  // the bytes before it are counted
   std::size_t line = 0;
-  long column = 0;
+  std::int64_t column = 0;
 
   Cursor() = default;
   explicit Cursor(std::string_view text)
@@ -204,9 +204,9 @@ struct Cursor {
         // With no branch on whether a line ends among them: the column
         // goes on, or starts again after the last line feed.
         line += static_cast<std::size_t>(__builtin_popcountll(lfs));
-        const long after = static_cast<long>(n) - (64 - __builtin_clzll(lfs | 1));
-        const long ended = -static_cast<long>(lfs != 0);  // all ones when a line ended: no branch
-        column = (after & ended) | ((column + static_cast<long>(n)) & ~ended);
+        const std::int64_t after = static_cast<std::int64_t>(n) - (64 - __builtin_clzll(lfs | 1));
+        const std::int64_t ended = -static_cast<std::int64_t>(lfs != 0);  // all ones when a line ended: no branch
+        column = (after & ended) | ((column + static_cast<std::int64_t>(n)) & ~ended);
         i += n;
       }
     }
@@ -268,7 +268,7 @@ struct Cursor {
 
   // The UTF-16 units of the bytes from `from` to `to`, where that is fewer
   // than 64 bytes within a block read whole, and none of them ends a line.
-  [[gnu::always_inline]] bool UnitsTo(std::size_t from, std::size_t to, long& units) const {
+  [[gnu::always_inline]] bool UnitsTo(std::size_t from, std::size_t to, std::int64_t& units) const {
     if constexpr (Bytes::kBlocks) {
       if (to - from <= 63 && size - from >= 64) {
         units = UnitsOf((std::uint64_t{1} << (to - from)) - 1, Bytes::ReadWide(base + from));
@@ -294,7 +294,7 @@ struct Cursor {
           if (!NoWideBreak(base, i, keep, w)) break;
           column += UnitsOf(keep, w);
         } else {
-          column += static_cast<long>(n);
+          column += static_cast<std::int64_t>(n);
         }
         i += n;
       }
@@ -375,7 +375,7 @@ class LineBlocks {
 
   // The line and column at `to` where its block alone tells them: `to` in
   // a whole block, on a line of ASCII up to it. False where not (Find).
-  [[gnu::always_inline]] static bool FindPlain(const View& v, std::size_t to, std::size_t& line, long& column) {
+  [[gnu::always_inline]] static bool FindPlain(const View& v, std::size_t to, std::size_t& line, std::int64_t& column) {
     const std::size_t at = to & ~std::size_t{63};
     if (at + 64 > v.size) return false;  // the last block, or past the text
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
@@ -384,13 +384,13 @@ class LineBlocks {
     const std::size_t start = AfterLast(lfs, at, before.start);
     if ((before.highs & below) != 0 || before.high > start) return false;
     line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
-    column = static_cast<long>(to - start);
+    column = static_cast<std::int64_t>(to - start);
     return true;
   }
 
   // The line and column at any `to` (clamped to the text). Out of line
   // (FindAnywhere), compiled for each kind of Bytes.
-  [[gnu::always_inline]] void Find(std::size_t to, std::size_t& line, long& column) const {
+  [[gnu::always_inline]] void Find(std::size_t to, std::size_t& line, std::int64_t& column) const {
     if (to > size_) to = size_;
     const std::size_t at = to & ~std::size_t{63};
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
@@ -400,10 +400,10 @@ class LineBlocks {
     line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
     const std::size_t start = AfterLast(lfs, at, before.start), high = AfterLast(m.highs & below, at, before.high);
     if (high <= start) {  // ASCII alone since the line's start
-      column = static_cast<long>(to - start);
+      column = static_cast<std::int64_t>(to - start);
       return;
     }
-    column = static_cast<long>(to - start) - static_cast<long>(Narrower(to) - Narrower(start));
+    column = static_cast<std::int64_t>(to - start) - static_cast<std::int64_t>(Narrower(to) - Narrower(start));
   }
 
  private:
@@ -471,12 +471,12 @@ class LineBlocks {
   }
 };
 
-[[gnu::noinline]] void FindAnywhere(const LineBlocks<Sse2>& blocks, std::size_t to, std::size_t& line, long& column) {
+[[gnu::noinline]] void FindAnywhere(const LineBlocks<Sse2>& blocks, std::size_t to, std::size_t& line, std::int64_t& column) {
   blocks.Find(to, line, column);
 }
 #if defined(TRIMWELL_MAP_AVX2)
 [[gnu::noinline]] TRIMWELL_AVX2 void FindAnywhere(const LineBlocks<Avx2>& blocks, std::size_t to, std::size_t& line,
-                                                  long& column) {
+                                                  std::int64_t& column) {
   blocks.Find(to, line, column);
 }
 #endif
@@ -589,10 +589,10 @@ constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 // digits (a magnitude below 2^9, its sign in the low bit), come from a
 // table: their digits in the low two bytes whether or not the value needs
 // the second, and their count in the high byte.
-constexpr long kShortRange = 511;
+constexpr std::int64_t kShortRange = 511;
 constexpr std::array<std::uint32_t, 2 * kShortRange + 1> MakeShortVlq() {
   std::array<std::uint32_t, 2 * kShortRange + 1> t{};
-  for (long value = -kShortRange; value <= kShortRange; ++value) {
+  for (std::int64_t value = -kShortRange; value <= kShortRange; ++value) {
     // The magnitude shifted left, the sign in the low bit.
     const auto v = static_cast<unsigned>(value < 0 ? -value * 2 + 1 : value * 2);
     const auto first = static_cast<unsigned char>(kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)]);
@@ -792,8 +792,8 @@ template <typename Bytes>
   LineBlocks<Bytes>* owner = nullptr;
   typename LineBlocks<Bytes>::View view;
   std::size_t sourceLine = 0;
-  long sourceColumn = 0;
-  long lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
+  std::int64_t sourceColumn = 0;
+  std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
   bool comma = false;
 
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
@@ -815,7 +815,7 @@ template <typename Bytes>
       sourceLine = at->cursor.line;
       sourceColumn = at->cursor.column;
     }
-    const long line = static_cast<long>(sourceLine), source = static_cast<long>(current);
+    const std::int64_t line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
     room();
     *o = ',';
     o += comma;
@@ -834,9 +834,9 @@ template <typename Bytes>
   // from `m`.
   typename Cursor<Bytes>::Stops stops = out.NextStops();  // how far the output stays on its line
   const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
-    long units;
+    std::int64_t units;
     if (to < stops.ascii) [[likely]] {
-      out.column += static_cast<long>(to - out.offset);
+      out.column += static_cast<std::int64_t>(to - out.offset);
       out.offset = to;
       return;
     }
@@ -865,30 +865,30 @@ template <typename Bytes>
     // through its blocks, on a line of ASCII, with the next mark elsewhere.
     // Their segments are written in a loop of their own, with what it needs
     // in registers; the first mark that is not so goes the general way.
-    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<long>(current)) {
+    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<std::int64_t>(current)) {
       const MapMark* const stop = last - 1;  // the last mark goes the general way
       const std::uint32_t source = current;
       const std::size_t ascii = stops.ascii, unbroken = stops.line;
       std::size_t offset = out.offset;
-      long column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
+      std::int64_t column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
       char* p = o;
       const MapMark* const from = m;
       for (; m < stop && p < limit; ++m) {
         const std::size_t to = m->out;
         if (to < offset || to >= unbroken || m->source != source || m[1].out == to) break;
-        long units = static_cast<long>(to - offset);
+        std::int64_t units = static_cast<std::int64_t>(to - offset);
         if (to >= ascii && !out.UnitsTo(offset, to, units)) break;
         std::size_t newLine;
-        long newColumn;
+        std::int64_t newColumn;
         if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) FindAnywhere(*owner, m->in, newLine, newColumn);
         *p++ = ',';
         p = Vlq(p, units);
         *p++ = 'A';  // the same source
-        p = Vlq(p, static_cast<long>(newLine) - line);
+        p = Vlq(p, static_cast<std::int64_t>(newLine) - line);
         p = Vlq(p, newColumn - sourceColumn);
         offset = to;
         column += units;
-        line = static_cast<long>(newLine);
+        line = static_cast<std::int64_t>(newLine);
         sourceColumn = newColumn;
       }
       if (m != from) {

@@ -1030,8 +1030,8 @@ void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t of
   if (offset < frame.countedTo) frame.countedTo = 0, frame.counted = LinePlace{};
   frame.counted = LinePlaceAt(frame.Text, frame.countedTo, offset, frame.counted);
   frame.countedTo = std::min(offset, frame.Text.size());
-  Diagnostics().push_back(Diagnostic{severity, frame.FileName, static_cast<int>(frame.counted.line + 1),
-                                   static_cast<int>(offset - frame.counted.lineStart) + 1, std::move(message)});
+  const TextPosition at = PositionAt(frame.counted, offset);
+  Diagnostics().push_back(Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message)});
 }
 
 std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }

@@ -393,6 +393,37 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
   EXPECT_TRUE(Diagnostics().empty());
 }
 
+// Lines, columns and offsets past 2^31 and 2^32, counted and said in 64
+// bits: the count on from a place far into a text, the position of an
+// offset there, and its diagnostic.
+TEST(WordRules, PositionsPastTwoGigabytes) {
+  const struct {
+    LinePlace place;     // where the count starts, at byte 0 of `text`
+    std::string text;    // counted up to the offset, at most its end
+    std::uint64_t offset;
+    std::string said;
+  } rows[] = {
+      {{0, 0}, "", 2'200'000'000, "col.js:1:2200000001: error: x"},
+      {{2'147'483'647, 0}, "", 5, "col.js:2147483648:6: error: x"},
+      {{4'294'967'295, 0}, "a\nb\u2028c", 6, "col.js:4294967298:1: error: x"},
+      {{7'000'000'000, 3'000'000'000}, "", 3'000'000'000 + 4'294'967'296, "col.js:7000000001:4294967297: error: x"},
+  };
+  for (const auto& row : rows) {
+    const LinePlace place = LinePlaceAt(row.text, 0, row.offset, row.place);
+    const TextPosition at = PositionAt(place, row.offset);
+    Diagnostic d{Diagnostic::Error, "col.js"};
+    d.line = at.line;
+    d.column = at.column;
+    d.message = "x";
+    EXPECT_EQ(d.Format(), row.said) << row.offset;
+  }
+  Diagnostic d{Diagnostic::Error, "col.js"};
+  d.line = 1;
+  d.column = 2'200'000'001;
+  d.message = "unterminated string literal";
+  EXPECT_EQ(d.Format(), "col.js:1:2200000001: error: unterminated string literal");
+}
+
 // Control bytes other than tab, line feed, vertical tab, form feed and
 // carriage return are no white space: outside literals and comments each is
 // an error where it stands; inside them it stays.
