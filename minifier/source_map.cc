@@ -541,7 +541,12 @@ class DecodedText {
     std::size_t i = 0, copied = 0;
     while (i < size) {
 #if defined(__SSE2__)
-      while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) i += 16;
+      // ASCII 64 bytes at a time, then 16.
+      const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+      while (size - i >= 64 &&
+             _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))) == 0)
+        i += 64;
+      while (size - i >= 16 && _mm_movemask_epi8(load(i)) == 0) i += 16;
       if (i == size) break;
 #endif
       if (p[i] < 0x80) {
