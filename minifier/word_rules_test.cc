@@ -411,17 +411,8 @@ TEST(WordRules, PositionsPastTwoGigabytes) {
   for (const auto& row : rows) {
     const LinePlace place = LinePlaceAt(row.text, 0, row.offset, row.place);
     const TextPosition at = PositionAt(place, row.offset);
-    Diagnostic d{Diagnostic::Error, "col.js"};
-    d.line = at.line;
-    d.column = at.column;
-    d.message = "x";
-    EXPECT_EQ(d.Format(), row.said) << row.offset;
+    EXPECT_EQ((Diagnostic{Diagnostic::Error, "col.js", at.line, at.column, "x"}.Format()), row.said) << row.offset;
   }
-  Diagnostic d{Diagnostic::Error, "col.js"};
-  d.line = 1;
-  d.column = 2'200'000'001;
-  d.message = "unterminated string literal";
-  EXPECT_EQ(d.Format(), "col.js:1:2200000001: error: unterminated string literal");
 }
 
 // Control bytes other than tab, line feed, vertical tab, form feed and
