@@ -4,9 +4,11 @@
 // output stops following its source byte for byte, so a token maps to its
 // segment's place plus its distance from the segment's start. With --includes, a small folder
 // of files that include each other, where each token must map into its own
-// file.
+// file. With --fixtures, small texts and names that maps have got wrong: a
+// distance of -512, bytes that are no UTF-8, names that a URL cannot hold
+// as they are. Each map is read strictly too (see checkStrictly).
 //
-// usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes]
+// usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes | --fixtures]
 //   FLAGS: more options for trimwell, separated by spaces ("--compact").
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -72,7 +74,34 @@ function report(name, result) {
   for (const p of result.problems.filter(Boolean)) console.log(`  ${p}`);
 }
 
-if (args[0] === '--includes') {
+if (args[0] === '--fixtures') {
+  const dir = path.join(work, 'fixtures');
+  fs.mkdirSync(dir);
+  const rows = [
+    // [source name, its bytes, the output's name]
+    ['delta.js', 'a' + ' '.repeat(513) + '+b\n  c\n', 'delta.min.js'],
+    ['bytes.js', Buffer.from([...Buffer.from("s = '"), 0x80, 0x80, ...Buffer.from("' + x;\nt = '"), 0xF0, 0x9F,
+      ...Buffer.from("' + `\xE9${y}`;\nz(\u2028s, t);\n")]), 'bytes.min.js'],
+    ['a b#c%20?.js', 'const a = 1;\nconsole.log(a);\n', 'o\nconsole.log("x");y.js'],
+    ['cr\rlf\n.js', 'let b\n  = 2;\n', 'x\u2028y.js'],
+  ];
+  for (const [name, bytes, out] of rows) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+    const outFile = path.join(dir, out);
+    try {
+      const output = run(name, outFile, dir);
+      const result = await check(output, outFile);
+      const sources = mapOf(output, outFile).sources.map((s) => path.basename(decodeURIComponent(s)));
+      if (sources[0] !== name) result.problems.push(`sources are ${JSON.stringify(sources)}`);
+      if (!output.endsWith('\n') || output.slice(0, -1).split('\n').pop().indexOf('//# sourceMappingURL=') !== 0)
+        result.problems.push('the output does not end with the comment on a line of its own');
+      report(JSON.stringify(name), result);
+    } catch (e) {
+      ++failed;
+      console.log(`${JSON.stringify(name)}: ${e.message}`);
+    }
+  }
+} else if (args[0] === '--includes') {
   // app.js includes lib and util; lib.js includes util too (read once).
   const dir = path.join(work, 'fixture');
   fs.mkdirSync(dir);
