@@ -565,6 +565,10 @@ class DecodedText {
     if (!fixes_.empty()) repaired_.append(raw, copied);
   }
 
+  // A text known to be UTF-8.
+  struct Utf8 {};
+  DecodedText(std::string_view raw, Utf8) : raw_(raw) {}
+
   bool Changed() const { return !fixes_.empty(); }
   std::string_view Text() const { return fixes_.empty() ? raw_ : std::string_view(repaired_); }
 
@@ -586,6 +590,28 @@ class DecodedText {
   std::string_view raw_;
   std::string repaired_;
   std::vector<Fix> fixes_;
+};
+
+// How far the bytes of a text beyond ASCII are read as UTF-8, block by
+// block as JsonString escapes them, and whether all were UTF-8: the check
+// that would be a pass of its own over each source.
+struct Utf8Check {
+  const unsigned char* text;
+  std::size_t size;
+  std::size_t to = 0;  // the characters that start before it are read
+  bool valid = true;
+
+  // The bytes of 0x80 or more among those from `at` on, a bit each in
+  // `highs`.
+  void Read(std::size_t at, std::uint64_t highs) {
+    for (; highs != 0; highs &= highs - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(highs));
+      if (i < to) continue;  // within a character read already
+      const Utf8Step step = Utf8At(text, i, size);
+      valid &= step.valid;
+      to = i + step.length;
+    }
+  }
 };
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -672,13 +698,19 @@ TRIMWELL_AVX2 inline std::uint64_t Stops32(const char* p) {
 // The bytes from `from` on to o, 64 at a time and escaped as JsonString
 // does it, while at least 128 bytes are left: the block goes out whole, and
 // after each byte that needs an escape the rest of the block goes out again
-// behind it (it ends within the text). `room` keeps 512 bytes free at o.
+// behind it (it ends within the text). `room` keeps 512 bytes free at o;
+// `check` reads the bytes beyond ASCII.
 template <typename Room>
-TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room) {
+TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room, Utf8Check& check) {
   const char* p = from;
+  const auto highs = [](const char* at) TRIMWELL_AVX2 {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))));
+  };
   for (; end - p >= 128; p += 64) {
     o = room(o);
     Copy64(o, p);
+    if (const std::uint64_t wide = highs(p) | std::uint64_t{highs(p + 32)} << 32; wide != 0) [[unlikely]]
+      check.Read(static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(p) - check.text), wide);
     std::uint64_t mask = Stops32(p) | Stops32(p + 32) << 32;
     const char* q = p;  // the bytes from q on stand at o
     for (; mask != 0; mask = _blsr_u64(mask)) {
@@ -701,8 +733,10 @@ TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Ro
 // where some need an escape (a quote, a backslash, a control byte), it is
 // written over them and the bytes after it go out again behind it. The
 // steps depend on the bytes only through the output's position, not the
-// input's.
-void JsonString(std::string& out, std::string_view s) {
+// input's. Returns whether `s` is UTF-8 (where it is not, what was appended
+// is no JSON: see JsonText).
+[[nodiscard]] bool JsonString(std::string& out, std::string_view s) {
+  Utf8Check check{reinterpret_cast<const unsigned char*>(s.data()), s.size()};
   std::size_t used = out.size();
   out.resize(used + s.size() + s.size() / 8 + 256);
   char* o = out.data() + used;
@@ -731,7 +765,7 @@ void JsonString(std::string& out, std::string_view s) {
       out.resize(out.size() * 2 + 512);
       limit = out.data() + out.size();
       return out.data() + used;
-    });
+    }, check);
 #endif
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
@@ -742,6 +776,8 @@ void JsonString(std::string& out, std::string_view s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
     const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
                                        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    if (const auto wide = static_cast<unsigned>(_mm_movemask_epi8(v)); wide != 0) [[unlikely]]
+      check.Read(static_cast<std::size_t>(p - s.data()), wide);
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
     const char* q = p;  // the bytes from q on stand at o
     for (; mask != 0; mask &= mask - 1) {
@@ -757,12 +793,14 @@ void JsonString(std::string& out, std::string_view s) {
   for (; p < end; ++p) {
     room();
     const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) check.Read(static_cast<std::size_t>(p - s.data()), 1);
     if (kEscapes[c].length != 0) escape(c);
     else *o++ = static_cast<char>(c);
   }
   room();
   *o++ = '"';
   out.resize(static_cast<std::size_t>(o - out.data()));
+  return check.valid;
 }
 
 // The body of EncodeMappings, compiled once for any processor and once for
@@ -963,8 +1001,16 @@ std::vector<DecodedText> DecodedSources(const std::vector<MapSource>& sources) {
   return decoded;
 }
 
-// A JSON string of `s` as a decoder reads it.
-void JsonText(std::string& out, std::string_view s) { JsonString(out, DecodedText(s).Text()); }
+// Appends `s` as a JSON string of the text a decoder reads, with U+FFFD
+// where it is no UTF-8; returns it as decoded.
+DecodedText JsonText(std::string& out, std::string_view s) {
+  const std::size_t before = out.size();
+  if (JsonString(out, s)) return DecodedText(s, DecodedText::Utf8{});
+  out.resize(before);
+  DecodedText decoded(s);
+  [[maybe_unused]] const bool valid = JsonString(out, decoded.Text());
+  return decoded;
+}
 
 }  // namespace
 
@@ -992,14 +1038,19 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
     JsonText(json, paths[i]);
   }
   json += ']';
-  const std::vector<DecodedText> decoded = DecodedSources(sources);
+  // The sources are read as UTF-8 as they are escaped, or on their own
+  // without their content.
+  std::vector<DecodedText> decoded;
   if (withContent) {
+    decoded.reserve(sources.size());
     json += ",\"sourcesContent\":[";
     for (std::size_t i = 0; i < sources.size(); ++i) {
       if (i) json += ',';
-      JsonString(json, decoded[i].Text());
+      decoded.push_back(JsonText(json, sources[i].text));
     }
     json += ']';
+  } else {
+    decoded = DecodedSources(sources);
   }
   json += ",\"names\":[],\"mappings\":\"";
   AppendMappings(json, output, marks, sources, decoded);

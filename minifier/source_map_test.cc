@@ -273,10 +273,14 @@ TEST(SourceMap, TextsThatAreNoUtf8ReadAsDecoded) {
         ASSERT_TRUE(outSegments[k][0] == places[k].line && outSegments[k][1] == places[k].column)
             << seed << " at " << places[k].offset << ": " << outSegments[k][0] << ":" << outSegments[k][1]
             << ", not " << places[k].line << ":" << places[k].column;
+      const std::string json = SourceMapJson(text, marks, {{"a.js", text}}, "a\xFF.js", {"a.js"}, true);
+      EXPECT_NE(json.find("\"sourcesContent\":[" + JsonEscaped(PlainRepair(text)) + "]"), std::string::npos) << seed;
+      EXPECT_EQ(json.rfind("{\"version\":3,\"file\":\"a\xEF\xBF\xBD.js\",", 0), 0u);
+      // Valid UTF-8 goes as it is, wherever its characters fall among blocks.
+      const std::string valid = PlainRepair(text);
+      const std::string same = SourceMapJson("", {}, {{"a.js", valid}}, "a", {"a.js"}, true);
+      EXPECT_NE(same.find("\"sourcesContent\":[" + JsonEscaped(valid) + "]"), std::string::npos) << seed;
     });
-    const std::string json = SourceMapJson(text, marks, {{"a.js", text}}, "a\xFF.js", {"a.js"}, true);
-    EXPECT_NE(json.find("\"sourcesContent\":[" + JsonEscaped(PlainRepair(text)) + "]"), std::string::npos) << seed;
-    EXPECT_EQ(json.rfind("{\"version\":3,\"file\":\"a\xEF\xBF\xBD.js\",", 0), 0u);
   }
 }
 
