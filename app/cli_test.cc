@@ -535,6 +535,50 @@ TEST_F(CommandLine, SourceMapOption) {
   EXPECT_EQ(Get("src/app.min.js"), "var a=1;");
 }
 
+#ifndef _WIN32
+// Names that a URL cannot hold as they are, or that hold a line break: the
+// comment names the map, and "sources" the input, percent-encoded, under -o,
+// --outdir and beside the input alike; the output is the program and the
+// comment, whatever the names.
+TEST_F(CommandLine, SourceMapUrlsArePercentEncoded) {
+  const std::string code = "o\nconsole.log(\"x\");y";
+  const struct {
+    std::string input;
+    std::vector<std::string> where;  // the options that place the output
+    std::string target, url, source;
+  } rows[] = {
+      {"app.js", {"-o", code + ".js"}, code + ".js", "o%0Aconsole.log(%22x%22);y.js.map", "app.js"},
+      {code + ".js", {"--outdir", "dist"}, "dist/" + code + ".js", "o%0Aconsole.log(%22x%22);y.js.map",
+       "../o%0Aconsole.log(%22x%22);y.js"},
+      {"a b#c%20?.js", {}, "a b#c%20?.min.js", "a%20b%23c%2520%3F.min.js.map", "a%20b%23c%2520%3F.js"},
+      {"cr\rlf\n.js", {"-o", "out/x\xE2\x80\xA8y.js"}, "out/x\xE2\x80\xA8y.js", "x%E2%80%A8y.js.map", "../cr%0Dlf%0A.js"},
+      {"c:a.js", {}, "c:a.min.js", "./c:a.min.js.map", "./c:a.js"},
+  };
+  for (const auto& row : rows) {
+    Put(row.input, "var  a = 1;\n");
+    std::vector<std::string> args = row.where;
+    args.push_back("--source-map");
+    args.push_back(row.input);
+    ASSERT_EQ(Run(args), kExitOk) << row.input << ": " << err_.str();
+    EXPECT_EQ(Get(row.target), "var a=1;\n//# sourceMappingURL=" + row.url + "\n") << row.input;
+    EXPECT_NE(Get(row.target + ".map").find("\"sources\":[\"" + row.source + "\"]"), std::string::npos)
+        << row.input << ": " << Get(row.target + ".map");
+  }
+}
+#endif
+
+// Bytes that are no UTF-8 stay in the output as they are; the map, which
+// is JSON and so UTF-8, has U+FFFD for each invalid part, and counts the
+// output's and the source's columns as a decoder reads them.
+TEST_F(CommandLine, SourceMapOfATextThatIsNoUtf8) {
+  Put("bad.js", "s = '\x80\x80' + x\n");
+  EXPECT_EQ(Run({"--source-map", "bad.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("bad.min.js"), "s='\x80\x80'+x \n//# sourceMappingURL=bad.min.js.map\n");
+  EXPECT_EQ(Get("bad.min.js.map"),
+            "{\"version\":3,\"file\":\"bad.min.js\",\"sources\":[\"bad.js\"],"
+            "\"sourcesContent\":[\"s = '\xEF\xBF\xBD\xEF\xBF\xBD' + x\\n\"],\"names\":[],\"mappings\":\"AAAA,CAAE,CAAE,IAAK,CAAE\"}\n");
+}
+
 TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {
   Put("app.js", "if (a) {\n  b();\n}\nc(); // c\nd()");
   EXPECT_EQ(Run({"app.js"}), kExitOk);

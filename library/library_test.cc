@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "minifier/test_util.h"
@@ -206,6 +207,20 @@ TEST_F(LibraryFiles, TargetsThatMustNotBeWrittenAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(".min"));
   }
   std::filesystem::permissions("ro.js", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+// Positions past 2^31 lines or bytes come through both interfaces: their
+// fields are 64 bits, the same in C and C++.
+TEST(Library, PositionsIn64Bits) {
+  static_assert(std::is_same_v<decltype(trimwell_diagnostic::line), decltype(trimwell::Diagnostic::line)> &&
+                std::is_same_v<decltype(trimwell_diagnostic::column), decltype(trimwell::Diagnostic::column)> &&
+                sizeof(trimwell_diagnostic::line) == 8 && sizeof(trimwell_diagnostic::column) == 8);
+  trimwell::Diagnostic d;
+  d.file = "col.js";
+  d.line = 3'000'000'000;
+  d.column = 4'294'967'301;
+  d.message = "unterminated string literal";
+  EXPECT_EQ(d.Format(), "col.js:3000000000:4294967301: error: unterminated string literal");
 }
 
 TEST_F(LibraryFiles, TheCInterface) {

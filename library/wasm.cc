@@ -17,7 +17,7 @@ static_assert(offsetof(trimwell_result, ok) == 0 && offsetof(trimwell_result, co
               offsetof(trimwell_result, map_size) == 16 && offsetof(trimwell_result, diagnostics) == 20 &&
               offsetof(trimwell_result, diagnostic_count) == 24);
 static_assert(offsetof(trimwell_diagnostic, severity) == 0 && offsetof(trimwell_diagnostic, file) == 4 &&
-              offsetof(trimwell_diagnostic, line) == 8 && offsetof(trimwell_diagnostic, column) == 12 &&
-              offsetof(trimwell_diagnostic, message) == 16 && sizeof(trimwell_diagnostic) == 20);
+              offsetof(trimwell_diagnostic, line) == 8 && offsetof(trimwell_diagnostic, column) == 16 &&
+              offsetof(trimwell_diagnostic, message) == 24 && sizeof(trimwell_diagnostic) == 32);
 
 

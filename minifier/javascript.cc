@@ -47,7 +47,7 @@ std::string LastRunSourceMap(const std::string& target) {
     }
     const fs::path full = fs::absolute(file_access::PathOf(source.name), ec).lexically_normal();
     const std::u8string relative = full.lexically_relative(folder).generic_u8string();
-    paths.emplace_back(relative.begin(), relative.end());
+    paths.push_back(UrlReference(std::string(relative.begin(), relative.end())));
   }
   return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, FileNameOf(target), paths,
                        ThisThread.SourcesContent);
@@ -62,7 +62,7 @@ std::string AttachSourceMap(const std::string& target) {
     out += '\n';
     return {};
   }
-  out += "\n//# sourceMappingURL=" + FileNameOf(target) + ".map\n";
+  out += "\n//# sourceMappingURL=" + UrlReference(FileNameOf(target) + ".map") + "\n";
   return json;
 }
 void UsePlainRuns(bool on) { ThisThread.PlainRuns = on; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minifier/junction.h"
+#include "minifier/line_breaks.h"
 #include "minifier/source_map.h"
 #include "tokenizer/language.h"
 
@@ -96,14 +97,15 @@ struct recData {
   std::vector<MapMark> marks;
   // Where the last diagnostic's line was counted to: diagnostics come mostly
   // in order, and each counts on from there.
-  std::size_t countedTo = 0, countedLine = 1, countedLineStart = 0;
+  std::size_t countedTo = 0;
+  LinePlace counted;
 };
 
 struct Diagnostic {
   enum Severity { Warning, Error } severity;
   std::string file;
-  int line = 0;
-  int column = 0;
+  std::int64_t line = 0;  // 1-based, 0: none
+  std::int64_t column = 0;  // 1-based, in bytes
   std::string message;
   // "app.js:10:5: error: unterminated string literal"
   std::string Format() const;

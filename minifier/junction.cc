@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "minifier/keywords.h"
+#include "minifier/line_breaks.h"
 #include "minifier/plain_text.h"
 #include "tokenizer/unicode_space.h"
 
@@ -93,19 +94,6 @@ Context::Word Context::Classify(std::string_view w) {
       return Word::Name;
   }
 }
-
-namespace {
-
-// The line break at p (LF, CR, U+2028, U+2029), or 0.
-inline std::size_t LineBreakLength(const char* p, const char* end) {
-  if (*p == '\n' || *p == '\r') return 1;
-  if (static_cast<unsigned char>(*p) == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
-      (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9))
-    return 3;
-  return 0;
-}
-
-}  // namespace
 
 bool IsContextualKeyword(std::string_view w) {
   return (w.size() == 2 && Is(w, "of")) || (w.size() == 5 && (Is(w, "yield") || Is(w, "await")));
@@ -888,7 +876,7 @@ void Context::Punctuator(const char*& p, const char* end) {
 // of the text is read again with the next.
 void Context::SkipLine(const char*& p, const char* end) {
   const char* const start = p;
-  while (p < end && LineBreakLength(p, end) == 0) ++p;
+  while (p < end && LineTerminatorAt(p, end) == 0) ++p;
   if (p == end) incomplete_ = start;
 }
 
@@ -1183,7 +1171,7 @@ void Context::Step(const char*& p, const char* end) {
         p += 2;
         bool lineBreak = false;
         while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) {
-          if (const std::size_t n = LineBreakLength(p, end)) {
+          if (const std::size_t n = LineTerminatorAt(p, end)) {
             lineBreak = true;
             p += n;
           } else {

@@ -1,6 +1,7 @@
 #include "minifier/plain_text.h"
 
 #include "minifier/gap_windows.h"
+#include "minifier/line_breaks.h"
 
 #include <cstring>
 
@@ -9,12 +10,7 @@
 #endif
 
 std::size_t LineBreakAt(std::string_view text, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c == '\n' || c == '\r') return 1;
-  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-    return 3;
-  return 0;
+  return LineTerminatorAt(text.data() + i, text.data() + text.size());
 }
 
 // Line comments are short, and most end at the first LF: one pass of

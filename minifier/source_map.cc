@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "minifier/line_breaks.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -126,7 +128,7 @@ struct Avx2 {
 
 // The UTF-16 units of the bytes whose bits are set in `bytes`, of a block
 // with the wide masks `w`.
-inline long UnitsOf(std::uint64_t bytes, const WideMasks& w) {
+inline std::int64_t UnitsOf(std::uint64_t bytes, const WideMasks& w) {
   return __builtin_popcountll(bytes) - __builtin_popcountll(bytes & w.continuations) +
          __builtin_popcountll(bytes & w.fours);
 }
@@ -148,7 +150,7 @@ struct Cursor {
   std::size_t size = 0;
   std::size_t offset = 0;  // the bytes before it are counted
   std::size_t line = 0;
-  long column = 0;
+  std::int64_t column = 0;
 
   Cursor() = default;
   explicit Cursor(std::string_view text)
@@ -158,11 +160,7 @@ struct Cursor {
   // the LF, the first two bytes of U+2028 and U+2029 to the third).
   [[gnu::always_inline]] bool Count(std::size_t i) {
     const unsigned char c = base[i];
-    bool breaks;
-    if (c == '\n') breaks = true;
-    else if (c == '\r') breaks = i + 1 >= size || base[i + 1] != '\n';
-    else if (c < 0x80) breaks = false;
-    else breaks = (c == 0xA8 || c == 0xA9) && i >= 2 && base[i - 1] == 0x80 && base[i - 2] == 0xE2;
+    const bool breaks = EndsLineAt(base, i, size);
     if (breaks) {
       ++line;
       column = 0;
@@ -206,9 +204,9 @@ struct Cursor {
         // With no branch on whether a line ends among them: the column
         // goes on, or starts again after the last line feed.
         line += static_cast<std::size_t>(__builtin_popcountll(lfs));
-        const long after = static_cast<long>(n) - (64 - __builtin_clzll(lfs | 1));
-        const long ended = -static_cast<long>(lfs != 0);  // all ones when a line ended: no branch
-        column = (after & ended) | ((column + static_cast<long>(n)) & ~ended);
+        const std::int64_t after = static_cast<std::int64_t>(n) - (64 - __builtin_clzll(lfs | 1));
+        const std::int64_t ended = -static_cast<std::int64_t>(lfs != 0);  // all ones when a line ended: no branch
+        column = (after & ended) | ((column + static_cast<std::int64_t>(n)) & ~ended);
         i += n;
       }
     }
@@ -270,7 +268,7 @@ struct Cursor {
 
   // The UTF-16 units of the bytes from `from` to `to`, where that is fewer
   // than 64 bytes within a block read whole, and none of them ends a line.
-  [[gnu::always_inline]] bool UnitsTo(std::size_t from, std::size_t to, long& units) const {
+  [[gnu::always_inline]] bool UnitsTo(std::size_t from, std::size_t to, std::int64_t& units) const {
     if constexpr (Bytes::kBlocks) {
       if (to - from <= 63 && size - from >= 64) {
         units = UnitsOf((std::uint64_t{1} << (to - from)) - 1, Bytes::ReadWide(base + from));
@@ -296,7 +294,7 @@ struct Cursor {
           if (!NoWideBreak(base, i, keep, w)) break;
           column += UnitsOf(keep, w);
         } else {
-          column += static_cast<long>(n);
+          column += static_cast<std::int64_t>(n);
         }
         i += n;
       }
@@ -377,7 +375,7 @@ class LineBlocks {
 
   // The line and column at `to` where its block alone tells them: `to` in
   // a whole block, on a line of ASCII up to it. False where not (Find).
-  [[gnu::always_inline]] static bool FindPlain(const View& v, std::size_t to, std::size_t& line, long& column) {
+  [[gnu::always_inline]] static bool FindPlain(const View& v, std::size_t to, std::size_t& line, std::int64_t& column) {
     const std::size_t at = to & ~std::size_t{63};
     if (at + 64 > v.size) return false;  // the last block, or past the text
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
@@ -386,13 +384,13 @@ class LineBlocks {
     const std::size_t start = AfterLast(lfs, at, before.start);
     if ((before.highs & below) != 0 || before.high > start) return false;
     line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
-    column = static_cast<long>(to - start);
+    column = static_cast<std::int64_t>(to - start);
     return true;
   }
 
   // The line and column at any `to` (clamped to the text). Out of line
   // (FindAnywhere), compiled for each kind of Bytes.
-  [[gnu::always_inline]] void Find(std::size_t to, std::size_t& line, long& column) const {
+  [[gnu::always_inline]] void Find(std::size_t to, std::size_t& line, std::int64_t& column) const {
     if (to > size_) to = size_;
     const std::size_t at = to & ~std::size_t{63};
     const std::uint64_t below = (std::uint64_t{1} << (to - at)) - 1;
@@ -402,10 +400,10 @@ class LineBlocks {
     line = before.lines + static_cast<std::size_t>(__builtin_popcountll(lfs));
     const std::size_t start = AfterLast(lfs, at, before.start), high = AfterLast(m.highs & below, at, before.high);
     if (high <= start) {  // ASCII alone since the line's start
-      column = static_cast<long>(to - start);
+      column = static_cast<std::int64_t>(to - start);
       return;
     }
-    column = static_cast<long>(to - start) - static_cast<long>(Narrower(to) - Narrower(start));
+    column = static_cast<std::int64_t>(to - start) - static_cast<std::int64_t>(Narrower(to) - Narrower(start));
   }
 
  private:
@@ -461,11 +459,11 @@ class LineBlocks {
   bool Take(std::size_t at, const ByteMasks& m, const WideMasks& w, Block& state) const {
     for (std::uint64_t crs = m.crs; crs != 0; crs &= crs - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(crs));
-      if (i + 1 >= size_ || base_[i + 1] != '\n') return false;
+      if (EndsLineAt(base_, i, size_)) return false;
     }
     for (std::uint64_t e2s = w.e2s; e2s != 0; e2s &= e2s - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(e2s));
-      if (i + 2 < size_ && base_[i + 1] == 0x80 && (base_[i + 2] == 0xA8 || base_[i + 2] == 0xA9)) return false;
+      if (i + 2 < size_ && EndsLineAt(base_, i + 2, size_)) return false;
     }
     state.narrower += static_cast<std::size_t>(__builtin_popcountll(w.continuations)) -
                       static_cast<std::size_t>(__builtin_popcountll(w.fours));
@@ -473,12 +471,12 @@ class LineBlocks {
   }
 };
 
-[[gnu::noinline]] void FindAnywhere(const LineBlocks<Sse2>& blocks, std::size_t to, std::size_t& line, long& column) {
+[[gnu::noinline]] void FindAnywhere(const LineBlocks<Sse2>& blocks, std::size_t to, std::size_t& line, std::int64_t& column) {
   blocks.Find(to, line, column);
 }
 #if defined(TRIMWELL_MAP_AVX2)
 [[gnu::noinline]] TRIMWELL_AVX2 void FindAnywhere(const LineBlocks<Avx2>& blocks, std::size_t to, std::size_t& line,
-                                                  long& column) {
+                                                  std::int64_t& column) {
   blocks.Find(to, line, column);
 }
 #endif
@@ -497,15 +495,135 @@ struct SourcePosition {
   }
 };
 
+// The UTF-8 character at bytes[i], a byte of 0x80 or more, as a decoder
+// reads it (WHATWG's, TextDecoder's): its length, or, where the bytes are
+// no character, the length of the maximal part of one that they begin (at
+// least 1), which the decoder turns into one U+FFFD.
+struct Utf8Step {
+  std::size_t length;
+  bool valid;
+};
+inline Utf8Step Utf8At(const unsigned char* bytes, std::size_t i, std::size_t size) {
+  const unsigned char c = bytes[i];
+  std::size_t needed;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    needed = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    needed = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    needed = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // none past U+10FFFF
+  } else {
+    return {1, false};  // a continuation byte, C0, C1 or F5 on
+  }
+  std::size_t k = 1;
+  for (; k <= needed; ++k) {
+    if (i + k >= size || bytes[i + k] < low || bytes[i + k] > high) return {k, false};
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {k, true};
+}
+
+// A text as a decoder reads it: where it is no UTF-8, a copy with U+FFFD
+// for each maximal invalid part (the lines and columns of the map, and
+// "sourcesContent", are those of the decoded text), and where each
+// replacement stands; the text itself where it is UTF-8.
+class DecodedText {
+ public:
+  explicit DecodedText(std::string_view raw) : raw_(raw) {
+    const auto* const p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t size = raw.size();
+    std::size_t i = 0, copied = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+      // ASCII 64 bytes at a time, then 16.
+      const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+      while (size - i >= 64 &&
+             _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))) == 0)
+        i += 64;
+      while (size - i >= 16 && _mm_movemask_epi8(load(i)) == 0) i += 16;
+      if (i == size) break;
+#endif
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const Utf8Step step = Utf8At(p, i, size);
+      if (!step.valid) {
+        repaired_.append(raw, copied, i - copied);
+        fixes_.push_back(Fix{i, step.length, repaired_.size()});
+        repaired_ += "\xEF\xBF\xBD";
+        copied = i + step.length;
+      }
+      i += step.length;
+    }
+    if (!fixes_.empty()) repaired_.append(raw, copied);
+  }
+
+  // A text known to be UTF-8.
+  struct Utf8 {};
+  DecodedText(std::string_view raw, Utf8) : raw_(raw) {}
+
+  bool Changed() const { return !fixes_.empty(); }
+  std::string_view Text() const { return fixes_.empty() ? raw_ : std::string_view(repaired_); }
+
+  // Where byte `raw` of the text stands in Text(): within an invalid part,
+  // at its U+FFFD.
+  std::size_t Offset(std::size_t raw) const {
+    const auto after = std::upper_bound(fixes_.begin(), fixes_.end(), raw,
+                                        [](std::size_t at, const Fix& f) { return at < f.raw; });
+    if (after == fixes_.begin()) return raw;
+    const Fix& f = after[-1];
+    return raw < f.raw + f.length ? f.at : f.at + 3 + (raw - f.raw - f.length);
+  }
+
+ private:
+  struct Fix {
+    std::size_t raw, length;  // the invalid part
+    std::size_t at;           // its U+FFFD in repaired_
+  };
+  std::string_view raw_;
+  std::string repaired_;
+  std::vector<Fix> fixes_;
+};
+
+// How far the bytes of a text beyond ASCII are read as UTF-8, block by
+// block as JsonString escapes them, and whether all were UTF-8: the check
+// that would be a pass of its own over each source.
+struct Utf8Check {
+  const unsigned char* text;
+  std::size_t size;
+  std::size_t to = 0;  // the characters that start before it are read
+  bool valid = true;
+
+  // The bytes of 0x80 or more among those from `at` on, a bit each in
+  // `highs`.
+  void Read(std::size_t at, std::uint64_t highs) {
+    for (; highs != 0; highs &= highs - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctzll(highs));
+      if (i < to) continue;  // within a character read already
+      const Utf8Step step = Utf8At(text, i, size);
+      valid &= step.valid;
+      to = i + step.length;
+    }
+  }
+};
+
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Values from -kShortRange to kShortRange - 1, almost all of them, come
-// from a table: their base-64 VLQ digits in the low two bytes whether or
-// not the value needs the second, and their count in the high byte.
-constexpr long kShortRange = 512;
-constexpr std::array<std::uint32_t, 2 * kShortRange> MakeShortVlq() {
-  std::array<std::uint32_t, 2 * kShortRange> t{};
-  for (long value = -kShortRange; value < kShortRange; ++value) {
+// Values from -kShortRange to kShortRange, whose VLQ takes one or two
+// digits (a magnitude below 2^9, its sign in the low bit), come from a
+// table: their digits in the low two bytes whether or not the value needs
+// the second, and their count in the high byte.
+constexpr std::int64_t kShortRange = 511;
+constexpr std::array<std::uint32_t, 2 * kShortRange + 1> MakeShortVlq() {
+  std::array<std::uint32_t, 2 * kShortRange + 1> t{};
+  for (std::int64_t value = -kShortRange; value <= kShortRange; ++value) {
     // The magnitude shifted left, the sign in the low bit.
     const auto v = static_cast<unsigned>(value < 0 ? -value * 2 + 1 : value * 2);
     const auto first = static_cast<unsigned char>(kBase64Digits[(v & 31) | (v >= 32 ? 32 : 0)]);
@@ -514,13 +632,14 @@ constexpr std::array<std::uint32_t, 2 * kShortRange> MakeShortVlq() {
   }
   return t;
 }
-constexpr std::array<std::uint32_t, 2 * kShortRange> kShortVlq = MakeShortVlq();
+constexpr std::array<std::uint32_t, 2 * kShortRange + 1> kShortVlq = MakeShortVlq();
+static_assert((2 * kShortRange + 1) >> 5 < 32, "the second digit of a value in the table ends it");
 
 // Writes `value` in base-64 VLQ at o (at most 13 digits, and room for two
 // more); returns the end.
-[[gnu::always_inline]] inline char* Vlq(char* o, long value) {
+[[gnu::always_inline]] inline char* Vlq(char* o, std::int64_t value) {
   const auto index = static_cast<std::uint64_t>(value + kShortRange);
-  if (index < 2 * kShortRange) [[likely]] {
+  if (index <= 2 * kShortRange) [[likely]] {
     const std::uint32_t digits = kShortVlq[index];
     const auto two = static_cast<std::uint16_t>(digits);
     std::memcpy(o, &two, 2);
@@ -579,13 +698,19 @@ TRIMWELL_AVX2 inline std::uint64_t Stops32(const char* p) {
 // The bytes from `from` on to o, 64 at a time and escaped as JsonString
 // does it, while at least 128 bytes are left: the block goes out whole, and
 // after each byte that needs an escape the rest of the block goes out again
-// behind it (it ends within the text). `room` keeps 512 bytes free at o.
+// behind it (it ends within the text). `room` keeps 512 bytes free at o;
+// `check` reads the bytes beyond ASCII.
 template <typename Room>
-TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room) {
+TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Room room, Utf8Check& check) {
   const char* p = from;
+  const auto highs = [](const char* at) TRIMWELL_AVX2 {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))));
+  };
   for (; end - p >= 128; p += 64) {
     o = room(o);
     Copy64(o, p);
+    if (const std::uint64_t wide = highs(p) | std::uint64_t{highs(p + 32)} << 32; wide != 0) [[unlikely]]
+      check.Read(static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(p) - check.text), wide);
     std::uint64_t mask = Stops32(p) | Stops32(p + 32) << 32;
     const char* q = p;  // the bytes from q on stand at o
     for (; mask != 0; mask = _blsr_u64(mask)) {
@@ -608,8 +733,10 @@ TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Ro
 // where some need an escape (a quote, a backslash, a control byte), it is
 // written over them and the bytes after it go out again behind it. The
 // steps depend on the bytes only through the output's position, not the
-// input's.
-void JsonString(std::string& out, std::string_view s) {
+// input's. Returns whether `s` is UTF-8 (where it is not, what was appended
+// is no JSON: see JsonText).
+[[nodiscard]] bool JsonString(std::string& out, std::string_view s) {
+  Utf8Check check{reinterpret_cast<const unsigned char*>(s.data()), s.size()};
   std::size_t used = out.size();
   out.resize(used + s.size() + s.size() / 8 + 256);
   char* o = out.data() + used;
@@ -638,7 +765,7 @@ void JsonString(std::string& out, std::string_view s) {
       out.resize(out.size() * 2 + 512);
       limit = out.data() + out.size();
       return out.data() + used;
-    });
+    }, check);
 #endif
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
@@ -649,6 +776,8 @@ void JsonString(std::string& out, std::string_view s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
     const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
                                        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    if (const auto wide = static_cast<unsigned>(_mm_movemask_epi8(v)); wide != 0) [[unlikely]]
+      check.Read(static_cast<std::size_t>(p - s.data()), wide);
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
     const char* q = p;  // the bytes from q on stand at o
     for (; mask != 0; mask &= mask - 1) {
@@ -664,12 +793,14 @@ void JsonString(std::string& out, std::string_view s) {
   for (; p < end; ++p) {
     room();
     const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) check.Read(static_cast<std::size_t>(p - s.data()), 1);
     if (kEscapes[c].length != 0) escape(c);
     else *o++ = static_cast<char>(c);
   }
   room();
   *o++ = '"';
   out.resize(static_cast<std::size_t>(o - out.data()));
+  return check.valid;
 }
 
 // The body of EncodeMappings, compiled once for any processor and once for
@@ -704,8 +835,8 @@ template <typename Bytes>
   LineBlocks<Bytes>* owner = nullptr;
   typename LineBlocks<Bytes>::View view;
   std::size_t sourceLine = 0;
-  long sourceColumn = 0;
-  long lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
+  std::int64_t sourceColumn = 0;
+  std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
   bool comma = false;
 
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
@@ -727,7 +858,7 @@ template <typename Bytes>
       sourceLine = at->cursor.line;
       sourceColumn = at->cursor.column;
     }
-    const long line = static_cast<long>(sourceLine), source = static_cast<long>(current);
+    const std::int64_t line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
     room();
     *o = ',';
     o += comma;
@@ -746,9 +877,9 @@ template <typename Bytes>
   // from `m`.
   typename Cursor<Bytes>::Stops stops = out.NextStops();  // how far the output stays on its line
   const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
-    long units;
+    std::int64_t units;
     if (to < stops.ascii) [[likely]] {
-      out.column += static_cast<long>(to - out.offset);
+      out.column += static_cast<std::int64_t>(to - out.offset);
       out.offset = to;
       return;
     }
@@ -777,30 +908,30 @@ template <typename Bytes>
     // through its blocks, on a line of ASCII, with the next mark elsewhere.
     // Their segments are written in a loop of their own, with what it needs
     // in registers; the first mark that is not so goes the general way.
-    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<long>(current)) {
+    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<std::int64_t>(current)) {
       const MapMark* const stop = last - 1;  // the last mark goes the general way
       const std::uint32_t source = current;
       const std::size_t ascii = stops.ascii, unbroken = stops.line;
       std::size_t offset = out.offset;
-      long column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
+      std::int64_t column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
       char* p = o;
       const MapMark* const from = m;
       for (; m < stop && p < limit; ++m) {
         const std::size_t to = m->out;
         if (to < offset || to >= unbroken || m->source != source || m[1].out == to) break;
-        long units = static_cast<long>(to - offset);
+        std::int64_t units = static_cast<std::int64_t>(to - offset);
         if (to >= ascii && !out.UnitsTo(offset, to, units)) break;
         std::size_t newLine;
-        long newColumn;
+        std::int64_t newColumn;
         if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) FindAnywhere(*owner, m->in, newLine, newColumn);
         *p++ = ',';
         p = Vlq(p, units);
         *p++ = 'A';  // the same source
-        p = Vlq(p, static_cast<long>(newLine) - line);
+        p = Vlq(p, static_cast<std::int64_t>(newLine) - line);
         p = Vlq(p, newColumn - sourceColumn);
         offset = to;
         column += units;
-        line = static_cast<long>(newLine);
+        line = static_cast<std::int64_t>(newLine);
         sourceColumn = newColumn;
       }
       if (m != from) {
@@ -835,13 +966,50 @@ TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, st
 }
 #endif
 
-// The mappings appended to `text`.
-void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
-                    const std::vector<MapSource>& sources) {
+// The mappings appended to `text`, of texts that are UTF-8.
+void AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                           const std::vector<MapSource>& sources) {
 #if defined(TRIMWELL_MAP_AVX2)
   if (HasAvx2()) return EncodeWithAvx2(text, output, marks, sources);
 #endif
   Encode<Sse2>(text, output, marks, sources);
+}
+
+// The mappings appended to `text`, of the output and sources as a decoder
+// reads them (`decoded`, one for each source): where any is no UTF-8, of
+// their decoded texts, the marks moved to the same places in them.
+void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                    const std::vector<MapSource>& sources, const std::vector<DecodedText>& decoded) {
+  const DecodedText out(output);
+  const bool changed =
+      out.Changed() || std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
+  if (!changed) return AppendDecodedMappings(text, output, marks, sources);
+  std::vector<MapSource> views;
+  views.reserve(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) views.push_back(MapSource{sources[i].name, decoded[i].Text()});
+  std::vector<MapMark> moved;
+  moved.reserve(marks.size());
+  for (const MapMark& m : marks)
+    moved.push_back(MapMark{out.Offset(m.out), m.source < decoded.size() ? decoded[m.source].Offset(m.in) : m.in, m.source});
+  AppendDecodedMappings(text, out.Text(), moved, views);
+}
+
+std::vector<DecodedText> DecodedSources(const std::vector<MapSource>& sources) {
+  std::vector<DecodedText> decoded;
+  decoded.reserve(sources.size());
+  for (const MapSource& source : sources) decoded.emplace_back(source.text);
+  return decoded;
+}
+
+// Appends `s` as a JSON string of the text a decoder reads, with U+FFFD
+// where it is no UTF-8; returns it as decoded.
+DecodedText JsonText(std::string& out, std::string_view s) {
+  const std::size_t before = out.size();
+  if (JsonString(out, s)) return DecodedText(s, DecodedText::Utf8{});
+  out.resize(before);
+  DecodedText decoded(s);
+  [[maybe_unused]] const bool valid = JsonString(out, decoded.Text());
+  return decoded;
 }
 
 }  // namespace
@@ -849,7 +1017,7 @@ void AppendMappings(std::string& text, std::string_view output, const std::vecto
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
   std::string text;
-  AppendMappings(text, output, marks, sources);
+  AppendMappings(text, output, marks, sources, DecodedSources(sources));
   return text;
 }
 
@@ -863,23 +1031,29 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
   std::string json;
   json.reserve(size);
   json = "{\"version\":3,\"file\":";
-  JsonString(json, file);
+  JsonText(json, file);
   json += ",\"sources\":[";
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i) json += ',';
-    JsonString(json, paths[i]);
+    JsonText(json, paths[i]);
   }
   json += ']';
+  // The sources are read as UTF-8 as they are escaped, or on their own
+  // without their content.
+  std::vector<DecodedText> decoded;
   if (withContent) {
+    decoded.reserve(sources.size());
     json += ",\"sourcesContent\":[";
     for (std::size_t i = 0; i < sources.size(); ++i) {
       if (i) json += ',';
-      JsonString(json, sources[i].text);
+      decoded.push_back(JsonText(json, sources[i].text));
     }
     json += ']';
+  } else {
+    decoded = DecodedSources(sources);
   }
   json += ",\"names\":[],\"mappings\":\"";
-  AppendMappings(json, output, marks, sources);
+  AppendMappings(json, output, marks, sources, decoded);
   json += "\"}\n";
   return json;
 }
@@ -887,6 +1061,43 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
 void UseAvx2InSourceMaps(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 void UseLineBlocksInSourceMaps(bool allowed) { blocksAllowed.store(allowed, std::memory_order_relaxed); }
+
+std::string UrlReference(std::string_view path) {
+  std::string url;
+  url.reserve(path.size() + 2);
+  const std::size_t colon = path.find(':');
+  if (colon != std::string_view::npos && colon < path.find('/')) url = "./";
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(path.data());
+  const std::size_t size = path.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = bytes[i];
+    std::size_t length = 1;  // of the bytes that stand as they are
+    bool encode;
+    if (c < 0x80) {
+      encode = c <= 0x20 || c == 0x7F || std::string_view("\"#%<>?`{}\\").find(static_cast<char>(c)) != std::string_view::npos;
+    } else {
+      const Utf8Step step = Utf8At(bytes, i, size);
+      length = step.length;
+      encode = !step.valid || (c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8);
+    }
+    if (encode) {
+      for (std::size_t k = i; k < i + length; ++k) {
+        url += '%';
+        url += "0123456789ABCDEF"[bytes[k] >> 4];
+        url += "0123456789ABCDEF"[bytes[k] & 15];
+      }
+    } else {
+      url.append(path.data() + i, length);
+    }
+    i += length;
+  }
+  return url;
+}
+
+std::string VlqDigits(std::int64_t value) {
+  char digits[16];
+  return std::string(digits, Vlq(digits, value));
+}
 
 std::string Base64(std::string_view bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -51,7 +51,18 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
                           const std::vector<MapSource>& sources, std::string_view file,
                           const std::vector<std::string>& paths, bool withContent);
 
+// A path (its parts split by "/") as a relative URL reference to the same
+// file, for "sources" and the sourceMappingURL comment: percent-encoded are
+// the bytes a URL cannot hold as they are or would read otherwise (controls
+// and DEL, space, " # % < > ? ` { } and backslash), the line breaks U+2028
+// and U+2029, which would end the comment, and bytes that are no UTF-8. A
+// first part with a colon, which would read as a scheme, gets "./" before it.
+std::string UrlReference(std::string_view path);
+
 std::string Base64(std::string_view bytes);
+
+// The base-64 VLQ digits of one value, as the mappings write each field.
+std::string VlqDigits(std::int64_t value);
 
 // Whether the encoders may take their AVX2 paths where the processor has
 // them (the default); off, they take the paths of any processor, which the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,105 @@ void AllWays(Check check) {
   }
   UseAvx2InSourceMaps(true);
   UseLineBlocksInSourceMaps(true);
+}
+
+// `s` as a JSON string, escaped plainly.
+std::string JsonEscaped(std::string_view s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') out += {'\\', static_cast<char>(c)};
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20) out += "\\u00" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+    else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+// The code points of `bytes` as the UTF-8 decoder of the WHATWG Encoding
+// standard reads them, step by step as it is written there, each with the
+// offset of its first byte: U+FFFD for each error.
+std::vector<std::pair<char32_t, std::size_t>> PlainDecode(std::string_view bytes) {
+  std::vector<std::pair<char32_t, std::size_t>> out;
+  char32_t point = 0;
+  unsigned needed = 0, seen = 0, lower = 0x80, upper = 0xBF;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned b = static_cast<unsigned char>(bytes[i]);
+    if (needed == 0) {
+      start = i++;
+      if (b <= 0x7F) {
+        out.push_back({b, start});
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1, point = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2, point = b & 0xF;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3, point = b & 0x7;
+      } else {
+        out.push_back({0xFFFD, start});
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {  // an error; the byte is read again
+      point = needed = seen = 0, lower = 0x80, upper = 0xBF;
+      out.push_back({0xFFFD, start});
+      continue;
+    }
+    lower = 0x80, upper = 0xBF;
+    point = point << 6 | (b & 0x3F);
+    ++i;
+    if (++seen == needed) {
+      out.push_back({point, start});
+      point = needed = seen = 0;
+    }
+  }
+  if (needed != 0) out.push_back({0xFFFD, start});
+  return out;
+}
+
+// The decoded text in UTF-8 again.
+std::string PlainRepair(std::string_view bytes) {
+  std::string out;
+  for (const auto& [point, at] : PlainDecode(bytes)) {
+    const auto put = [&](unsigned v) { out += static_cast<char>(v); };
+    if (point < 0x80) {
+      put(point);
+    } else if (point < 0x800) {
+      put(0xC0 | point >> 6), put(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      put(0xE0 | point >> 12), put(0x80 | ((point >> 6) & 0x3F)), put(0x80 | (point & 0x3F));
+    } else {
+      put(0xF0 | point >> 18), put(0x80 | ((point >> 12) & 0x3F)), put(0x80 | ((point >> 6) & 0x3F)), put(0x80 | (point & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The line and column of each code point of the decoded text, and the
+// offset of its first byte: lines broken as JavaScript breaks them, columns
+// in UTF-16 units.
+struct DecodedPlace {
+  std::size_t offset;
+  long line, column;
+};
+std::vector<DecodedPlace> PlainPlaces(std::string_view bytes) {
+  std::vector<DecodedPlace> places;
+  long line = 0, column = 0;
+  char32_t last = 0;
+  for (const auto& [point, at] : PlainDecode(bytes)) {
+    if (last == '\r' && point != '\n') ++line, column = 0;  // a CR alone ends its line
+    places.push_back({at, line, column});
+    if (point == '\n' || point == 0x2028 || point == 0x2029) ++line, column = 0;
+    else column += point >= 0x10000 ? 2 : 1;  // a CR too, on its line until what follows tells
+    last = point;
+  }
+  return places;
 }
 
 // Mappings of hand-made marks: columns in UTF-16 units, lines broken at CR,
@@ -135,6 +235,55 @@ std::vector<std::array<long, 4>> Decode(std::string_view mappings) {
   return segments;
 }
 
+// Texts that are no UTF-8, read as a decoder reads them: each maximal
+// invalid part is one U+FFFD, in "sourcesContent" and in the columns of the
+// mappings, of a source and of the output, on each of the encoder's paths.
+TEST(SourceMap, TextsThatAreNoUtf8ReadAsDecoded) {
+  const char* const pieces[] = {"ab",           "c ",           "\n",           "\r\n",         "\xC3\xA9",
+                                "\xF0\x9D\x92\xB3", "\xE2\x80\x9C",   "\xFF",          "\x80\xBF",      "\xC0\xAF",
+                                "\xE2\x80",     "\xED\xA0\x80",   "\xF0\x9D\x92",   "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                                "\xE0\x9F\xBF",   "\xC3",          "\xE2\x80\xA8",   "\r"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::string text;
+    for (unsigned r = seed; text.size() < 150 + seed * 9;) {
+      r = r * 1103515245 + 12345;
+      const unsigned piece = (r >> 16) % 19;
+      text += pieces[seed % 2 == 0 && piece >= 17 ? 0 : piece];  // even seeds: no U+2028, no lone CR
+    }
+    const std::vector<DecodedPlace> places = PlainPlaces(text);
+    const std::string ascii(text.size(), 'a');
+    // The text as a source: a mark at each of its characters, from an
+    // output of one line.
+    std::vector<MapMark> marks;
+    for (std::size_t k = 0; k < places.size(); ++k) marks.push_back({k, places[k].offset, 0});
+    // The text as the output: a mark at each of its characters, into a
+    // source of one line.
+    std::vector<MapMark> outMarks;
+    for (std::size_t k = 0; k < places.size(); ++k) outMarks.push_back({places[k].offset, k, 0});
+    AllWays([&] {
+      const auto segments = Decode(EncodeMappings(ascii, marks, {{"a.js", text}}));
+      ASSERT_EQ(segments.size(), places.size()) << seed;
+      for (std::size_t k = 0; k < places.size(); ++k)
+        ASSERT_TRUE(segments[k][2] == places[k].line && segments[k][3] == places[k].column)
+            << seed << " at " << places[k].offset << ": " << segments[k][2] << ":" << segments[k][3] << ", not "
+            << places[k].line << ":" << places[k].column;
+      const auto outSegments = Decode(EncodeMappings(text, outMarks, {{"a.js", ascii}}));
+      ASSERT_EQ(outSegments.size(), places.size()) << seed;
+      for (std::size_t k = 0; k < places.size(); ++k)
+        ASSERT_TRUE(outSegments[k][0] == places[k].line && outSegments[k][1] == places[k].column)
+            << seed << " at " << places[k].offset << ": " << outSegments[k][0] << ":" << outSegments[k][1]
+            << ", not " << places[k].line << ":" << places[k].column;
+      const std::string json = SourceMapJson(text, marks, {{"a.js", text}}, "a\xFF.js", {"a.js"}, true);
+      EXPECT_NE(json.find("\"sourcesContent\":[" + JsonEscaped(PlainRepair(text)) + "]"), std::string::npos) << seed;
+      EXPECT_EQ(json.rfind("{\"version\":3,\"file\":\"a\xEF\xBF\xBD.js\",", 0), 0u);
+      // Valid UTF-8 goes as it is, wherever its characters fall among blocks.
+      const std::string valid = PlainRepair(text);
+      const std::string same = SourceMapJson("", {}, {{"a.js", valid}}, "a", {"a.js"}, true);
+      EXPECT_NE(same.find("\"sourcesContent\":[" + JsonEscaped(valid) + "]"), std::string::npos) << seed;
+    });
+  }
+}
+
 // An output that is its source byte for byte, with a mark at every byte:
 // each segment stands at the line and column it points to, wherever line
 // breaks and wide characters fall among the blocks the output is read in.
@@ -158,6 +307,80 @@ TEST(SourceMap, OutputCountedAsItsSource) {
   }
 }
 
+// Base-64 VLQ as written plainly: the magnitude shifted left with the sign
+// in the low bit, five bits a digit, lowest first, each but the last with
+// the continuation bit.
+std::string PlainVlq(std::int64_t value) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::uint64_t v = value < 0 ? (std::uint64_t{0} - static_cast<std::uint64_t>(value)) * 2 + 1
+                              : static_cast<std::uint64_t>(value) * 2;
+  std::string out;
+  do {
+    const std::uint64_t digit = v & 31;
+    v >>= 5;
+    out += digits[digit | (v != 0 ? 32 : 0)];
+  } while (v != 0);
+  return out;
+}
+
+// Every value the table covers and the long form around it, out to
+// +-70,000, and the 32-bit limits: the digits a plain encoder writes.
+TEST(SourceMap, VlqAsAPlainEncoderWritesIt) {
+  for (std::int64_t value = -70000; value <= 70000; ++value) ASSERT_EQ(VlqDigits(value), PlainVlq(value)) << value;
+  for (const std::int64_t value :
+       {std::int64_t{INT32_MAX}, std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX} - 1, std::int64_t{INT32_MIN} + 1,
+        std::int64_t{UINT32_MAX}, -std::int64_t{UINT32_MAX}, std::int64_t{1} << 32, -(std::int64_t{1} << 32),
+        std::int64_t{1} << 40, -(std::int64_t{1} << 40)})
+    EXPECT_EQ(VlqDigits(value), PlainVlq(value)) << value;
+  EXPECT_EQ(VlqDigits(-512), "hgB");
+  EXPECT_EQ(VlqDigits(INT32_MAX), "+/////D");
+  EXPECT_EQ(VlqDigits(INT32_MIN), "hgggggE");
+}
+
+// The same in the mappings, on each of the encoder's paths: a source column
+// goes on by each distance from 1 to 70,000 and back.
+TEST(SourceMap, EveryColumnDistanceInTheMappings) {
+  constexpr std::size_t kFar = 70000;
+  const std::string text(kFar + 1, 'a');
+  const std::vector<MapSource> sources = {{"a.js", text}};
+  std::vector<MapMark> marks = {{0, 0, 0}};
+  std::string expected = "AAAA";
+  for (std::size_t d = 1; d <= kFar; ++d) {
+    marks.push_back({2 * d - 1, d, 0});
+    marks.push_back({2 * d, 0, 0});
+    expected += ",CAA" + PlainVlq(static_cast<std::int64_t>(d)) + ",CAA" + PlainVlq(-static_cast<std::int64_t>(d));
+  }
+  const std::string output(2 * kFar + 1, 'x');
+  AllWays([&] { EXPECT_TRUE(EncodeMappings(output, marks, sources) == expected); });
+}
+
+// Paths as URL references: each kind of byte that cannot stand in one as
+// it is, or would end the comment that names the map, percent-encoded; the
+// rest, UTF-8 beyond ASCII included, as it is.
+TEST(SourceMap, UrlReferences) {
+  const struct {
+    const char* path;
+    const char* url;
+  } rows[] = {
+      {"a.js", "a.js"},
+      {"../src/a-b_c.d~e!$&'()*+,;=@.js", "../src/a-b_c.d~e!$&'()*+,;=@.js"},
+      {"a b#c%20?.js.map", "a%20b%23c%2520%3F.js.map"},
+      {"o\nconsole.log(\"x\");y.js.map", "o%0Aconsole.log(%22x%22);y.js.map"},
+      {"\r\t\x01\x1F\x7F.js", "%0D%09%01%1F%7F.js"},
+      {"<>`{}\\|^[].js", "%3C%3E%60%7B%7D%5C|^[].js"},
+      {"x\xE2\x80\xA8y\xE2\x80\xA9z.js", "x%E2%80%A8y%E2%80%A9z.js"},  // line breaks
+      {"p\xC5\x99" "ehled/\xE2\x80\x9C\xF0\x9D\x92\xB3.js", "p\xC5\x99" "ehled/\xE2\x80\x9C\xF0\x9D\x92\xB3.js"},
+      {"a\xFF\xC3.js", "a%FF%C3.js"},            // no UTF-8
+      {"\xE2\x80.js\xED\xA0\x80", "%E2%80.js%ED%A0%80"},  // cut short; a surrogate
+      {"\xC0\xAF\xF4\x90\x80\x80", "%C0%AF%F4%90%80%80"},  // too long; past U+10FFFF
+      {"c:x.js", "./c:x.js"},
+      {"data:x/a.js", "./data:x/a.js"},
+      {"x/c:a.js", "x/c:a.js"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(UrlReference(row.path), row.url) << row.path;
+  EXPECT_EQ(UrlReference(std::string_view("a\0b", 3)), "a%00b");
+}
+
 TEST(SourceMap, JsonAndBase64) {
   const std::vector<MapSource> sources = {{"a.js", "a\t\"b\"\\\x01"}};
   EXPECT_EQ(SourceMapJson("a", {{0, 0, 0}}, sources, "a.min.js", {"../src/a.js"}, true),
@@ -165,19 +388,9 @@ TEST(SourceMap, JsonAndBase64) {
             "\"sourcesContent\":[\"a\\t\\\"b\\\"\\\\\\u0001\"],\"names\":[],\"mappings\":\"AAAA\"}\n");
   EXPECT_EQ(SourceMapJson("a", {}, sources, "a.min.js", {"a.js"}, false),
             "{\"version\":3,\"file\":\"a.min.js\",\"sources\":[\"a.js\"],\"names\":[],\"mappings\":\"\"}\n");
-  // Escapes anywhere in texts of many lengths, block edges included.
-  const auto escaped = [](std::string_view s) {
-    std::string out = "\"";
-    for (const unsigned char c : s) {
-      if (c == '"' || c == '\\') out += {'\\', static_cast<char>(c)};
-      else if (c == '\n') out += "\\n";
-      else if (c == '\r') out += "\\r";
-      else if (c == '\t') out += "\\t";
-      else if (c < 0x20) out += "\\u00" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
-      else out += static_cast<char>(c);
-    }
-    return out + "\"";
-  };
+  // Escapes anywhere in texts of many lengths, block edges included; a
+  // byte that is no UTF-8 (0xE9 alone) as U+FFFD.
+  const auto escaped = [](std::string_view s) { return JsonEscaped(PlainRepair(s)); };
   for (std::size_t size : {15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 191, 192, 255, 1000}) {
     for (std::size_t step : {1, 3, 7, 16, 64, 150}) {
       std::string text(size, 'x');

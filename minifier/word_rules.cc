@@ -1078,22 +1078,11 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
 void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t offset,
                    std::string message) {
   // On from where the last one was counted, unless this one comes before.
-  if (offset < frame.countedTo) frame.countedTo = 0, frame.countedLine = 1, frame.countedLineStart = 0;
-  std::size_t line = frame.countedLine;
-  std::size_t lineStart = frame.countedLineStart;
-  const std::string_view text = frame.Text;
-  std::size_t i = frame.countedTo;
-  for (; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  frame.countedTo = i;
-  frame.countedLine = line;
-  frame.countedLineStart = lineStart;
-  Diagnostics().push_back(Diagnostic{severity, frame.FileName, static_cast<int>(line),
-                                   static_cast<int>(offset - lineStart) + 1, std::move(message)});
+  if (offset < frame.countedTo) frame.countedTo = 0, frame.counted = LinePlace{};
+  frame.counted = LinePlaceAt(frame.Text, frame.countedTo, offset, frame.counted);
+  frame.countedTo = std::min(offset, frame.Text.size());
+  const TextPosition at = PositionAt(frame.counted, offset);
+  Diagnostics().push_back(Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message)});
 }
 
 std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }

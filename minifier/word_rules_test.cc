@@ -421,6 +421,13 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
       {"x = /re", "<text>:1:5: error: unterminated regular expression"},
       {"a;\n\n/* c", "<text>:3:1: error: unterminated comment"},
       {"a /*", "<text>:1:3: error: unterminated comment"},
+      // Lines as JavaScript breaks them, as the source map counts them.
+      {"a\u2028b = 'open", "<text>:2:5: error: unterminated string literal"},
+      {"a\u2029\u2028 c = `x", "<text>:3:6: error: unterminated template literal"},
+      {"a\r\rs = '", "<text>:3:5: error: unterminated string literal"},
+      {"a\r\n\rs = '", "<text>:3:5: error: unterminated string literal"},
+      {"a;\u2028\n/* c", "<text>:3:1: error: unterminated comment"},
+      {"x\u2027 s = '", "<text>:1:10: error: unterminated string literal"},  // no line break
   };
   for (const Case& c : cases) {
     Minify(c.input);
@@ -429,6 +436,28 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
   }
   Minify("x = 'a' + `b` + /c/ /* d */ + 'e\\\nf' + 'g\\\r\nh' + 'i\u2028j'");
   EXPECT_TRUE(Diagnostics().empty());
+}
+
+// Lines, columns and offsets past 2^31 and 2^32, counted and said in 64
+// bits: the count on from a place far into a text, the position of an
+// offset there, and its diagnostic.
+TEST(WordRules, PositionsPastTwoGigabytes) {
+  const struct {
+    LinePlace place;     // where the count starts, at byte 0 of `text`
+    std::string text;    // counted up to the offset, at most its end
+    std::uint64_t offset;
+    std::string said;
+  } rows[] = {
+      {{0, 0}, "", 2'200'000'000, "col.js:1:2200000001: error: x"},
+      {{2'147'483'647, 0}, "", 5, "col.js:2147483648:6: error: x"},
+      {{4'294'967'295, 0}, "a\nb\u2028c", 6, "col.js:4294967298:1: error: x"},
+      {{7'000'000'000, 3'000'000'000}, "", 3'000'000'000 + 4'294'967'296, "col.js:7000000001:4294967297: error: x"},
+  };
+  for (const auto& row : rows) {
+    const LinePlace place = LinePlaceAt(row.text, 0, row.offset, row.place);
+    const TextPosition at = PositionAt(place, row.offset);
+    EXPECT_EQ((Diagnostic{Diagnostic::Error, "col.js", at.line, at.column, "x"}.Format()), row.said) << row.offset;
+  }
 }
 
 // Control bytes other than tab, line feed, vertical tab, form feed and

@@ -14,6 +14,7 @@
 #define TRIMWELL_TRIMWELL_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(_WIN32) && defined(TRIMWELL_SHARED)
 #if defined(TRIMWELL_BUILDING)
@@ -75,13 +76,14 @@ typedef struct trimwell_options {
   int module;
 } trimwell_options;
 
-/* A finding: `line` and `column` (1-based, bytes) are 0 for a failure that
- * concerns the whole job, such as an unreadable file or an include cycle. */
+/* A finding: `line` and `column` (1-based, bytes; 64 bits, as a text may
+ * be longer than 2 GiB) are 0 for a failure that concerns the whole job,
+ * such as an unreadable file or an include cycle. */
 typedef struct trimwell_diagnostic {
   int severity; /* enum trimwell_severity */
   const char* file;
-  int line;
-  int column;
+  int64_t line;
+  int64_t column;
   const char* message;
 } trimwell_diagnostic;
 
@@ -122,6 +124,7 @@ TRIMWELL_API const char* trimwell_version(void);
 }  // extern "C"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,8 +151,8 @@ struct Options {
 struct Diagnostic {
   enum Severity { Warning = TRIMWELL_WARNING, Error = TRIMWELL_ERROR } severity = Error;
   std::string file;
-  int line = 0;  // 0: no position
-  int column = 0;
+  std::int64_t line = 0;  // 0: no position
+  std::int64_t column = 0;
   std::string message;
   // "app.js:10:5: error: unterminated string literal", or without a
   // position "error: include cycle: app.js -> b.js -> app.js"

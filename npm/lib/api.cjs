@@ -160,14 +160,16 @@
           diagnostics.push({ severity: 'warning', file: o.fileName, line: 0, column: 0,
             message: 'the text is not valid UTF-8: its invalid bytes come back as U+FFFD' });
         const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
-        for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 5) {
+        // Each diagnostic: severity, file, line and column in 64 bits (low
+        // word first), message.
+        for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 8) {
           const rd = u32();
           diagnostics.push({
             severity: rd[d] === 1 ? 'error' : 'warning',
             file: cString(rd[d + 1]),
-            line: rd[d + 2],
-            column: rd[d + 3],
-            message: cString(rd[d + 4]),
+            line: rd[d + 2] + rd[d + 3] * 2 ** 32,
+            column: rd[d + 4] + rd[d + 5] * 2 ** 32,
+            message: cString(rd[d + 6]),
           });
         }
         return { code: ok ? out : '', map: ok ? map : null, diagnostics };

@@ -4,7 +4,8 @@
 // token maps to its segment's place plus its distance from the segment's
 // start.
 import * as acorn from 'acorn';
-import { TraceMap, traceSegment } from '@jridgewell/trace-mapping';
+import { TraceMap, decodedMappings, traceSegment } from '@jridgewell/trace-mapping';
+import { SourceMapConsumer } from 'source-map';
 import { parse } from './trees.mjs';
 
 // Offsets of each line's start, lines broken as JavaScript breaks them.
@@ -57,4 +58,39 @@ export function checkTokens(output, map, expectSource, lineOnly = false) {
     else if (problem) problems.push(null);
   }
   return { problems, tokens };
+}
+
+// The map read as strictly as a reader may read it: its bytes UTF-8 (a
+// fatal decoder), its JSON parsed, and its mappings decoded by `source-map`
+// too, which refuses a VLQ number left open, into the segments that
+// trace-mapping decodes. `bytes`: the map's file or data as a Buffer.
+// Returns the problems found.
+export async function checkStrictly(bytes) {
+  let json;
+  try {
+    json = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+  } catch (e) {
+    return [`the map is no JSON in UTF-8: ${e.message}`];
+  }
+  const ours = [];
+  decodedMappings(new TraceMap(json)).forEach((line, i) => {
+    for (const s of line) if (s.length >= 4) ours.push(`${i}:${s[0]} ${s[1]} ${s[2]}:${s[3]}`);
+  });
+  const theirs = [];
+  try {
+    const consumer = await new SourceMapConsumer(json);
+    const index = new Map(consumer.sources.map((name, i) => [name, i]));
+    consumer.eachMapping((m) => {
+      if (m.source != null) theirs.push(`${m.generatedLine - 1}:${m.generatedColumn} ${index.get(m.source)} ${m.originalLine - 1}:${m.originalColumn}`);
+    });
+    consumer.destroy();
+  } catch (e) {
+    return [`source-map refuses the map: ${e.message}`];
+  }
+  ours.sort();
+  theirs.sort();
+  const differ = ours.findIndex((s, i) => s !== theirs[i]);
+  if (ours.length !== theirs.length || differ >= 0)
+    return [`source-map decodes ${theirs.length} segments, trace-mapping ${ours.length}; first apart: ${ours[differ]} / ${theirs[differ]}`];
+  return [];
 }

@@ -4,9 +4,11 @@
 // output stops following its source byte for byte, so a token maps to its
 // segment's place plus its distance from the segment's start. With --includes, a small folder
 // of files that include each other, where each token must map into its own
-// file.
+// file. With --fixtures, small texts and names that maps have got wrong: a
+// distance of -512, bytes that are no UTF-8, names that a URL cannot hold
+// as they are. Each map is read strictly too (see checkStrictly).
 //
-// usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes]
+// usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes | --fixtures]
 //   FLAGS: more options for trimwell, separated by spaces ("--compact").
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { TraceMap } from '@jridgewell/trace-mapping';
 import { corpusFiles } from './files.mjs';
-import { checkTokens } from './mapcheck.mjs';
+import { checkStrictly, checkTokens } from './mapcheck.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
@@ -27,21 +29,28 @@ if (!trimwell) {
   process.exit(2);
 }
 
-// The map of a minified file: from the file beside it, or its data URL.
-function mapOf(output, outFile) {
+// The bytes of a minified file's map: from the file beside it, or its data
+// URL.
+function mapBytesOf(output, outFile) {
   const m = /\/\/# sourceMappingURL=(\S+)\s*$/.exec(output);
   if (!m) throw new Error('no sourceMappingURL comment');
   const url = m[1];
   const prefix = 'data:application/json;charset=utf-8;base64,';
-  const json = url.startsWith(prefix)
-    ? Buffer.from(url.slice(prefix.length), 'base64').toString('utf8')
-    : fs.readFileSync(path.join(path.dirname(outFile), url), 'utf8');
-  return new TraceMap(json, outFile);
+  return url.startsWith(prefix)
+    ? Buffer.from(url.slice(prefix.length), 'base64')
+    : fs.readFileSync(path.join(path.dirname(outFile), decodeURIComponent(url)));
 }
 
-// Checks one minified output against its map; returns the problems found.
-function check(output, outFile, expectSource) {
-  return checkTokens(output, mapOf(output, outFile), expectSource);
+function mapOf(output, outFile) {
+  return new TraceMap(mapBytesOf(output, outFile).toString('utf8'), outFile);
+}
+
+// Checks one minified output against its map, and the map as strict
+// readers read it; returns the problems found.
+async function check(output, outFile, expectSource) {
+  const result = checkTokens(output, mapOf(output, outFile), expectSource);
+  result.problems.push(...await checkStrictly(mapBytesOf(output, outFile)));
+  return result;
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimwell-maps-'));
@@ -65,7 +74,34 @@ function report(name, result) {
   for (const p of result.problems.filter(Boolean)) console.log(`  ${p}`);
 }
 
-if (args[0] === '--includes') {
+if (args[0] === '--fixtures') {
+  const dir = path.join(work, 'fixtures');
+  fs.mkdirSync(dir);
+  const rows = [
+    // [source name, its bytes, the output's name]
+    ['delta.js', 'a' + ' '.repeat(513) + '+b\n  c\n', 'delta.min.js'],
+    ['bytes.js', Buffer.from([...Buffer.from("s = '"), 0x80, 0x80, ...Buffer.from("' + x;\nt = '"), 0xF0, 0x9F,
+      ...Buffer.from("' + `\xE9${y}`;\nz(\u2028s, t);\n")]), 'bytes.min.js'],
+    ['a b#c%20?.js', 'const a = 1;\nconsole.log(a);\n', 'o\nconsole.log("x");y.js'],
+    ['cr\rlf\n.js', 'let b\n  = 2;\n', 'x\u2028y.js'],
+  ];
+  for (const [name, bytes, out] of rows) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+    const outFile = path.join(dir, out);
+    try {
+      const output = run(name, outFile, dir);
+      const result = await check(output, outFile);
+      const sources = mapOf(output, outFile).sources.map((s) => path.basename(decodeURIComponent(s)));
+      if (sources[0] !== name) result.problems.push(`sources are ${JSON.stringify(sources)}`);
+      if (!output.endsWith('\n') || output.slice(0, -1).split('\n').pop().indexOf('//# sourceMappingURL=') !== 0)
+        result.problems.push('the output does not end with the comment on a line of its own');
+      report(JSON.stringify(name), result);
+    } catch (e) {
+      ++failed;
+      console.log(`${JSON.stringify(name)}: ${e.message}`);
+    }
+  }
+} else if (args[0] === '--includes') {
   // app.js includes lib and util; lib.js includes util too (read once).
   const dir = path.join(work, 'fixture');
   fs.mkdirSync(dir);
@@ -74,7 +110,7 @@ if (args[0] === '--includes') {
   fs.writeFileSync(path.join(dir, 'util.js'), 'function util(v) { return `util ${v}`; }\n');
   const homes = { app: 'app.js', console: 'app.js', log: 'app.js', lib: null, util: null };
   const output = run('app.js', path.join(dir, 'app.min.js'), dir);
-  const result = check(output, path.join(dir, 'app.min.js'), (text, source) => {
+  const result = await check(output, path.join(dir, 'app.min.js'), (text, source) => {
     // Each literal lives in one file; names used across files may map to any.
     if (text === '"app"') return source === 'app.js';
     if (text === '"lib"') return source === 'lib.js';
@@ -88,15 +124,15 @@ if (args[0] === '--includes') {
   report('includes', result);
 } else {
   const files = args.length ? args : corpusFiles(path.join(here, 'node_modules'));
-  files.forEach((file, i) => {
+  for (const [i, file] of files.entries()) {
     const outFile = path.join(work, `${i}.min.js`);
     try {
-      report(path.relative(path.join(here, 'node_modules'), file), check(run(file, outFile), outFile));
+      report(path.relative(path.join(here, 'node_modules'), file), await check(run(file, outFile), outFile));
     } catch (e) {
       ++failed;
       console.log(`${file}: ${e.message}`);
     }
-  });
+  }
 }
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`source maps: ${checked - failed} of ${checked} outputs map ${tokenCount} tokens back to their text`);
