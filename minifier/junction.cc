@@ -963,7 +963,7 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
 // (`yield` never a keyword, `await` in an async arrow), and ends before a
 // «,», «;», «)», «]», «}», a «:» of no «?» of its own, or, after a line
 // break, before what cannot go on from the token before (a semicolon is
-// inserted: «x => a\nb»).
+// inserted: «x => a\nb», «x => () => {}\n(b)»).
 void Context::ArrowExpressionEdge(const char* p, const char* end) {
   const auto c = static_cast<unsigned char>(*p);
   while (stack_.back().frame == Frame::ArrowExpr) {
@@ -973,7 +973,11 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
       const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                                   last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
       const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-      if (endsExpression) {
+      if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) {
+        // Nothing goes on from an arrow function's body but a «:» of «?»
+        // («() => {}\n(b)»: a semicolon is inserted).
+        ends = c != ':';
+      } else if (endsExpression) {
         if (IsWordByte(c)) {
           const char* q = p;
           while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;

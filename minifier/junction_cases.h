@@ -133,6 +133,17 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"class A { 1\n*g(){} }", "class A{1\n*g(){}}"},
            {"class A { a = 1\nb }", "class A{a=1\nb}"},
        }},
+      {"the end of an arrow function's expression body at an arrow function's block body",
+       {
+           // Nothing goes on from the body's «}» but a «:» of «?»: a semicolon
+           // is inserted before the next line, which is outside the async arrow.
+           {"f = async () => () => {}\n(await / 1 / / a/)", "f=async()=>()=>{}\n(await/1/ / a/)"},
+           {"f = async () => () => {}\n[await / 1 / / a/]", "f=async()=>()=>{}\n[await/1/ / a/]"},
+           {"f = async () => x => {}\n+ await / 1 / / a/", "f=async()=>x=>{}\n+await/1/ / a/"},
+           {"f = async () => g = async () => {}\n- await / 1 / / a/", "f=async()=>g=async()=>{}\n-await/1/ / a/"},
+           {"f = async () => a ? () => {}\n: await / a/, g = async () => () => {}\n(await / 1 / / a/)",
+            "f=async()=>a?()=>{}:await/ a/,g=async()=>()=>{}\n(await/1/ / a/)"},
+       }},
       {"contextual keywords used as names",
        {
            {"var of = 4; x = of / 2 / y", "var of=4;x=of/2/y"},
