@@ -496,6 +496,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     case Word::Async: {
       const bool start = StatementStart();
       Token(Last::Name, false);
+      nameAfterAsync_ = afterAsync;  // «async async => {}»
       afterAsync_ = true;
       asyncStatementStart_ = start;
       if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
@@ -533,6 +534,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
         return;
       }
       Token(Last::Name, false);
+      nameAfterAsync_ = afterAsync;  // «async of => {}»
       return;
     case Word::Yield: case Word::Await: {
       metYieldOrAwait_ = true;
@@ -552,6 +554,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
         if (k == Word::Yield) lastWord_ = Word::Restricted;
       } else {
         Token(Last::Name, false);
+        nameAfterAsync_ = afterAsync;  // «async yield => {}»
       }
       lastDoubtful_ = doubtful;
       if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»

@@ -144,6 +144,14 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"f = async () => a ? () => {}\n: await / a/, g = async () => () => {}\n(await / 1 / / a/)",
             "f=async()=>a?()=>{}:await/ a/,g=async()=>()=>{}\n(await/1/ / a/)"},
        }},
+      {"an async arrow function whose parameter is a contextual word",
+       {
+           {"f = async async => await / a/", "f=async async=>await/ a/"},
+           {"f = async of => { await / a/ }", "f=async of=>{await/ a/}"},
+           {"f = async yield => (await / a/)", "f=async yield=>(await/ a/)"},
+           // At a statement's start; after a line break, `async` is a name of its own.
+           {"async async => [await / a/]\nasync\nof => await / 2 / b", "async async=>[await/ a/]\nasync\nof=>await/2/b"},
+       }},
       {"contextual keywords used as names",
        {
            {"var of = 4; x = of / 2 / y", "var of=4;x=of/2/y"},
