@@ -472,6 +472,19 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
         break;
     }
   }
+  if (atKey_) {
+    // An element's name, or a word that may stand before it: `class` and
+    // `function` begin nothing there («class A { class() {} static {} }»).
+    top.methodNext = true;
+    if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
+      top.keyNext = true;
+      top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
+    }
+    if (k == Word::Function || k == Word::Class) {
+      Token(Last::Keyword, IsRegexKeyword(w));
+      return;
+    }
+  }
   switch (k) {
     case Word::Name: case Word::Static: case Word::From: {
       // `let` declares in the head of for and where a statement of a list
@@ -499,8 +512,6 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
       nameAfterAsync_ = afterAsync;  // «async async => {}»
       afterAsync_ = true;
       asyncStatementStart_ = start;
-      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
-        top.elementAsync = true;
       return;
     }
     case Word::Function: {
@@ -620,6 +631,7 @@ void Context::OpenParen() {
     o.frame = Frame::Params;
     o.generator = top.elementStar;
     o.async = top.elementAsync;
+    o.method = methodParen_;
     top.elementStar = top.elementAsync = false;
   } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;
@@ -638,6 +650,7 @@ void Context::OpenBrace() {
     o.frame = closedOpen_.declaration ? Frame::FunctionBody : Frame::FunctionExpr;
     o.generator = closedOpen_.generator;
     o.async = closedOpen_.async;
+    o.method = closedOpen_.method;
   } else if (last_ == Last::Arrow) {
     o.frame = Frame::ArrowBody;
     o.async = arrowAsync_;
@@ -647,7 +660,10 @@ void Context::OpenBrace() {
     top.classDeclaration = top.outerClassDeclaration;
     top.outerClassNext = false;
   } else if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr) {
-    if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
+    if (last_ == Last::Name && lastWord_ == Word::Static) {  // a static block
+      o.frame = Frame::Block;
+      o.method = true;
+    }
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
   } else if (last_ == Last::Keyword && lastWord_ == Word::Export) {
@@ -661,6 +677,7 @@ void Context::OpenBrace() {
   }
   const bool statements = o.frame != Frame::Object && o.frame != Frame::ExportList && o.frame != Frame::ClassDecl &&
                           o.frame != Frame::ClassExpr;
+  o.keyNext = o.frame == Frame::Object || o.frame == Frame::ClassDecl || o.frame == Frame::ClassExpr;
   stack_.push_back(o);
   Token(statements ? Last::Statement : Last::Punct, true);
 }
@@ -677,6 +694,8 @@ void Context::Close(char c) {
   closedOpen_ = stack_.back();
   closed_ = closedOpen_.frame;
   stack_.pop_back();
+  if (c == '}' && closedOpen_.method) stack_.back().keyNext = true;      // the next element
+  if (c == ']' && closedOpen_.computedKey) stack_.back().methodNext = true;  // «[a]() {}»
   const bool paren = closed_ == Frame::Paren || closed_ == Frame::Head || closed_ == Frame::ForHead ||
                      closed_ == Frame::Params;
   mismatched_ |= (c == ')') != paren || (c == ']') != (closed_ == Frame::Bracket);
@@ -715,11 +734,14 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       OpenBrace();
       return;
-    case '[':
+    case '[': {
       ++p;
-      stack_.push_back(Open{Frame::Bracket});
+      Open o{Frame::Bracket};
+      o.computedKey = atKey_;
+      stack_.push_back(o);
       Token(Last::Punct, true);
       return;
+    }
     case ')': case ']':
       ++p;
       Close(c);
@@ -737,12 +759,14 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       top.ternaries = 0;
       top.elementStar = top.elementAsync = false;
+      top.keyNext = true;  // in a class body, the next element
       top.declaring = false;
       Token(InStatements() ? Last::Statement : Last::Punct, true);
       return;
     case ',':
       ++p;
       top.elementStar = top.elementAsync = false;
+      top.keyNext = true;  // in an object literal, the next property
       top.bindingNext = top.declaring;  // «var a = 1, b»
       Token(Last::Punct, true);
       return;
@@ -831,8 +855,7 @@ void Context::Punctuator(const char*& p, const char* end) {
     case '*':
       ++p;
       if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
-      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
-        top.elementStar = true;
+      if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
       Token(Last::Punct, true);
       return;
     default:
@@ -1003,6 +1026,43 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
   }
 }
 
+// Before the token at `p`, in a class body or an object literal: whether
+// it stands where an element's name may (after «{», «,», «;», a method's
+// body, «*», `static`, `get`, `set`, `async`; in a class, on the line after
+// a field, where a semicolon is inserted), and whether it is the «(» of a
+// method's parameters, after the name. `async` before a name on its line
+// makes the method async («async m() {}»; «async() {}» and «async\nm() {}»
+// are no async methods). A token read again with the next call's text
+// (see Read) keeps what was decided for it.
+void Context::ElementEdge(const char* p, const char* end) {
+  const std::size_t at = read_ + static_cast<std::size_t>(p - readBase_);
+  if (at == edgeAt_) return;
+  edgeAt_ = at;
+  atKey_ = methodParen_ = false;
+  Open& top = stack_.back();
+  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
+  if (!classBody && top.frame != Frame::Object) return;
+  const auto c = static_cast<unsigned char>(*p);
+  const bool word = IsWordByte(c);
+  atKey_ = top.keyNext;
+  if (classBody && newline_ && !atKey_) {
+    if (top.methodNext) {
+      // A field with no value: what cannot go on from its name is the next element («a\n*g() {}»).
+      atKey_ = c != '(' && c != '=' && c != ';' && c != '}';
+    } else if (word && (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                        last_ == Last::CloseBrace || last_ == Last::PostfixIncDec)) {
+      // After a field's value, a name but `in` and `instanceof` («a = b\nm() {}»).
+      const char* q = p;
+      while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+      const std::string_view w(p, static_cast<std::size_t>(q - p));
+      atKey_ = w != "in" && w != "instanceof";
+    }
+  }
+  methodParen_ = top.methodNext && c == '(';
+  if (top.asyncNext && !newline_ && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
+  top.keyNext = top.methodNext = top.asyncNext = false;
+}
+
 // Reads one token, or the white space or comment at p.
 void Context::Step(const char*& p, const char* end) {
   {
@@ -1021,7 +1081,10 @@ void Context::Step(const char*& p, const char* end) {
       }
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-    if (c != '/' || (c1 != '/' && c1 != '*')) ArrowExpressionEdge(p, end);
+    if (c != '/' || (c1 != '/' && c1 != '*')) {
+      ArrowExpressionEdge(p, end);
+      ElementEdge(p, end);
+    }
     if (c == '/') {
       const char* const start = p;
       if (c1 == '/') {  // a line comment, to its line break
@@ -1098,6 +1161,7 @@ void Context::Step(const char*& p, const char* end) {
       // A module's name ends its declaration («import x from "m"\n/re/»).
       const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From) ||
                               (last_ == Last::Keyword && lastWord_ == Word::Import);
+      if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
       Token(moduleName ? Last::Statement : Last::Operand, moduleName);
       return;
     }
@@ -1138,6 +1202,7 @@ void Context::Step(const char*& p, const char* end) {
       p = WordBytesEnd(p, end);  // «1n», «0xF»
       for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
       integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
+      if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;

@@ -2,7 +2,7 @@
 // and the output it must give. Every input is a valid program; the word
 // rules' test checks the outputs on every path, and tests/junction_cases
 // hands the rows to acorn, which checks that each output is the same
-// program as its input.
+// program as its input (or to esprima, for the classes that name it).
 #pragma once
 
 #include <string_view>
@@ -16,6 +16,11 @@ struct JunctionCase {
 struct JunctionClass {
   std::string_view name;
   std::vector<JunctionCase> cases;
+  // The parser that checks the rows: "esprima" where acorn's tokenizer reads
+  // them otherwise than the language does (it takes `yield` for a keyword
+  // only in the braces of a «function*»: a "/" after it in a generator
+  // method outside one, or in a class's computed name inside one, divides).
+  std::string_view parser = "acorn";
 };
 
 // With UseCompact(true): the «;» before «}» that ends a statement, the line
@@ -46,6 +51,9 @@ inline const std::vector<JunctionCase>& CompactCases() {
       {"x = function () {}\nc()", "x=function(){}\nc()"},
       {"x = () => {}\nc()", "x=()=>{}\nc()"},
       {"x = class {}\nc()", "x=class{}\nc()"},
+      // An element named class is no class whose body would follow.
+      {"class C { class() {} static { if (a) ; } }", "class C{class(){}static{if(a);}}"},
+      {"class C { static class() {} static { if (a) ; } }", "class C{static class(){}static{if(a);}}"},
   };
   return cases;
 }
@@ -152,6 +160,38 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            // At a statement's start; after a line break, `async` is a name of its own.
            {"async async => [await / a/]\nasync\nof => await / 2 / b", "async async=>[await/ a/]\nasync\nof=>await/2/b"},
        }},
+      {"async before a method's name, and async as a name: of a method or a field",
+       {
+           {"x = { async() { await / 1 / / a/ }, async m() { await / a/ } }",
+            "x={async(){await/1/ / a/},async m(){await/ a/}}"},
+           {"x = { get async() { await / 1 / / a/ }, async [k]() { await / a/ } }",
+            "x={get async(){await/1/ / a/},async[k](){await/ a/}}"},
+           {"class A { static async() { await / 1 / / a/ } async 'm'() { await / a/ } }",
+            "class A{static async(){await/1/ / a/}async'm'(){await/ a/}}"},
+           // A field named async, or ending with it: a semicolon is inserted at the line break.
+           {"class A { async\nm() { await / 1 / / a/ } }", "class A{async\nm(){await/1/ / a/}}"},
+           {"class A { static async\nm() { await / 1 / / a/ } }", "class A{static async\nm(){await/1/ / a/}}"},
+           {"class A { async = 1\nm() { await / 1 / / a/ } }", "class A{async=1\nm(){await/1/ / a/}}"},
+           {"class A { x = async\nm() { await / 1 / / a/ } }", "class A{x=async\nm(){await/1/ / a/}}"},
+       }},
+      {"class and function as the names of elements",
+       {
+           {"class C { class() {} static { {} / a/ } }", "class C{class(){}static{{}/ a/}}"},
+           {"class C { get class() {} static { {} / a/ } }", "class C{get class(){}static{{}/ a/}}"},
+           {"class C { class = 1; static { {} / a/ } }", "class C{class=1;static{{}/ a/}}"},
+           {"class C { class\nstatic { {} / a/ } }", "class C{class\nstatic{{}/ a/}}"},
+           {"class C { function = 1; async m() { await / a/ } }", "class C{function=1;async m(){await/ a/}}"},
+           {"x = { function: 1, async m() { await / a/ } }", "x={function:1,async m(){await/ a/}}"},
+           {"async function f() { x = { class: 1, y: { [await / a/]: 1 } } }",
+            "async function f(){x={class:1,y:{[await/ a/]:1}}}"},
+       }},
+      {"generator methods outside a function*",
+       {
+           {"x = { function: 1, *m() { yield / a/ } }", "x={function:1,*m(){yield/ a/}}"},
+           // «*async» is the name of a generator, which is no async method.
+           {"({ *async() { yield / a/; await / 1 / / a/ } })", "({*async(){yield/ a/;await/1/ / a/}})"},
+       },
+       "esprima"},
       {"contextual keywords used as names",
        {
            {"var of = 4; x = of / 2 / y", "var of=4;x=of/2/y"},
