@@ -412,7 +412,7 @@ const Context::Open* Context::Function() const {
       case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody: case Frame::ArrowExpr:
         return &*it;
       case Frame::Params:
-        if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}»)
+        if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}», «{ m(a = yield) {} }»)
         break;
       case Frame::ClassDecl: case Frame::ClassExpr:
         return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
@@ -631,7 +631,7 @@ void Context::OpenParen() {
     o.frame = Frame::Params;
     o.generator = top.elementStar;
     o.async = top.elementAsync;
-    o.method = methodParen_;
+    o.ofFunction = o.method = methodParen_;
     top.elementStar = top.elementAsync = false;
   } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;

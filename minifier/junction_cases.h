@@ -185,6 +185,22 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"async function f() { x = { class: 1, y: { [await / a/]: 1 } } }",
             "async function f(){x={class:1,y:{[await/ a/]:1}}}"},
        }},
+      {"a method's parameters, which take yield and await as its body does",
+       {
+           {"f = async () => ({ m(a = await / 1 / / a/) { return await / 1 / / a/ } })",
+            "f=async()=>({m(a=await/1/ / a/){return await/1/ / a/}})"},
+           {"async function f() { x = { get [k]() {}, set x(a = await / 1 / / a/) {} } }",
+            "async function f(){x={get[k](){},set x(a=await/1/ / a/){}}}"},
+           {"async function f() { x = { 'm'(a = await / 1 / / a/) {}, 1(b = await / 1 / / a/) {} } }",
+            "async function f(){x={'m'(a=await/1/ / a/){},1(b=await/1/ / a/){}}}"},
+           {"async function f() { x = { *g(a = await / 1 / / a/) {}, [await / a/](b = await / 1 / / a/) {} } }",
+            "async function f(){x={*g(a=await/1/ / a/){},[await/ a/](b=await/1/ / a/){}}}"},
+           // After a call in a value, which takes them from the function around.
+           {"async function f() { x = { m: f(await / a/), n(b = await / 1 / / a/) {} } }",
+            "async function f(){x={m:f(await/ a/),n(b=await/1/ / a/){}}}"},
+           {"function* g() { x = { m(a = yield / 1) {}, set y(b = yield / 1 / / a/) {} } }",
+            "function*g(){x={m(a=yield/1){},set y(b=yield/1/ / a/){}}}"},
+       }},
       {"generator methods outside a function*",
        {
            {"x = { function: 1, *m() { yield / a/ } }", "x={function:1,*m(){yield/ a/}}"},
