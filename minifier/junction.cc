@@ -407,7 +407,10 @@ bool Context::StatementStart() const {
 }
 
 const Context::Open* Context::Function() const {
+  bool computedKey = false;  // the frame above is the computed name of an element of a class
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    const bool inKey = computedKey;
+    computedKey = false;
     switch (it->frame) {
       case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody: case Frame::ArrowExpr:
         return &*it;
@@ -415,7 +418,11 @@ const Context::Open* Context::Function() const {
         if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}», «{ m(a = yield) {} }»)
         break;
       case Frame::ClassDecl: case Frame::ClassExpr:
+        if (inKey) break;  // «class { [await x]() {} }»: as around the class
         return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
+      case Frame::Bracket:
+        computedKey = it->computedKey;
+        break;
       default:
         break;
     }

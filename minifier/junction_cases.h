@@ -201,11 +201,27 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"function* g() { x = { m(a = yield / 1) {}, set y(b = yield / 1 / / a/) {} } }",
             "function*g(){x={m(a=yield/1){},set y(b=yield/1/ / a/){}}}"},
        }},
-      {"generator methods outside a function*",
+      {"the computed name of a class's element, which takes yield and await from around the class",
+       {
+           {"f = async () => class { [await / a/]() {} }", "f=async()=>class{[await/ a/](){}}"},
+           {"f = async () => class { static [await / a/] = 1; get [await / a/]() {} }",
+            "f=async()=>class{static[await/ a/]=1;get[await/ a/](){}}"},
+           {"f = async () => class { async *[await / a/]() {} }", "f=async()=>class{async*[await/ a/](){}}"},
+           {"async function f() { class A { m() {} [(await / a/)]() {} } }", "async function f(){class A{m(){}[(await/ a/)](){}}}"},
+           // After a field with no value, and before one: a field's value takes neither.
+           {"async function f() { class A { x\n[await / a/] = await / 1 / / a/ } }",
+            "async function f(){class A{x\n[await/ a/]=await/1/ / a/}}"},
+           {"async function f() { class A { x = 1; [await / a/] = [await / 1 / / a/] } }",
+            "async function f(){class A{x=1;[await/ a/]=[await/1/ / a/]}}"},
+       }},
+      {"generator methods outside a function*, a class's computed names inside one",
        {
            {"x = { function: 1, *m() { yield / a/ } }", "x={function:1,*m(){yield/ a/}}"},
            // «*async» is the name of a generator, which is no async method.
            {"({ *async() { yield / a/; await / 1 / / a/ } })", "({*async(){yield/ a/;await/1/ / a/}})"},
+           // A class's computed names in a generator.
+           {"function* g() { class A { [yield / a/]() {} } }", "function*g(){class A{[yield/ a/](){}}}"},
+           {"function* g() { x = class { static [yield / a/]() {} } }", "function*g(){x=class{static[yield/ a/](){}}}"},
        },
        "esprima"},
       {"contextual keywords used as names",
