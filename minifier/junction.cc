@@ -446,6 +446,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     Token(Last::Name, false);
     return;
   }
+  ElementInBottom(newline_ && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
   Open& top = stack_.back();
   const bool sameLine = !newline_;
   const bool afterAsync = afterAsync_ && sameLine;
@@ -534,6 +535,7 @@ void Context::Name(std::string_view w, const char* p, const char* end) {
     case Word::Class: {
       const bool declaration = StatementStart();
       Token(Last::Keyword, IsRegexKeyword(w));
+      lastWord_ = Word::Class;
       if (top.classNext) {  // a class expression after `extends`
         top.outerClassNext = true;
         top.outerClassDeclaration = top.classDeclaration;
@@ -650,6 +652,8 @@ void Context::OpenParen() {
 }
 
 void Context::OpenBrace() {
+  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_) ||
+                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
   Open& top = stack_.back();
   Open o{Frame::Object};
   o.doubt = bottomUnknown_ && stack_.size() == 1;
@@ -730,6 +734,11 @@ void Context::Punctuator(const char*& p, const char* end) {
   tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
+  // After `function` or `class`, what begins no function or class («class()
+  // {}», «function = 1»; «function() {}» where a declaration stands).
+  if (last_ == Last::Keyword)
+    ElementInBottom((lastWord_ == Word::Function && c != '*' && (c != '(' || top.functionDeclaration)) ||
+                    (lastWord_ == Word::Class && c != '{'));
   top.bindingNext = false;  // a pattern or a value, not a name declared
   if (afterLet_ && c == '{') top.declaring = true;  // «let {a} = b, c»
   switch (c) {
@@ -820,6 +829,9 @@ void Context::Punctuator(const char*& p, const char* end) {
     case '=':
       if (c1 == '>') {
         p += 2;
+        // «async yield =>» in a piece: whether the arrow is async depends on
+        // whether yield is a name there.
+        if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
         arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
         Token(Last::Arrow, true);
         return;
@@ -861,6 +873,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       return;
     case '*':
       ++p;
+      ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
       if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
       if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
       Token(Last::Punct, true);

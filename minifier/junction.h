@@ -271,6 +271,14 @@ class Context {
   void Close(char c);
   bool StatementStart() const;
   bool InStatements() const;
+  // In a piece, the bottom frame is read as statements, but it may be a
+  // class body, whose elements no statements read alike: where what was read
+  // there is only an element's («m() {}», «static {}», «*g() {}», «class()
+  // {}», «function = 1», an element named class or function on the line
+  // before its name), the answers are doubtful.
+  void ElementInBottom(bool element) {
+    if (element && partial_ && stack_.size() == 1) doubtful_ = true;
+  }
   const Open* Function() const;  // the innermost function body or class body, or null
   void SkipTemplateText(const char*& p, const char* end);
   void SkipLine(const char*& p, const char* end);
