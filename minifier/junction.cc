@@ -1069,6 +1069,9 @@ void Context::ElementEdge(const char* p, const char* end) {
     if (top.methodNext) {
       // A field with no value: what cannot go on from its name is the next element («a\n*g() {}»).
       atKey_ = c != '(' && c != '=' && c != ';' && c != '}';
+    } else if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) {
+      // Nothing goes on from an arrow function's body but a «:» of «?» («a = () => {}\n[k]() {}»).
+      atKey_ = c != ':';
     } else if (word && (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                         last_ == Last::CloseBrace || last_ == Last::PostfixIncDec)) {
       // After a field's value, a name but `in` and `instanceof` («a = b\nm() {}»).

@@ -213,6 +213,12 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
             "async function f(){class A{x\n[await/ a/]=await/1/ / a/}}"},
            {"async function f() { class A { x = 1; [await / a/] = [await / 1 / / a/] } }",
             "async function f(){class A{x=1;[await/ a/]=[await/1/ / a/]}}"},
+           // After a field whose value ends with an arrow function's body, which nothing
+           // goes on from; a function expression's goes on («function () {}\n[k]» is a property).
+           {"async function f() { class A { x = () => {}\n[await / a/]() {} } }",
+            "async function f(){class A{x=()=>{}\n[await/ a/](){}}}"},
+           {"async function f() { class A { x = async () => {}\n[await / a/] = function () {}\n[await / 1 / / a/] } }",
+            "async function f(){class A{x=async()=>{}\n[await/ a/]=function(){}\n[await/1/ / a/]}}"},
        }},
       {"generator methods outside a function*, a class's computed names inside one",
        {
