@@ -273,6 +273,8 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"class A {\n" + fields + "class() { {} / a/ }\n}\n", false},
       {"class A {\n" + fields + "m() {} / a  b/\n}\n", false},
       {"class A {\n" + fields + "function = 1;\nm() {} / a  b/\n}\n", false},
+      // A class whose heritage is a call is no method.
+      {many + "class B extends f(a) {}\n{} / a  b/;\n" + many, true},
   };
   for (const Case& c : cases) {
     const std::string label = c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0);  // its end

@@ -652,9 +652,9 @@ void Context::OpenParen() {
 }
 
 void Context::OpenBrace() {
-  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_) ||
-                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
   Open& top = stack_.back();
+  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_ && !top.classNext) ||
+                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
   Open o{Frame::Object};
   o.doubt = bottomUnknown_ && stack_.size() == 1;
   if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
