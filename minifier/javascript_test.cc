@@ -254,8 +254,9 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
     bool module = false;  // minified with UseModule
   };
   const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
-  std::string many;
+  std::string many, fields;
   for (int i = 0; i < 40; ++i) many += block;
+  for (int i = 0; i < 40; ++i) fields += "a = f(1, 2);\nb = a + 1;\n";
   const std::vector<Case> cases = {
       {many, true},
       {many + "x = `open\n" + many + "`;\n", false},    // a template across a cut
@@ -277,19 +278,32 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       // no later piece can tell alone; in one given as a module, in every piece.
       {"export {};\n" + many + "x = a <!--b ||\n/ 1 /g;\n", false},
       {many + "x = a <!--b ||\n/ 1 /g;\n" + many, true, true},
+      // `yield` as an async arrow's parameter, in a generator that began in an
+      // earlier piece: whether the arrow is async is as doubtful.
+      {"function* g() {\n" + many + "f = async yield => await / a/;\n}\n", false},
+      // Elements of a class that began in an earlier piece, which statements
+      // read otherwise: a static block, a method named class, a method, after
+      // a field named function.
+      {"class A {\n" + fields + "static { {} / a/ }\n}\n", false},
+      {"class A {\n" + fields + "class() { {} / a/ }\n}\n", false},
+      {"class A {\n" + fields + "m() {} / a  b/\n}\n", false},
+      {"class A {\n" + fields + "function = 1;\nm() {} / a  b/\n}\n", false},
+      // A class whose heritage is a call is no method.
+      {many + "class B extends f(a) {}\n{} / a  b/;\n" + many, true},
   };
   for (const Case& c : cases) {
+    const std::string label = c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0);  // its end
     RegisterJavaScript();
     UseModule(c.module);
     UsePieces(4, 256);
-    EXPECT_EQ(MinifyInPieces(c.text), c.cut) << c.text.substr(many.size(), 40);
+    EXPECT_EQ(MinifyInPieces(c.text), c.cut) << label;
     UsePieces(4, 256);
     RunJavaScript(c.text, "p.js");
     const std::string inPieces = ResultText();
     const std::size_t diagnostics = Diagnostics().size();
     UsePieces(1);
     RunJavaScript(c.text, "p.js");
-    EXPECT_EQ(inPieces, ResultText()) << c.text.substr(many.size(), 40);
+    EXPECT_EQ(inPieces, ResultText()) << label;
     EXPECT_EQ(diagnostics, Diagnostics().size());
     UsePieces(0);
     UseModule(false);

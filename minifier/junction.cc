@@ -439,15 +439,22 @@ bool Context::StatementStart() const {
 }
 
 const Context::Open* Context::Function() const {
+  bool computedKey = false;  // the frame above is the computed name of an element of a class
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    const bool inKey = computedKey;
+    computedKey = false;
     switch (it->frame) {
       case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody: case Frame::ArrowExpr:
         return &*it;
       case Frame::Params:
-        if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}»)
+        if (it->ofFunction) return &*it;  // a default value's («function f(a = yield) {}», «{ m(a = yield) {} }»)
         break;
       case Frame::ClassDecl: case Frame::ClassExpr:
+        if (inKey) break;  // «class { [await x]() {} }»: as around the class
         return &*it;  // a field's value: neither `yield` nor `await` is a keyword there
+      case Frame::Bracket:
+        computedKey = it->computedKey;
+        break;
       default:
         break;
     }
@@ -472,6 +479,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
     Token(Last::Name, false);
     return;
   }
+  ElementInBottom(newline_ && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
   Open& top = stack_.back();
   const bool sameLine = !newline_;
   const bool afterAsync = afterAsync_ && sameLine;
@@ -495,6 +503,19 @@ void Context::Name(std::string_view w, const char*, const char*) {
     Token(Last::Name, true);
     statementMayEnd_ = true;
     return;
+  }
+  if (atKey_) {
+    // An element's name, or a word that may stand before it: `class` and
+    // `function` begin nothing there («class A { class() {} static {} }»).
+    top.methodNext = true;
+    if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
+      top.keyNext = true;
+      top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
+    }
+    if (k == Word::Function || k == Word::Class) {
+      Token(Last::Keyword, IsRegexKeyword(w));
+      return;
+    }
   }
   switch (k) {
     case Word::Name: case Word::Static: case Word::From: {
@@ -520,10 +541,9 @@ void Context::Name(std::string_view w, const char*, const char*) {
     case Word::Async: {
       const bool start = StatementStart();
       Token(Last::Name, false);
+      nameAfterAsync_ = afterAsync;  // «async async => {}»
       afterAsync_ = true;
       asyncStatementStart_ = start;
-      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
-        top.elementAsync = true;
       return;
     }
     case Word::Function: {
@@ -539,6 +559,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
     case Word::Class: {
       const bool declaration = StatementStart();
       Token(Last::Keyword, IsRegexKeyword(w));
+      lastWord_ = Word::Class;
       if (top.classNext) {  // a class expression after `extends`
         top.outerClassNext = true;
         top.outerClassDeclaration = top.classDeclaration;
@@ -557,6 +578,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
         return;
       }
       Token(Last::Name, false);
+      nameAfterAsync_ = afterAsync;  // «async of => {}»
       return;
     case Word::Yield: case Word::Await: {
       metYieldOrAwait_ = true;
@@ -576,6 +598,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
         if (k == Word::Yield) lastWord_ = Word::Restricted;
       } else {
         Token(Last::Name, false);
+        nameAfterAsync_ = afterAsync;  // «async yield => {}»
       }
       lastDoubtful_ = doubtful;
       if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
@@ -649,6 +672,7 @@ void Context::OpenParen() {
     o.frame = Frame::Params;
     o.generator = top.elementStar;
     o.async = top.elementAsync;
+    o.ofFunction = o.method = methodParen_;
     top.elementStar = top.elementAsync = false;
   } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;
@@ -661,12 +685,15 @@ void Context::OpenParen() {
 
 void Context::OpenBrace() {
   Open& top = stack_.back();
+  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_ && !top.classNext) ||
+                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
   Open o{Frame::Object};
   o.doubt = bottomUnknown_ && stack_.size() == 1;
   if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
     o.frame = closedOpen_.declaration ? Frame::FunctionBody : Frame::FunctionExpr;
     o.generator = closedOpen_.generator;
     o.async = closedOpen_.async;
+    o.method = closedOpen_.method;
   } else if (last_ == Last::Arrow) {
     o.frame = Frame::ArrowBody;
     o.async = arrowAsync_;
@@ -676,7 +703,10 @@ void Context::OpenBrace() {
     top.classDeclaration = top.outerClassDeclaration;
     top.outerClassNext = false;
   } else if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr) {
-    if (last_ == Last::Name && lastWord_ == Word::Static) o.frame = Frame::Block;  // a static block
+    if (last_ == Last::Name && lastWord_ == Word::Static) {  // a static block
+      o.frame = Frame::Block;
+      o.method = true;
+    }
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
   } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || attributesNext_) {
@@ -690,6 +720,7 @@ void Context::OpenBrace() {
   }
   const bool statements = o.frame != Frame::Object && o.frame != Frame::ExportList && o.frame != Frame::ClassDecl &&
                           o.frame != Frame::ClassExpr;
+  o.keyNext = o.frame == Frame::Object || o.frame == Frame::ClassDecl || o.frame == Frame::ClassExpr;
   stack_.push_back(o);
   Token(statements ? Last::Statement : Last::Punct, true);
 }
@@ -706,6 +737,8 @@ void Context::Close(char c) {
   closedOpen_ = stack_.back();
   closed_ = closedOpen_.frame;
   stack_.pop_back();
+  if (c == '}' && closedOpen_.method) stack_.back().keyNext = true;      // the next element
+  if (c == ']' && closedOpen_.computedKey) stack_.back().methodNext = true;  // «[a]() {}»
   const bool paren = closed_ == Frame::Paren || closed_ == Frame::Head || closed_ == Frame::ForHead ||
                      closed_ == Frame::Params;
   mismatched_ |= (c == ')') != paren || (c == ']') != (closed_ == Frame::Bracket);
@@ -733,6 +766,11 @@ void Context::Punctuator(const char*& p, const char* end) {
   tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
   const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
+  // After `function` or `class`, what begins no function or class («class()
+  // {}», «function = 1»; «function() {}» where a declaration stands).
+  if (last_ == Last::Keyword)
+    ElementInBottom((lastWord_ == Word::Function && c != '*' && (c != '(' || top.functionDeclaration)) ||
+                    (lastWord_ == Word::Class && c != '{'));
   top.bindingNext = false;  // a pattern or a value, not a name declared
   if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
   switch (c) {
@@ -744,11 +782,14 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       OpenBrace();
       return;
-    case '[':
+    case '[': {
       ++p;
-      stack_.push_back(Open{Frame::Bracket});
+      Open o{Frame::Bracket};
+      o.computedKey = atKey_;
+      stack_.push_back(o);
       Token(Last::Punct, true);
       return;
+    }
     case ')': case ']':
       ++p;
       Close(c);
@@ -766,6 +807,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       ++p;
       top.ternaries = 0;
       top.elementStar = top.elementAsync = false;
+      top.keyNext = true;  // in a class body, the next element
       top.declaring = false;
       moduleDeclaration_ = false;
       Token(InStatements() ? Last::Statement : Last::Punct, true);
@@ -773,6 +815,7 @@ void Context::Punctuator(const char*& p, const char* end) {
     case ',':
       ++p;
       top.elementStar = top.elementAsync = false;
+      top.keyNext = true;  // in an object literal, the next property
       top.bindingNext = top.declaring;  // «var a = 1, b»
       Token(Last::Punct, true);
       return;
@@ -819,6 +862,9 @@ void Context::Punctuator(const char*& p, const char* end) {
     case '=':
       if (c1 == '>') {
         p += 2;
+        // «async yield =>» in a piece: whether the arrow is async depends on
+        // whether yield is a name there.
+        if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
         arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
         Token(Last::Arrow, true);
         return;
@@ -860,9 +906,9 @@ void Context::Punctuator(const char*& p, const char* end) {
       return;
     case '*':
       ++p;
+      ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
       if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
-      if (top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object)
-        top.elementStar = true;
+      if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
       Token(Last::Punct, true);
       return;
     default:
@@ -1054,7 +1100,7 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
 // (`yield` never a keyword, `await` in an async arrow), and ends before a
 // «,», «;», «)», «]», «}», a «:» of no «?» of its own, or, after a line
 // break, before what cannot go on from the token before (a semicolon is
-// inserted: «x => a\nb»).
+// inserted: «x => a\nb», «x => () => {}\n(b)»).
 void Context::ArrowExpressionEdge(const char* p, const char* end) {
   const auto c = static_cast<unsigned char>(*p);
   while (stack_.back().frame == Frame::ArrowExpr) {
@@ -1064,7 +1110,11 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
       const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                                   last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
       const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-      if (endsExpression) {
+      if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) {
+        // Nothing goes on from an arrow function's body but a «:» of «?»
+        // («() => {}\n(b)»: a semicolon is inserted).
+        ends = c != ':';
+      } else if (endsExpression) {
         if (IsWordByte(c)) {
           const char* q = p;
           while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
@@ -1141,6 +1191,46 @@ void Context::BeforeToken(const char* p, const char* end) {
     moduleDeclaration_ = false;
 }
 
+// Before the token at `p`, in a class body or an object literal: whether
+// it stands where an element's name may (after «{», «,», «;», a method's
+// body, «*», `static`, `get`, `set`, `async`; in a class, on the line after
+// a field, where a semicolon is inserted), and whether it is the «(» of a
+// method's parameters, after the name. `async` before a name on its line
+// makes the method async («async m() {}»; «async() {}» and «async\nm() {}»
+// are no async methods). A token read again with the next call's text
+// (see Read) keeps what was decided for it.
+void Context::ElementEdge(const char* p, const char* end) {
+  const std::size_t at = read_ + static_cast<std::size_t>(p - readBase_);
+  if (at == edgeAt_) return;
+  edgeAt_ = at;
+  atKey_ = methodParen_ = false;
+  Open& top = stack_.back();
+  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
+  if (!classBody && top.frame != Frame::Object) return;
+  const auto c = static_cast<unsigned char>(*p);
+  const bool word = IsWordByte(c);
+  atKey_ = top.keyNext;
+  if (classBody && newline_ && !atKey_) {
+    if (top.methodNext) {
+      // A field with no value: what cannot go on from its name is the next element («a\n*g() {}»).
+      atKey_ = c != '(' && c != '=' && c != ';' && c != '}';
+    } else if (last_ == Last::CloseBrace && closed_ == Frame::ArrowBody) {
+      // Nothing goes on from an arrow function's body but a «:» of «?» («a = () => {}\n[k]() {}»).
+      atKey_ = c != ':';
+    } else if (word && (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                        last_ == Last::CloseBrace || last_ == Last::PostfixIncDec)) {
+      // After a field's value, a name but `in` and `instanceof` («a = b\nm() {}»).
+      const char* q = p;
+      while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+      const std::string_view w(p, static_cast<std::size_t>(q - p));
+      atKey_ = w != "in" && w != "instanceof";
+    }
+  }
+  methodParen_ = top.methodNext && c == '(';
+  if (top.asyncNext && !newline_ && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
+  top.keyNext = top.methodNext = top.asyncNext = false;
+}
+
 // Reads one token, or the white space or comment at p.
 void Context::Step(const char*& p, const char* end) {
   {
@@ -1159,8 +1249,11 @@ void Context::Step(const char*& p, const char* end) {
       }
     }
     const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-    if (c != '/' || (c1 != '/' && c1 != '*')) ArrowExpressionEdge(p, end);
-    if (c != '/' || (c1 != '/' && c1 != '*')) BeforeToken(p, end);
+    if (c != '/' || (c1 != '/' && c1 != '*')) {
+      ArrowExpressionEdge(p, end);
+      BeforeToken(p, end);
+      ElementEdge(p, end);
+    }
     if (c == '/') {
       const char* const start = p;
       if (c1 == '/') {  // a line comment, to its line break
@@ -1241,6 +1334,7 @@ void Context::Step(const char*& p, const char* end) {
       const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
                               (last_ == Last::Keyword && lastWord_ == Word::Import);
       if (moduleName) moduleDeclaration_ = false;
+      if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
       Token(moduleName ? Last::Statement : Last::Operand, moduleName);
       moduleNameEnd_ = moduleName;
       return;
@@ -1282,6 +1376,7 @@ void Context::Step(const char*& p, const char* end) {
       p = WordBytesEnd(p, end);  // «1n», «0xF»
       for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
       integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
+      if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;

@@ -252,7 +252,8 @@ class Context {
     bool generator = false;     // a function body or Params: `yield` is a keyword inside
     bool async = false;         // ... `await` is a keyword inside
     bool declaration = false;   // Params: the body is a function declaration's
-    bool ofFunction = false;    // Params after `function`: `yield` and `await` are as in its body
+    bool ofFunction = false;    // Params after `function`, or a method's: `yield` and `await` are as in its body
+    bool method = false;        // a method's Params or body, a static block: an element follows it
     bool afterAsync = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
     bool headWord = false;      // a parenthesis right after if, while, with or for: a "/" after it opens a regular expression
     bool functionNext = false;  // `function` read in this frame: its "(" opens Params
@@ -265,6 +266,10 @@ class Context {
     bool outerClassDeclaration = false;
     bool elementStar = false;   // class body or object: a "*" before a method's name
     bool elementAsync = false;  // ... `async` before it
+    bool keyNext = false;       // ... an element's name, or a word before it («static», «get»), may come next
+    bool methodNext = false;    // ... a name was read: a «(» opens a method's parameters
+    bool asyncNext = false;     // ... `async` was read there: it makes the method async if a name follows on its line
+    bool computedKey = false;   // Bracket: the computed name of an element of a class
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"
     bool declaring = false;       // in the names that var, let or const declare
     bool bindingNext = false;     // ... and a name declared comes next
@@ -305,6 +310,7 @@ class Context {
   void Step(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
   void BeforeToken(const char* p, const char* end);
+  void ElementEdge(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
   void Name(std::string_view name, const char* p, const char* end);
   void Punctuator(const char*& p, const char* end);
@@ -313,6 +319,14 @@ class Context {
   void Close(char c);
   bool StatementStart() const;
   bool InStatements() const;
+  // In a piece, the bottom frame is read as statements, but it may be a
+  // class body, whose elements no statements read alike: where what was read
+  // there is only an element's («m() {}», «static {}», «*g() {}», «class()
+  // {}», «function = 1», an element named class or function on the line
+  // before its name), the answers are doubtful.
+  void ElementInBottom(bool element) {
+    if (element && partial_ && stack_.size() == 1) doubtful_ = true;
+  }
   const Open* Function() const;  // the innermost function body or class body, or null
   void SkipTemplateText(const char*& p, const char* end);
   void SkipLine(const char*& p, const char* end);
@@ -323,6 +337,12 @@ class Context {
   bool metYieldOrAwait_ = false;
   bool metHtmlComment_ = false;
   bool arrowExprOpened_ = false;  // for the last token, an «=>»: its expression body's frame is open
+  // For the token being read, in a class body or an object literal (see
+  // ElementEdge): it stands where an element's name may, or it is a «(»
+  // that opens a method's parameters.
+  bool atKey_ = false;
+  bool methodParen_ = false;
+  std::size_t edgeAt_ = ~std::size_t{0};  // where that token starts, as an offset like Open::at
   // The last token is a name after which a statement may end (one that var,
   // let or const declares, the label of break or continue): a "/" after it
   // on the same line divides, as the word rules have it, and opens a regular

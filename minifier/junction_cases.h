@@ -2,8 +2,9 @@
 // and the output it must give. Every input is a valid program; the word
 // rules' test checks the outputs on every path, and tests/junction_cases
 // hands the rows to acorn, which checks that each output is the same
-// program as its input. A row marked `module` is minified with UseModule
-// and parsed as a module; any other as a script where it parses as one.
+// program as its input (or to esprima, for the classes that name it). A row
+// marked `module` is minified with UseModule and parsed as a module; any
+// other as a script where it parses as one.
 #pragma once
 
 #include <string_view>
@@ -18,6 +19,11 @@ struct JunctionCase {
 struct JunctionClass {
   std::string_view name;
   std::vector<JunctionCase> cases;
+  // The parser that checks the rows: "esprima" where acorn's tokenizer reads
+  // them otherwise than the language does (it takes `yield` for a keyword
+  // only in the braces of a «function*»: a "/" after it in a generator
+  // method outside one, or in a class's computed name inside one, divides).
+  std::string_view parser = "acorn";
 };
 
 // With UseCompact(true): the «;» before «}» that ends a statement, the line
@@ -48,6 +54,9 @@ inline const std::vector<JunctionCase>& CompactCases() {
       {"x = function () {}\nc()", "x=function(){}\nc()"},
       {"x = () => {}\nc()", "x=()=>{}\nc()"},
       {"x = class {}\nc()", "x=class{}\nc()"},
+      // An element named class is no class whose body would follow.
+      {"class C { class() {} static { if (a) ; } }", "class C{class(){}static{if(a);}}"},
+      {"class C { static class() {} static { if (a) ; } }", "class C{static class(){}static{if(a);}}"},
   };
   return cases;
 }
@@ -159,6 +168,95 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"class A { 1\n*g(){} }", "class A{1\n*g(){}}"},
            {"class A { a = 1\nb }", "class A{a=1\nb}"},
        }},
+      {"the end of an arrow function's expression body at an arrow function's block body",
+       {
+           // Nothing goes on from the body's «}» but a «:» of «?»: a semicolon
+           // is inserted before the next line, which is outside the async arrow.
+           {"f = async () => () => {}\n(await / 1 / / a/)", "f=async()=>()=>{}\n(await/1/ / a/)"},
+           {"f = async () => () => {}\n[await / 1 / / a/]", "f=async()=>()=>{}\n[await/1/ / a/]"},
+           {"f = async () => x => {}\n+ await / 1 / / a/", "f=async()=>x=>{}\n+await/1/ / a/"},
+           {"f = async () => g = async () => {}\n- await / 1 / / a/", "f=async()=>g=async()=>{}\n-await/1/ / a/"},
+           {"f = async () => a ? () => {}\n: await / a/, g = async () => () => {}\n(await / 1 / / a/)",
+            "f=async()=>a?()=>{}:await/ a/,g=async()=>()=>{}\n(await/1/ / a/)"},
+       }},
+      {"an async arrow function whose parameter is a contextual word",
+       {
+           {"f = async async => await / a/", "f=async async=>await/ a/"},
+           {"f = async of => { await / a/ }", "f=async of=>{await/ a/}"},
+           {"f = async yield => (await / a/)", "f=async yield=>(await/ a/)"},
+           // At a statement's start; after a line break, `async` is a name of its own.
+           {"async async => [await / a/]\nasync\nof => await / 2 / b", "async async=>[await/ a/]\nasync\nof=>await/2/b"},
+       }},
+      {"async before a method's name, and async as a name: of a method or a field",
+       {
+           {"x = { async() { await / 1 / / a/ }, async m() { await / a/ } }",
+            "x={async(){await/1/ / a/},async m(){await/ a/}}"},
+           {"x = { get async() { await / 1 / / a/ }, async [k]() { await / a/ } }",
+            "x={get async(){await/1/ / a/},async[k](){await/ a/}}"},
+           {"class A { static async() { await / 1 / / a/ } async 'm'() { await / a/ } }",
+            "class A{static async(){await/1/ / a/}async'm'(){await/ a/}}"},
+           // A field named async, or ending with it: a semicolon is inserted at the line break.
+           {"class A { async\nm() { await / 1 / / a/ } }", "class A{async\nm(){await/1/ / a/}}"},
+           {"class A { static async\nm() { await / 1 / / a/ } }", "class A{static async\nm(){await/1/ / a/}}"},
+           {"class A { async = 1\nm() { await / 1 / / a/ } }", "class A{async=1\nm(){await/1/ / a/}}"},
+           {"class A { x = async\nm() { await / 1 / / a/ } }", "class A{x=async\nm(){await/1/ / a/}}"},
+       }},
+      {"class and function as the names of elements",
+       {
+           {"class C { class() {} static { {} / a/ } }", "class C{class(){}static{{}/ a/}}"},
+           {"class C { get class() {} static { {} / a/ } }", "class C{get class(){}static{{}/ a/}}"},
+           {"class C { class = 1; static { {} / a/ } }", "class C{class=1;static{{}/ a/}}"},
+           {"class C { class\nstatic { {} / a/ } }", "class C{class\nstatic{{}/ a/}}"},
+           {"class C { function = 1; async m() { await / a/ } }", "class C{function=1;async m(){await/ a/}}"},
+           {"x = { function: 1, async m() { await / a/ } }", "x={function:1,async m(){await/ a/}}"},
+           {"async function f() { x = { class: 1, y: { [await / a/]: 1 } } }",
+            "async function f(){x={class:1,y:{[await/ a/]:1}}}"},
+       }},
+      {"a method's parameters, which take yield and await as its body does",
+       {
+           {"f = async () => ({ m(a = await / 1 / / a/) { return await / 1 / / a/ } })",
+            "f=async()=>({m(a=await/1/ / a/){return await/1/ / a/}})"},
+           {"async function f() { x = { get [k]() {}, set x(a = await / 1 / / a/) {} } }",
+            "async function f(){x={get[k](){},set x(a=await/1/ / a/){}}}"},
+           {"async function f() { x = { 'm'(a = await / 1 / / a/) {}, 1(b = await / 1 / / a/) {} } }",
+            "async function f(){x={'m'(a=await/1/ / a/){},1(b=await/1/ / a/){}}}"},
+           {"async function f() { x = { *g(a = await / 1 / / a/) {}, [await / a/](b = await / 1 / / a/) {} } }",
+            "async function f(){x={*g(a=await/1/ / a/){},[await/ a/](b=await/1/ / a/){}}}"},
+           // After a call in a value, which takes them from the function around.
+           {"async function f() { x = { m: f(await / a/), n(b = await / 1 / / a/) {} } }",
+            "async function f(){x={m:f(await/ a/),n(b=await/1/ / a/){}}}"},
+           {"function* g() { x = { m(a = yield / 1) {}, set y(b = yield / 1 / / a/) {} } }",
+            "function*g(){x={m(a=yield/1){},set y(b=yield/1/ / a/){}}}"},
+       }},
+      {"the computed name of a class's element, which takes yield and await from around the class",
+       {
+           {"f = async () => class { [await / a/]() {} }", "f=async()=>class{[await/ a/](){}}"},
+           {"f = async () => class { static [await / a/] = 1; get [await / a/]() {} }",
+            "f=async()=>class{static[await/ a/]=1;get[await/ a/](){}}"},
+           {"f = async () => class { async *[await / a/]() {} }", "f=async()=>class{async*[await/ a/](){}}"},
+           {"async function f() { class A { m() {} [(await / a/)]() {} } }", "async function f(){class A{m(){}[(await/ a/)](){}}}"},
+           // After a field with no value, and before one: a field's value takes neither.
+           {"async function f() { class A { x\n[await / a/] = await / 1 / / a/ } }",
+            "async function f(){class A{x\n[await/ a/]=await/1/ / a/}}"},
+           {"async function f() { class A { x = 1; [await / a/] = [await / 1 / / a/] } }",
+            "async function f(){class A{x=1;[await/ a/]=[await/1/ / a/]}}"},
+           // After a field whose value ends with an arrow function's body, which nothing
+           // goes on from; a function expression's goes on («function () {}\n[k]» is a property).
+           {"async function f() { class A { x = () => {}\n[await / a/]() {} } }",
+            "async function f(){class A{x=()=>{}\n[await/ a/](){}}}"},
+           {"async function f() { class A { x = async () => {}\n[await / a/] = function () {}\n[await / 1 / / a/] } }",
+            "async function f(){class A{x=async()=>{}\n[await/ a/]=function(){}\n[await/1/ / a/]}}"},
+       }},
+      {"generator methods outside a function*, a class's computed names inside one",
+       {
+           {"x = { function: 1, *m() { yield / a/ } }", "x={function:1,*m(){yield/ a/}}"},
+           // «*async» is the name of a generator, which is no async method.
+           {"({ *async() { yield / a/; await / 1 / / a/ } })", "({*async(){yield/ a/;await/1/ / a/}})"},
+           // A class's computed names in a generator.
+           {"function* g() { class A { [yield / a/]() {} } }", "function*g(){class A{[yield/ a/](){}}}"},
+           {"function* g() { x = class { static [yield / a/]() {} } }", "function*g(){x=class{static[yield/ a/](){}}}"},
+       },
+       "esprima"},
       {"contextual keywords used as names",
        {
            {"var of = 4; x = of / 2 / y", "var of=4;x=of/2/y"},

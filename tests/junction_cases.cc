@@ -1,6 +1,6 @@
-// Prints the junction cases as JSON lines ({"class", "input", "output", "module"}) for
-// tests/corpus/cases.mjs, which checks with acorn that each output is the
-// same program as its input.
+// Prints the junction cases as JSON lines ({"class", "parser", "input",
+// "output", "module"}) for tests/corpus/cases.mjs, which checks with that
+// parser that each output is the same program as its input.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,8 +32,8 @@ std::string Json(std::string_view s) {
 int main() {
   for (const JunctionClass& k : JunctionClasses())
     for (const JunctionCase& c : k.cases)
-      std::printf("{\"class\":%s,\"input\":%s,\"output\":%s,\"module\":%s}\n", Json(k.name).c_str(),
-                  Json(c.input).c_str(), Json(c.output).c_str(), c.module ? "true" : "false");
+      std::printf("{\"class\":%s,\"parser\":%s,\"input\":%s,\"output\":%s,\"module\":%s}\n", Json(k.name).c_str(),
+                  Json(k.parser).c_str(), Json(c.input).c_str(), Json(c.output).c_str(), c.module ? "true" : "false");
   for (const JunctionCase& c : CompactCases())
     std::printf("{\"class\":\"compact\",\"input\":%s,\"output\":%s}\n", Json(c.input).c_str(), Json(c.output).c_str());
   for (const JunctionCase& c : LegalAtEndCases())
