@@ -13,7 +13,8 @@ import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 import { repoRoot, serve } from './helpers.mjs';
 
-const { loadSync } = createRequire(import.meta.url)('../lib/load.cjs');
+const trimwell = createRequire(import.meta.url)('../index.cjs');
+trimwell.initSync();
 const browserPath = process.env.TRIMWELL_CHROMIUM || '/usr/bin/chromium';
 const webRoot = path.join(repoRoot, 'web');
 
@@ -77,7 +78,7 @@ describe('the playground', { skip: !fs.existsSync(browserPath) && `no browser at
     await typeText(page, legalText);
     for (const legalComments of ['inline', 'eof', 'none']) {
       await page.selectOption('#legal', legalComments);
-      const expected = loadSync().minify(legalText, { compact: true, legalComments }).code;
+      const expected = trimwell.minify(legalText, { compact: true, legalComments }).code;
       await page.waitForFunction((want) => Array.from(document.querySelectorAll('#output .cm-line'),
         (l) => l.textContent).join('\n') === want, expected);
     }
@@ -120,7 +121,7 @@ describe('the playground', { skip: !fs.existsSync(browserPath) && `no browser at
     await page.selectOption('#legal', 'eof');
     await page.waitForFunction(() => document.querySelector('#output .cm-content').textContent.endsWith('*/'));
     const minified = await paneText(page, 'output');
-    assert.equal(minified, loadSync().minify(text, { compact: true, legalComments: 'eof' }).code);
+    assert.equal(minified, trimwell.minify(text, { compact: true, legalComments: 'eof' }).code);
 
     await page.click('#copy');
     await page.waitForFunction(() => document.querySelector('#copy').textContent === 'Copied');
