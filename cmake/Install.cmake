@@ -1,7 +1,9 @@
 # What `cmake --install` puts in place, in two parts: "cli" (the program,
 # the libraries with their header, CMake and pkg-config files, the manual
-# page) and "gui" (the window module, its desktop entry and icon). CPack
-# makes a Debian package of each: trimwell and trimwell-gui.
+# page) and "gui" (the window module, its desktop entry and icon). The
+# libraries go to CMAKE_INSTALL_LIBDIR, which Debian's build sets to the
+# multiarch folder (lib/x86_64-linux-gnu); debian/ splits what is installed
+# into the Debian packages.
 include(CMakePackageConfigHelpers)
 
 set(trimwell_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Trimwell)
@@ -20,7 +22,7 @@ install(EXPORT TrimwellTargets NAMESPACE Trimwell:: DESTINATION ${trimwell_cmake
 configure_package_config_file(cmake/TrimwellConfig.cmake.in ${CMAKE_BINARY_DIR}/TrimwellConfig.cmake
                               INSTALL_DESTINATION ${trimwell_cmake_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/TrimwellConfigVersion.cmake
-                                 COMPATIBILITY SameMinorVersion)
+                                 COMPATIBILITY ${trimwell_compatibility})
 install(FILES ${CMAKE_BINARY_DIR}/TrimwellConfig.cmake ${CMAKE_BINARY_DIR}/TrimwellConfigVersion.cmake
         DESTINATION ${trimwell_cmake_dir} COMPONENT cli)
 # The .pc file finds its prefix from where it lies, so the same file serves
@@ -48,28 +50,3 @@ if(TRIMWELL_WINDOW)
   install(FILES app/trimwell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
   install(FILES app/trimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME trimwell)
-set(CPACK_PACKAGE_VENDOR "Trimwell")
-set(CPACK_PACKAGE_CONTACT "Trimwell developers <trimwell@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fast JavaScript minifier")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-set(CPACK_DEBIAN_CLI_PACKAGE_NAME trimwell)
-set(CPACK_DEBIAN_GUI_PACKAGE_NAME trimwell-gui)
-set(CPACK_COMPONENT_CLI_DESCRIPTION
-    "Minifies JavaScript: comments and needless white space go, literals stay\nbyte for byte. The command line, and the library with its C and C++ header.")
-set(CPACK_COMPONENT_GUI_DESCRIPTION
-    "The window of trimwell: JavaScript typed on the left, minified on the right.")
-set(CPACK_COMPONENT_GUI_DEPENDS cli)
-set(CPACK_COMPONENTS_ALL cli)
-if(TRIMWELL_WINDOW)
-  list(APPEND CPACK_COMPONENTS_ALL gui)
-endif()
-include(CPack)
