@@ -69,6 +69,13 @@
     // a name with one names no file.
     else if (fileName.includes('\0'))
       throw new TypeError(`trimwell: fileName ${JSON.stringify(fileName)} holds a NUL character`);
+    // Nor can UTF-8 hold a lone surrogate: the name would be another's.
+    else if (hasLoneSurrogate(fileName))
+      throw new TypeError(`trimwell: fileName ${JSON.stringify(fileName)} holds a lone surrogate`);
+    // A switch is true or false: «compact: 'no'» would be true.
+    for (const key of ['compact', 'sourcesContent', 'module'])
+      if (o[key] !== undefined && typeof o[key] !== 'boolean')
+        wrong.push(badOption(`${key} ${JSON.stringify(o[key])} (true or false)`));
     return {
       wrong,
       compact: !!o.compact,

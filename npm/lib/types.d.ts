@@ -9,7 +9,7 @@ export interface MinifyOptions {
   sourceMap?: boolean | 'inline';
   /** Whether the map holds the source text (the default). */
   sourcesContent?: boolean;
-  /** Names the text in diagnostics and in the map's sources; a name holding NUL is a TypeError. */
+  /** Names the text in diagnostics and in the map's sources; a name holding NUL or a lone surrogate is a TypeError. */
   fileName?: string;
   /** The text is a module: `await` is a keyword at the top, and "<!--" begins no comment. Otherwise it is
    * read as a script until an import or export declaration in it shows a module. */

@@ -92,6 +92,14 @@ test('mistakes come back as the native program\'s diagnostics', () => {
     'bad option: legalComments "all" (none, inline, eof)',
     'bad option: sourceMap "file" (true, false, "inline")',
   ]);
+  // A switch takes true or false only: «compact: 'no'» was compact.
+  const switches = trimwell.minify('a', { compact: 'no', sourcesContent: 0, module: 'yes' });
+  assert.deepEqual(switches.diagnostics.map((d) => d.message), [
+    'bad option: compact "no" (true or false)',
+    'bad option: sourcesContent 0 (true or false)',
+    'bad option: module "yes" (true or false)',
+  ]);
+  assert.equal(switches.code, '');
   assert.throws(() => trimwell.minify(42), TypeError);
   // Bytes that are no UTF-8 cannot come back in a string as they were.
   const invalid = trimwell.minify(new Uint8Array([0x78, 0x3d, 0x27, 0xc3, 0x27, 0x3b]), { fileName: 'b.js' });
@@ -151,7 +159,7 @@ test('what a string cannot carry into the module: lone surrogates are replaced a
       ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD'], JSON.stringify(text));
   }
   assert.deepEqual(trimwell.minify("x = '\uD83D\uDE00'").diagnostics, []);  // a pair is one character
-  for (const fileName of ['a\0.js', '\0', 'src/\0/b.js']) {
+  for (const fileName of ['a\0.js', '\0', 'src/\0/b.js', 'a\uD800.js', '\uDC00']) {
     assert.throws(() => trimwell.minify('x = 1', { fileName }), TypeError, JSON.stringify(fileName));
     assert.throws(() => trimwell.minify('x = 1', { fileName, sourceMap: true }), TypeError, JSON.stringify(fileName));
   }
