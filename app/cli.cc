@@ -40,7 +40,8 @@ const char kUsageLines[] =
     "\n"
     "Without arguments the window opens. After \"--\" every argument is a file.\n"
     "A value follows its option (-o FILE, --outfile FILE, --outfile=FILE) and is\n"
-    "never empty; an option given twice takes the same value both times.\n";
+    "never empty nor another option (a file named -x is ./-x); an option given\n"
+    "twice takes the same value both times.\n";
 
 const char kFooter[] =
     "Example, in a build script:\n"
@@ -260,10 +261,24 @@ Scanned Scan(const std::vector<std::string>& args) {
     if (equals != std::string::npos) {
       g.value = arg.substr(equals + 1);
     } else if (!isLong && arg.size() > 2) {
+      // «-o=x.js» would name the file «=x.js»: a slip for «-o x.js».
+      if (arg[2] == '=') {
+        fail("write " + std::string(spec->shortName) + spec->valueText + " or " + spec->longName + "=" +
+             (spec->valueText + 1) + ", not " + Quoted(arg));
+        continue;
+      }
       g.value = arg.substr(2);
     } else if (spec->takes == Takes::Value) {
       if (i + 1 == args.size()) {
         fail(Names(*spec) + " " + spec->needs + ", and nothing follows it");
+        continue;
+      }
+      // An option where the value should be is a value left out («-o
+      // --compact a.js», or «-o "$EMPTY"» before another option); a file of
+      // that name is written «./--compact».
+      const std::string& next = args[i + 1];
+      if (next.size() > 1 && next[0] == '-' && !(next[1] >= '0' && next[1] <= '9')) {
+        fail(Names(*spec) + " " + spec->needs + ", not the option " + Quoted(next));
         continue;
       }
       g.value = args[++i];

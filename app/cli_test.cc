@@ -243,6 +243,12 @@ TEST_F(CommandLine, UsageErrors) {
       {{"--max-output=", "a.js"}, size + std::string("\"\"")},
       {{"--max-output", "", "a.js"}, size + std::string("\"\"")},
       {{"--source-map=", "a.js"}, "--source-map must be file or inline, not \"\""},
+      // A value left out before another option, and «-o=» for «-o».
+      {{"-o", "--compact", "a.js"}, "-o/--outfile needs a file name, not the option \"--compact\""},
+      {{"--outdir", "--compact", "a.js"}, "--outdir needs a folder name, not the option \"--compact\""},
+      {{"--legal-comments", "-o", "x.js", "a.js"}, "--legal-comments must be none, inline or eof, not the option \"-o\""},
+      {{"-o=x.js", "a.js"}, "write -o FILE or --outfile=FILE, not \"-o=x.js\""},
+      {{"-o=", "a.js"}, "write -o FILE or --outfile=FILE, not \"-o=\""},
       // No value at all.
       {{"a.js", "-o"}, "-o/--outfile needs a file name, and nothing follows it"},
       {{"a.js", "--outdir"}, "--outdir needs a folder name, and nothing follows it"},
