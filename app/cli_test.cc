@@ -941,6 +941,11 @@ TEST_F(CommandLine, TargetsThatAreNoRegularFilesAreWrittenInto) {
   close(reader);
   EXPECT_EQ(Run({"-o", "unread.fifo", "app.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"unread.fifo\": no process reads the FIFO\n");
+  // No map beside one: a FIFO or device has no folder of its own to hold it.
+  EXPECT_EQ(Run({"-o", "read.fifo", "--source-map", "app.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: no source map beside \"read.fifo\", which is no regular file "
+                        "(--source-map=inline puts the map in the output)\n");
+  EXPECT_FALSE(fs::exists("read.fifo.map"));
   for (const char* fifo : {"read.fifo", "unread.fifo"}) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
   // A device like /dev/null, made here.
   if (mknod("null.dev", S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no devices made here";

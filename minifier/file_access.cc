@@ -293,6 +293,11 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
+bool IsWrittenInto(const std::string& path) {
+  StatBuf st{};
+  return StatPath(PathOf(path), st) == 0 && IsWrittenInto(st);
+}
+
 bool MakeFoldersFor(const std::string& path, std::string& error) {
   const std::filesystem::path folder = PathOf(path).parent_path();
   std::error_code ec;

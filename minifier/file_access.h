@@ -50,6 +50,10 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
 // WriteFiles for one file.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Whether `path` names a character device or a FIFO, which WriteFiles
+// writes into rather than replaces.
+bool IsWrittenInto(const std::string& path);
+
 // Makes the folders that `path`'s folder lacks; `error` says why it could not.
 bool MakeFoldersFor(const std::string& path, std::string& error);
 

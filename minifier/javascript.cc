@@ -361,6 +361,11 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
         throw MinifyError("output \"" + out + "\" would replace its source");
     }
   }
+  // A device or a FIFO has no folder of its own to hold a map beside it
+  // («-o /dev/null --source-map» would make /dev/null.map).
+  if (!map.empty() && file_access::IsWrittenInto(target))
+    throw MinifyError("no source map beside \"" + target +
+                      "\", which is no regular file (--source-map=inline puts the map in the output)");
   std::string error;
   if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error)) throw MinifyError(error);
   const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target) : std::string();
