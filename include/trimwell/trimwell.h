@@ -155,8 +155,9 @@ typedef struct trimwell_result {
 } trimwell_result;
 
 /* The defaults: every field zero, struct_size the caller's
- * sizeof(trimwell_options). Legal comments go, no source map, no includes,
- * output up to 1 GiB, one thread. */
+ * sizeof(trimwell_options) (it is in the header so that the size is the one
+ * the caller was compiled with). Legal comments go, no source map, no
+ * includes, output up to 1 GiB, one thread. The C interface needs C99. */
 static inline void trimwell_options_init(trimwell_options* options) {
   if (options == NULL) return;
   memset(options, 0, sizeof *options);
