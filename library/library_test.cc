@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,47 @@ TEST_F(LibraryFiles, ZeroOptionsAreTheDefaults) {
   trimwell::Minify("a", {.maxOutput = 0, .threads = 3});
   EXPECT_EQ(ThisThread.PieceThreads, 3u);
   EXPECT_EQ(ThisThread.OutputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT);
+}
+
+// What the engine throws unexpectedly crosses the C interface as a
+// diagnostic with its code, and comes out of the C++ one as the exception it
+// stands for: std::bad_alloc for memory, std::runtime_error for a fault.
+TEST(Library, FailuresInsideCrossTheCInterfaceAsCodes) {
+  const struct {
+    std::function<void()> raise;
+    int code;
+    const char* message;
+    bool memory;
+  } rows[] = {
+      {[] { throw std::bad_alloc(); }, TRIMWELL_DIAG_OUT_OF_MEMORY, "out of memory", true},
+      {[] { throw std::runtime_error("boom"); }, TRIMWELL_DIAG_INTERNAL, "boom", false},
+  };
+  struct Restore {
+    ~Restore() { RegisterJavaScript(); }
+  } restore;
+  for (const auto& row : rows) {
+    static const std::function<void()>* raise;
+    raise = &row.raise;
+    JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+      if (w == "boom") (*raise)();
+      return JsNextWord(w, info, u);
+    };
+    trimwell_result* r = trimwell_minify("a = boom", 8, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, 0);
+    EXPECT_STREQ(r->code, "");
+    ASSERT_EQ(r->diagnostic_count, 1u);
+    EXPECT_EQ(r->diagnostics[0].code, row.code);
+    EXPECT_STREQ(r->diagnostics[0].message, row.message);
+    trimwell_result_free(r);
+    if (row.memory) {
+      EXPECT_THROW(trimwell::Minify("a = boom"), std::bad_alloc);
+    } else {
+      EXPECT_THROW(trimwell::Minify("a = boom"), std::runtime_error);
+    }
+    EXPECT_THROW(trimwell::MinifyToFile("a = boom", "never.min.js"), std::exception);
+    EXPECT_FALSE(std::filesystem::exists("never.min.js"));
+  }
 }
 
 TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
