@@ -234,6 +234,7 @@ TEST(Library, FailuresInsideCrossTheCInterfaceAsCodes) {
       {[] { throw std::bad_alloc(); }, TRIMWELL_DIAG_OUT_OF_MEMORY, "out of memory", true},
       {[] { throw std::runtime_error("boom"); }, TRIMWELL_DIAG_INTERNAL, "boom", false},
   };
+  RegisterJavaScript();  // the descriptor whole, before its word hook is wrapped
   struct Restore {
     ~Restore() { RegisterJavaScript(); }
   } restore;
