@@ -408,6 +408,8 @@ trimwell::Options LibraryOptions(const Options& o) {
                 : o.sourceMap == "file" ? trimwell::SourceMap::Separate
                                         : trimwell::SourceMap::None;
   l.sourcesContent = !o.noSourcesContent;
+  l.includes = true;  // the command line reads includes; the library alone does not
+  l.threads = trimwell::UsableCores();  // a large text takes every core; a batch sets 1
   return l;
 }
 

@@ -84,6 +84,15 @@ void TrimTrailingSpaces(QsciScintilla* e, int line) {
   e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(-1), "");
 }
 
+// The library's options for the window: includes are read, as on the
+// command line, and a large text takes every core.
+trimwell::Options WindowOptions() {
+  trimwell::Options o;
+  o.includes = true;
+  o.threads = trimwell::UsableCores();
+  return o;
+}
+
 }  // namespace
 
 std::string EditorText(QsciScintilla* e) {
@@ -335,7 +344,7 @@ void TForm1::CreateDialog() {
   ODlg->setNameFilters({QStringLiteral("JavaScript (*.js)"), all});
   ODlg->selectNameFilter(all);
   ChooseFiles = [this] { return ChooseWithDialog(); };
-  MinifyOne = [](const std::string& path) { return trimwell::MinifyFile(path); };
+  MinifyOne = [](const std::string& path) { return trimwell::MinifyFile(path, {}, WindowOptions()); };
 }
 
 void TForm1::LayOut() {
@@ -380,8 +389,8 @@ void TForm1::Button1Click() {
   // The mistakes in the text, an include cycle among them, go to the panel;
   // a text with errors empties the right editor. The crash box stays for
   // what is truly unexpected.
-  trimwell::Result result = trimwell::Minify(text);
-  fullResult_ = std::move(result.code);
+  trimwell::Result result = trimwell::Minify(text, WindowOptions());
+  fullResult_ = std::move(result.ok ? result.code : result.partial);
   ShowResult();
   QStringList status;
   for (const trimwell::Diagnostic& d : result.diagnostics) status << QString::fromStdString(d.Format());

@@ -2,12 +2,17 @@
 // comes back as a diagnostic, nothing is printed or thrown.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "minifier/javascript.h"
 #include "minifier/test_util.h"
 #include "trimwell/trimwell.h"
 
@@ -98,41 +103,179 @@ TEST_F(LibraryFiles, MistakesAndBadOptionsAreDiagnostics) {
   Put("b.js", "$_INCLUDE_FILE_$ a\n");
   std::filesystem::create_directory("lib");
   Put("lib/part.js", "var p = 2;\n");
+  Put("big.js", "var big = 1;\n");
+  using Code = trimwell::DiagnosticCode;
   struct Row {
     std::string text;
     trimwell::Options options;
     std::vector<std::string> diagnostics;
-    std::string code;  // as far as the run got, when it fails
+    std::vector<Code> codes;
+    std::string partial;  // as far as the run got, when it fails
   } rows[] = {
-      {"x = 'open\n", {.fileName = "t.js"}, {"t.js:1:5: error: unterminated string literal"}, "x='open\n"},
-      {"a;\n$_INCLUDE_FILE_$ gone\n", {}, {"<text>:2:18: error: cannot read include \"gone.js\": No such file or directory"}, "a;\r"},
-      {"$_INCLUDE_FILE_$ a\n", {}, {"error: include cycle: <text> -> a.js -> b.js -> a.js"}, ""},
-      {"$_INCLUDE_FILE_$ part\n", {.includes = false}, {"<text>:1:18: error: includes are off: \"part.js\" not read"}, "\r"},
-      {"$_INCLUDE_FILE_$ part\n", {.includeFolder = "lib"}, {}, "var p=2;\r"},
-      {"a", {.legalComments = static_cast<trimwell::LegalComments>(7), .maxOutput = 0},
-       {"error: bad option: legal comments 7 (none 0, inline 1, eof 2)", "error: bad option: the most output must be more than 0"}, ""},
+      {"x = 'open\n", {.fileName = "t.js"}, {"t.js:1:5: error: unterminated string literal"}, {Code::UnterminatedString},
+       "x='open\n"},
+      {"x = 'a\nb'", {}, {"<text>:1:5: error: unterminated string literal"}, {Code::UnterminatedString}, "x='a\nb'"},
+      {"x = `open", {}, {"<text>:1:5: error: unterminated template literal"}, {Code::UnterminatedTemplate}, "x=`open"},
+      {"x = /open", {}, {"<text>:1:5: error: unterminated regular expression"}, {Code::UnterminatedRegex}, "x=/open"},
+      {"x; /* open", {}, {"<text>:1:4: error: unterminated comment"}, {Code::UnterminatedComment}, "x;"},
+      {"x \x01 y", {}, {"<text>:1:3: error: unexpected byte 0x01 (not JavaScript)"}, {Code::UnexpectedByte}, "x y"},
+      {"a;\n$_INCLUDE_FILE_$ gone\n", {.includes = true},
+       {"<text>:2:18: error: cannot read include \"gone.js\": No such file or directory"}, {Code::IncludeUnreadable},
+       "a;\r"},
+      {"$_INCLUDE_FILE_$ a\n", {.includes = true}, {"error: include cycle: <text> -> a.js -> b.js -> a.js"},
+       {Code::IncludeCycle}, ""},
+      {"$_INCLUDE_FILE_$ big\n", {.includes = true, .maxOutput = 4},
+       {"error: output would pass 4 bytes at the include of \"big.js\" (see --max-output)"}, {Code::OutputLimit}, ""},
+      {"$_INCLUDE_FILE_$ part\n", {}, {"<text>:1:18: error: includes are off: \"part.js\" not read"},
+       {Code::IncludesOff}, "\r"},
+      {"$_INCLUDE_FILE_$ part\n", {.includes = true, .includeFolder = "lib"}, {}, {}, ""},
+      {"a", {.legalComments = static_cast<trimwell::LegalComments>(7)},
+       {"error: bad option: legal comments 7 (none 0, inline 1, eof 2)"}, {Code::BadOption}, ""},
       {"a", {.sourceMap = static_cast<trimwell::SourceMap>(-1)},
-       {"error: bad option: source map -1 (none 0, separate 1, inline 2)"}, ""},
+       {"error: bad option: source map -1 (none 0, separate 1, inline 2)"}, {Code::BadOption}, ""},
   };
   for (const Row& row : rows) {
     const trimwell::Result r = Silently([&] { return trimwell::Minify(row.text, row.options); });
     EXPECT_EQ(Formatted(r.diagnostics), row.diagnostics) << row.text;
+    std::vector<Code> codes;
+    for (const Diagnostic& d : r.diagnostics) codes.push_back(d.code);
+    EXPECT_EQ(codes, row.codes) << row.text;
     EXPECT_EQ(r.ok, row.diagnostics.empty()) << row.text;
-    EXPECT_EQ(r.code, row.code) << row.text;
+    // A failed call hands back no code to ship, only the partial text to show.
+    if (!r.ok) {
+      EXPECT_EQ(r.code, "") << row.text;
+    }
+    EXPECT_EQ(r.partial, row.partial) << row.text;
+    // The C interface says the same, with the same codes.
+    const trimwell_options c = trimwell::detail::ToC(row.options);
+    trimwell_result* cr = trimwell_minify(row.text.data(), row.text.size(), &c);
+    ASSERT_NE(cr, nullptr);
+    EXPECT_EQ(cr->ok, r.ok ? 1 : 0) << row.text;
+    ASSERT_EQ(cr->diagnostic_count, row.codes.size()) << row.text;
+    for (std::size_t i = 0; i < row.codes.size(); ++i) EXPECT_EQ(cr->diagnostics[i].code, static_cast<int>(row.codes[i]));
+    EXPECT_EQ(std::string(cr->code, cr->code_size), r.code) << row.text;
+    EXPECT_EQ(std::string(cr->partial, cr->partial_size), row.partial) << row.text;
+    trimwell_result_free(cr);
+  }
+}
+
+// Whatever way a caller asks for the defaults, they are the same: no
+// includes, one thread, the default output limit; a zero field is its
+// default, and fields past struct_size are not read.
+TEST_F(LibraryFiles, ZeroOptionsAreTheDefaults) {
+  Put("secret.js", "var secret = 42;\n");
+  const std::string text = "var  a = 1;\n$_INCLUDE_FILE_$ secret\n";
+  trimwell_options zero = {0};
+  trimwell_options cleared;
+  std::memset(&cleared, 0, sizeof cleared);
+  trimwell_options initialised;
+  trimwell_options_init(&initialised);
+  trimwell_options cut;  // compact and includes asked for, past the size given
+  trimwell_options_init(&cut);
+  cut.compact = 1;
+  cut.includes = 1;
+  cut.struct_size = offsetof(trimwell_options, compact);
+  trimwell_options sized = zero;  // the same within the size
+  sized.struct_size = sizeof sized;
+  sized.includes = 1;
+  const struct {
+    const char* name;
+    const trimwell_options* options;
+    int ok;
+    const char* partial;
+  } rows[] = {
+      {"NULL", nullptr, 0, "var a=1;\r"},
+      {"{0}", &zero, 0, "var a=1;\r"},
+      {"memset", &cleared, 0, "var a=1;\r"},
+      {"init", &initialised, 0, "var a=1;\r"},
+      {"past struct_size", &cut, 0, "var a=1;\r"},
+      {"includes asked for", &sized, 1, ""},
+  };
+  for (const auto& row : rows) {
+    trimwell_result* r = trimwell_minify(text.data(), text.size(), row.options);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, row.ok) << row.name;
+    EXPECT_STREQ(r->code, row.ok ? "var a=1;var secret=42;\r" : "") << row.name;
+    EXPECT_STREQ(r->partial, row.partial) << row.name;
+    EXPECT_EQ(ThisThread.PieceThreads, 1u) << row.name;
+    EXPECT_EQ(ThisThread.OutputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT) << row.name;
+    if (!row.ok) {
+      ASSERT_EQ(r->diagnostic_count, 1u) << row.name;
+      EXPECT_EQ(r->diagnostics[0].code, TRIMWELL_DIAG_INCLUDES_OFF) << row.name;
+    }
+    trimwell_result_free(r);
+  }
+  // The C++ defaults are the same, on every call that reads.
+  Put("app.js", text);
+  const trimwell::Result r = trimwell::Minify(text);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.partial, "var a=1;\r");
+  EXPECT_EQ(ThisThread.PieceThreads, 1u);
+  const trimwell::FileResult f = trimwell::MinifyFile("app.js");
+  EXPECT_FALSE(f.written);
+  EXPECT_FALSE(std::filesystem::exists("app.min.js"));
+  EXPECT_EQ(trimwell::MinifyToFile(text, "typed.min.js").diagnostics.at(0).code, trimwell::DiagnosticCode::IncludesOff);
+  EXPECT_FALSE(std::filesystem::exists("typed.min.js"));
+  // Threads as asked, and max_output 0 as the default.
+  trimwell::Minify("a", {.maxOutput = 0, .threads = 3});
+  EXPECT_EQ(ThisThread.PieceThreads, 3u);
+  EXPECT_EQ(ThisThread.OutputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT);
+}
+
+// What the engine throws unexpectedly crosses the C interface as a
+// diagnostic with its code, and comes out of the C++ one as the exception it
+// stands for: std::bad_alloc for memory, std::runtime_error for a fault.
+TEST(Library, FailuresInsideCrossTheCInterfaceAsCodes) {
+  const struct {
+    std::function<void()> raise;
+    int code;
+    const char* message;
+    bool memory;
+  } rows[] = {
+      {[] { throw std::bad_alloc(); }, TRIMWELL_DIAG_OUT_OF_MEMORY, "out of memory", true},
+      {[] { throw std::runtime_error("boom"); }, TRIMWELL_DIAG_INTERNAL, "boom", false},
+  };
+  RegisterJavaScript();  // the descriptor whole, before its word hook is wrapped
+  struct Restore {
+    ~Restore() { RegisterJavaScript(); }
+  } restore;
+  for (const auto& row : rows) {
+    static const std::function<void()>* raise;
+    raise = &row.raise;
+    JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+      if (w == "boom") (*raise)();
+      return JsNextWord(w, info, u);
+    };
+    trimwell_result* r = trimwell_minify("a = boom", 8, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, 0);
+    EXPECT_STREQ(r->code, "");
+    ASSERT_EQ(r->diagnostic_count, 1u);
+    EXPECT_EQ(r->diagnostics[0].code, row.code);
+    EXPECT_STREQ(r->diagnostics[0].message, row.message);
+    trimwell_result_free(r);
+    if (row.memory) {
+      EXPECT_THROW(trimwell::Minify("a = boom"), std::bad_alloc);
+    } else {
+      EXPECT_THROW(trimwell::Minify("a = boom"), std::runtime_error);
+    }
+    EXPECT_THROW(trimwell::MinifyToFile("a = boom", "never.min.js"), std::exception);
+    EXPECT_FALSE(std::filesystem::exists("never.min.js"));
   }
 }
 
 TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   Put("app.js", "$_INCLUDE_FILE_$ part\nvar  a = 1;\n");
   Put("part.js", "var p = 2;\n");
-  const trimwell::FileResult beside = Silently([] { return trimwell::MinifyFile("app.js"); });
+  const trimwell::FileResult beside =
+      Silently([] { return trimwell::MinifyFile("app.js", {}, {.includes = true}); });
   EXPECT_TRUE(beside.written);
   EXPECT_EQ(beside.target, "app.min.js");
   EXPECT_EQ(Get("app.min.js"), "var p=2;\rvar a=1;");
   EXPECT_EQ(beside.included, std::vector<std::string>{"part.js"});
 
   const trimwell::FileResult mapped = trimwell::MinifyFile(
-      "app.js", "out/app.js", {.sourceMap = trimwell::SourceMap::Separate, .makeFolders = true});
+      "app.js", "out/app.js", {.sourceMap = trimwell::SourceMap::Separate, .includes = true, .makeFolders = true});
   EXPECT_TRUE(mapped.written);
   EXPECT_EQ(Get("out/app.js"), "var p=2;\rvar a=1;\n//# sourceMappingURL=app.js.map\n");
   EXPECT_NE(Get("out/app.js.map").find("\"sources\":[\"../app.js\",\"../part.js\"]"), std::string::npos);
@@ -151,6 +294,7 @@ TEST_F(LibraryFiles, FilesAreWrittenWholeOrNotAtAll) {
   EXPECT_FALSE(missing.written);
   EXPECT_EQ(Formatted(missing.diagnostics),
             std::vector<std::string>{"error: cannot read \"none.js\": No such file or directory"});
+  EXPECT_EQ(missing.diagnostics[0].code, trimwell::DiagnosticCode::Unreadable);
 
   const trimwell::FileResult text = trimwell::MinifyToFile("let  b = 3", "typed.min.js", {.fileName = "<typed>"});
   EXPECT_TRUE(text.written);
@@ -226,8 +370,8 @@ TEST(Library, PositionsIn64Bits) {
 TEST_F(LibraryFiles, TheCInterface) {
   trimwell_options o;
   trimwell_options_init(&o);
-  EXPECT_EQ(o.max_output, trimwell::Options{}.maxOutput);
-  EXPECT_TRUE(o.includes && o.sources_content);
+  EXPECT_EQ(o.struct_size, sizeof o);
+  EXPECT_EQ(o.max_output, 0u);
 
   trimwell_result* r = trimwell_minify("var  a = 1 ;", 12, nullptr);
   ASSERT_NE(r, nullptr);
@@ -243,7 +387,8 @@ TEST_F(LibraryFiles, TheCInterface) {
   r = trimwell_minify("a;\n/re", 6, &o);
   ASSERT_NE(r, nullptr);
   EXPECT_FALSE(r->ok);
-  EXPECT_STREQ(r->code, "a;/re");  // as far as it got
+  EXPECT_STREQ(r->code, "");
+  EXPECT_STREQ(r->partial, "a;/re");  // as far as it got
   ASSERT_EQ(r->diagnostic_count, 1u);
   EXPECT_EQ(r->diagnostics[0].severity, TRIMWELL_ERROR);
   EXPECT_STREQ(r->diagnostics[0].file, "t.js");
@@ -271,6 +416,10 @@ TEST_F(LibraryFiles, TheCInterface) {
   trimwell_result_free(r);
   trimwell_result_free(nullptr);
   EXPECT_STREQ(trimwell_version(), TRIMWELL_VERSION);
+  EXPECT_STREQ(TRIMWELL_VERSION_STRING, TRIMWELL_VERSION);
+  EXPECT_EQ(std::to_string(TRIMWELL_VERSION_MAJOR) + '.' + std::to_string(TRIMWELL_VERSION_MINOR) + '.' +
+                std::to_string(TRIMWELL_VERSION_PATCH),
+            TRIMWELL_VERSION);
 }
 
 }  // namespace

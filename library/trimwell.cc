@@ -1,17 +1,77 @@
-// The library's C++ interface over the engine: each call sets the thread's
-// settings from its options, runs, and hands back what the run left.
-#include "trimwell/trimwell.h"
-
+// The library's interface, in C, over the engine: each call sets the
+// thread's settings from its options, runs, and hands back what the run left
+// in a result that owns its storage. No exception leaves it: a failure to
+// allocate becomes a diagnostic, or a null result when not even that can be
+// made. The C++ interface is the header's, over this one.
+#include <algorithm>
+#include <cstring>
+#include <exception>
 #include <mutex>
-#include <system_error>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
-
-namespace trimwell {
+#include "trimwell/trimwell.h"
 
 namespace {
+
+// The engine's codes are the interface's, in the same order.
+static_assert(static_cast<int>(DiagnosticCode::BadOption) == TRIMWELL_DIAG_BAD_OPTION &&
+              static_cast<int>(DiagnosticCode::IncludeCycle) == TRIMWELL_DIAG_INCLUDE_CYCLE &&
+              static_cast<int>(DiagnosticCode::UnexpectedByte) == TRIMWELL_DIAG_UNEXPECTED_BYTE &&
+              static_cast<int>(DiagnosticCode::Internal) == TRIMWELL_DIAG_INTERNAL);
+static_assert(static_cast<int>(::LegalComments::None) == TRIMWELL_LEGAL_NONE &&
+              static_cast<int>(::LegalComments::Inline) == TRIMWELL_LEGAL_INLINE &&
+              static_cast<int>(::LegalComments::Eof) == TRIMWELL_LEGAL_EOF);
+static_assert(kDefaultOutputLimit == TRIMWELL_DEFAULT_MAX_OUTPUT);
+
+// The size of the first trimwell_options with a struct_size, which a
+// struct_size of 0 stands for.
+constexpr std::size_t kFirstOptionsSize = offsetof(trimwell_options, module) + sizeof(int);
+
+// A result and the storage its pointers point into; the result comes first,
+// so that trimwell_result_free finds the whole from it.
+struct Held {
+  trimwell_result result;
+  std::string code, partial, map;
+  std::vector<Diagnostic> findings;
+  std::vector<std::string> included;
+  std::vector<trimwell_diagnostic> diagnostics;
+  std::vector<const char*> includedNames;
+};
+static_assert(std::is_standard_layout_v<Held>, "the result must be the address of the whole");
+
+// The caller's options as far as its struct_size reaches, the rest zero:
+// each field's default.
+trimwell_options Read(const trimwell_options* given) {
+  trimwell_options o{};
+  if (given == nullptr) return o;
+  const std::size_t size = given->struct_size == 0 ? kFirstOptionsSize : given->struct_size;
+  std::memcpy(&o, given, std::min(size, sizeof o));
+  return o;
+}
+
+Diagnostic Failure(DiagnosticCode code, std::string message) {
+  return Diagnostic{Diagnostic::Error, {}, 0, 0, std::move(message), code};
+}
+
+// What is wrong with `o`, as diagnostics; none when it may be used.
+std::vector<Diagnostic> Check(const trimwell_options& o) {
+  std::vector<Diagnostic> wrong;
+  if (o.legal_comments < TRIMWELL_LEGAL_NONE || o.legal_comments > TRIMWELL_LEGAL_EOF)
+    wrong.push_back(Failure(DiagnosticCode::BadOption, "bad option: legal comments " +
+                                                           std::to_string(o.legal_comments) +
+                                                           " (none 0, inline 1, eof 2)"));
+  if (o.source_map < TRIMWELL_MAP_NONE || o.source_map > TRIMWELL_MAP_INLINE)
+    wrong.push_back(Failure(DiagnosticCode::BadOption, "bad option: source map " + std::to_string(o.source_map) +
+                                                           " (none 0, separate 1, inline 2)"));
+  return wrong;
+}
 
 // The descriptor is registered once, before the first run on any thread,
 // unless the program registered it already.
@@ -22,160 +82,165 @@ void Register() {
   });
 }
 
-Diagnostic Failure(std::string message) {
-  Diagnostic d;
-  d.message = std::move(message);
-  return d;
-}
-
-// What is wrong with `o`, as diagnostics; none when it may be used.
-std::vector<Diagnostic> Check(const Options& o) {
-  std::vector<Diagnostic> wrong;
-  const int legal = static_cast<int>(o.legalComments);
-  if (legal < TRIMWELL_LEGAL_NONE || legal > TRIMWELL_LEGAL_EOF)
-    wrong.push_back(Failure("bad option: legal comments " + std::to_string(legal) + " (none 0, inline 1, eof 2)"));
-  const int map = static_cast<int>(o.sourceMap);
-  if (map < TRIMWELL_MAP_NONE || map > TRIMWELL_MAP_INLINE)
-    wrong.push_back(Failure("bad option: source map " + std::to_string(map) + " (none 0, separate 1, inline 2)"));
-  if (o.maxOutput == 0) wrong.push_back(Failure("bad option: the most output must be more than 0"));
-  return wrong;
-}
-
-// The options' enums are the engine's, in the same order.
-static_assert(static_cast<int>(::LegalComments::None) == TRIMWELL_LEGAL_NONE &&
-              static_cast<int>(::LegalComments::Inline) == TRIMWELL_LEGAL_INLINE &&
-              static_cast<int>(::LegalComments::Eof) == TRIMWELL_LEGAL_EOF);
-
-// Whether the file `source` is a module by its name: «app.mjs».
-bool ModuleByName(const std::string& source) {
-  return source.size() >= 4 && source.compare(source.size() - 4, 4, ".mjs") == 0;
-}
+std::string Name(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 // The thread's settings for one call.
-void Apply(const Options& o) {
+void Apply(const trimwell_options& o) {
   Register();
-  UseCompact(o.compact);
-  UseModule(o.module);
-  UseOutputLimit(o.maxOutput);
-  UseLegalComments(static_cast<::LegalComments>(o.legalComments));
-  UseSourceMaps(o.sourceMap == SourceMap::Inline     ? SourceMaps::Inline
-                : o.sourceMap == SourceMap::Separate ? SourceMaps::File
-                                                     : SourceMaps::None,
-                o.sourcesContent);
-  UseIncludes(o.includes);
-  UseMakeFolders(o.makeFolders);
-  UsePieces(o.threads);
+  UseCompact(o.compact != 0);
+  UseModule(o.module != 0);
+  UseOutputLimit(o.max_output == 0 ? TRIMWELL_DEFAULT_MAX_OUTPUT : o.max_output);
+  UseLegalComments(static_cast<::LegalComments>(o.legal_comments));
+  UseSourceMaps(o.source_map == TRIMWELL_MAP_INLINE     ? SourceMaps::Inline
+                : o.source_map == TRIMWELL_MAP_SEPARATE ? SourceMaps::File
+                                                        : SourceMaps::None,
+                o.no_sources_content == 0);
+  UseIncludes(o.includes != 0);
+  UseMakeFolders(o.make_folders != 0);
+  UsePieces(std::max(o.threads, 1u));
+}
+
+// Runs a text of no file of its own: its includes are looked for in the
+// include folder first.
+void RunText(const char* code, std::size_t size, const trimwell_options& o) {
+  if (o.include_folder != nullptr && *o.include_folder != '\0') ThisThread.NextFileFolder = o.include_folder;
+  RunJavaScript(std::string_view(code == nullptr ? "" : code, size), Name(o.file_name));
 }
 
 // Takes the run's diagnostics and included files off the thread.
-template <typename R>
-void TakeFindings(R& r) {
-  for (::Diagnostic& d : ::Diagnostics()) {
-    r.diagnostics.push_back(Diagnostic{d.severity == ::Diagnostic::Error ? Diagnostic::Error : Diagnostic::Warning,
-                                       std::move(d.file), d.line, d.column, std::move(d.message)});
-  }
+void TakeFindings(Held& h) {
+  for (Diagnostic& d : ::Diagnostics()) h.findings.push_back(std::move(d));
   ::Diagnostics().clear();
-  r.included = std::move(::IncludedFiles());
+  h.included = std::move(::IncludedFiles());
   ::IncludedFiles().clear();
 }
 
-// Runs `text` (the file `source` when `text` is null) into `target`, for
-// MinifyFile and MinifyToFile.
-FileResult ToFile(const std::string_view* text, const std::string& source, std::string target, const Options& o) {
-  FileResult r;
-  r.source = source;
-  r.target = target.empty() && text == nullptr ? OutputPathFor(source) : std::move(target);
-  r.diagnostics = Check(o);
-  if (r.target.empty()) r.diagnostics.push_back(Failure("bad argument: no target file"));
-  if (!r.diagnostics.empty()) return r;
-  Apply(o);
-  if (text == nullptr && ModuleByName(source)) UseModule(true);
-  IncludedFiles().clear();
+// Whether the file `source` is a module by its name: «app.mjs».
+bool ModuleByName(std::string_view source) { return source.size() >= 4 && source.substr(source.size() - 4) == ".mjs"; }
+
+// Runs `work` on the engine with the options `given`, which fills a Held;
+// bad options stop it first, and what it throws becomes a diagnostic.
+template <typename Work>
+trimwell_result* Guarded(const trimwell_options* given, Work work) {
+  Held* h = new (std::nothrow) Held{};
+  if (h == nullptr) return nullptr;
   try {
-    if (text == nullptr) {
-      r.written = ProcessFile(r.source, r.target);
-    } else {
-      if (!o.includeFolder.empty()) ThisThread.NextFileFolder = o.includeFolder;
-      RunJavaScript(*text, o.fileName);
-      r.written = WriteLastRun(r.target);
+    const trimwell_options o = Read(given);
+    h->findings = Check(o);
+    if (h->findings.empty()) {
+      Apply(o);
+      IncludedFiles().clear();
+      try {
+        work(*h, o);
+        TakeFindings(*h);
+      } catch (const MinifyError& e) {
+        TakeFindings(*h);
+        h->findings.push_back(Failure(e.code, e.what()));
+        h->result.ok = 0;
+      }
     }
-    TakeFindings(r);
-  } catch (const MinifyError& e) {
-    TakeFindings(r);
-    r.diagnostics.push_back(Failure(e.what()));
+    if (HasErrors(h->findings)) {
+      h->result.ok = 0;
+      h->code.clear();
+      h->map.clear();
+    }
+  } catch (const std::exception& e) {
+    try {
+      *h = Held{};
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+      h->findings.push_back(Failure(memory ? DiagnosticCode::OutOfMemory : DiagnosticCode::Internal,
+                                    memory ? "out of memory" : e.what()));
+    } catch (...) {
+      delete h;
+      return nullptr;
+    }
   }
-  return r;
+  trimwell_result& r = h->result;
+  try {
+    h->diagnostics.reserve(h->findings.size());
+    h->includedNames.reserve(h->included.size());
+  } catch (...) {
+    delete h;
+    return nullptr;
+  }
+  for (const Diagnostic& d : h->findings) {
+    h->diagnostics.push_back(trimwell_diagnostic{d.severity == Diagnostic::Error ? TRIMWELL_ERROR : TRIMWELL_WARNING,
+                                                 d.file.c_str(), d.line, d.column, d.message.c_str(),
+                                                 static_cast<int>(d.code)});
+  }
+  for (const std::string& name : h->included) h->includedNames.push_back(name.c_str());
+  r.code = h->code.c_str();
+  r.code_size = h->code.size();
+  r.partial = h->partial.c_str();
+  r.partial_size = h->partial.size();
+  r.map = h->map.empty() ? nullptr : h->map.c_str();
+  r.map_size = h->map.size();
+  r.diagnostics = h->diagnostics.empty() ? nullptr : h->diagnostics.data();
+  r.diagnostic_count = h->diagnostics.size();
+  r.included = h->includedNames.empty() ? nullptr : h->includedNames.data();
+  r.included_count = h->includedNames.size();
+  return &r;
 }
 
 }  // namespace
 
-std::string Diagnostic::Format() const {
-  std::string s;
-  if (line > 0) s = (file.empty() ? std::string("<text>") : file) + ':' + std::to_string(line) + ':' + std::to_string(column) + ": ";
-  s += severity == Error ? "error: " : "warning: ";
-  return s + message;
+extern "C" {
+
+trimwell_result* trimwell_minify(const char* code, size_t size, const trimwell_options* options) {
+  return Guarded(options, [&](Held& h, const trimwell_options& o) {
+    if (code == nullptr && size > 0) {
+      h.findings.push_back(Failure(DiagnosticCode::BadOption, "bad argument: no code"));
+      return;
+    }
+    RunText(code, size, o);
+    std::string& text = ResultText();
+    if (HasErrors(::Diagnostics())) {
+      h.partial = std::move(text);  // as far as the run got, to be shown
+    } else {
+      if (o.source_map == TRIMWELL_MAP_SEPARATE) h.map = LastRunSourceMap("");
+      if (o.source_map == TRIMWELL_MAP_INLINE) AttachSourceMap("");
+      h.code = std::move(text);
+      h.result.ok = 1;
+    }
+    text.clear();
+  });
 }
 
-Result Minify(std::string_view code, const Options& o) {
-  Result r;
-  r.diagnostics = Check(o);
-  if (!r.diagnostics.empty()) return r;
-  Apply(o);
-  bool failed = false;
-  try {
-    if (!o.includeFolder.empty()) ThisThread.NextFileFolder = o.includeFolder;
-    RunJavaScript(code, o.fileName);
-    failed = HasErrors(::Diagnostics());
-    TakeFindings(r);
-  } catch (const MinifyError& e) {
-    TakeFindings(r);
-    r.diagnostics.push_back(Failure(e.what()));
-    return r;
-  }
-  if (failed) {
-    r.code = std::move(ResultText());  // as far as the run got, to be shown
-    ResultText().clear();
-    return r;
-  }
-  if (o.sourceMap == SourceMap::Separate) r.map = LastRunSourceMap("");
-  if (o.sourceMap == SourceMap::Inline) {
-    AttachSourceMap("");  // inline
-  }
-  r.code = std::move(ResultText());
-  ResultText().clear();
-  r.ok = true;
-  return r;
+trimwell_result* trimwell_minify_file(const char* source, const char* target, const trimwell_options* options) {
+  return Guarded(options, [&](Held& h, const trimwell_options&) {
+    if (source == nullptr || *source == '\0') {
+      h.findings.push_back(Failure(DiagnosticCode::BadOption, "bad argument: no source file"));
+      return;
+    }
+    const std::string from = source;
+    const std::string to = target == nullptr || *target == '\0' ? trimwell::OutputPathFor(from) : target;
+    if (ModuleByName(from)) UseModule(true);
+    h.result.ok = ProcessFile(from, to);
+  });
 }
 
-FileResult MinifyFile(const std::string& source, const std::string& target, const Options& options) {
-  return ToFile(nullptr, source, target, options);
+trimwell_result* trimwell_minify_to_file(const char* code, size_t size, const char* target,
+                                         const trimwell_options* options) {
+  return Guarded(options, [&](Held& h, const trimwell_options& o) {
+    if (code == nullptr && size > 0) {
+      h.findings.push_back(Failure(DiagnosticCode::BadOption, "bad argument: no code"));
+      return;
+    }
+    if (target == nullptr || *target == '\0') {
+      h.findings.push_back(Failure(DiagnosticCode::BadOption, "bad argument: no target file"));
+      return;
+    }
+    RunText(code, size, o);
+    h.result.ok = WriteLastRun(target);
+  });
 }
 
-FileResult MinifyToFile(std::string_view code, const std::string& target, const Options& options) {
-  return ToFile(&code, options.fileName, target, options);
-}
+void trimwell_result_free(trimwell_result* result) { delete reinterpret_cast<Held*>(result); }
 
-std::string OutputPathFor(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\:");
-#else
-  const std::size_t slash = path.rfind('/');
-#endif
-  std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  while (name < path.size() && path[name] == '.') ++name;  // ".eslintrc.js"
-  const std::size_t dot = path.find('.', name);
-  std::string target = path;
-  if (dot == std::string::npos)
-    target += ".min";
-  else
-    target.insert(dot, ".min");
-  return target;
-}
+void trimwell_remove_temporary_files(void) { file_access::RemoveTemporaryFiles(); }
 
-void RemoveTemporaryFiles() { file_access::RemoveTemporaryFiles(); }
+unsigned trimwell_usable_cores(void) { return ::UsableCores(); }
 
-unsigned UsableCores() { return ::UsableCores(); }
+const char* trimwell_version(void) { return TRIMWELL_VERSION_STRING; }
 
-const char* Version() { return TRIMWELL_VERSION; }
-
-}  // namespace trimwell
+}  // extern "C"

@@ -112,8 +112,8 @@ void AppendIncluded(recData& including, std::string_view text, const std::vector
   std::size_t total = text.size();
   for (const recData* f = &including; f != nullptr; f = f->Parent) total += f->Output.size();
   if (total > ThisThread.OutputLimit)
-    throw MinifyError("output would pass " + std::to_string(ThisThread.OutputLimit) + " bytes at the include of \"" +
-                      name + "\" (see --max-output)");
+    throw MinifyError(DiagnosticCode::OutputLimit, "output would pass " + std::to_string(ThisThread.OutputLimit) +
+                                                       " bytes at the include of \"" + name + "\" (see --max-output)");
   if (including.mapping) {
     const std::size_t at = including.Output.size();
     for (const MapMark& m : marks) including.marks.push_back(MapMark{at + m.out, m.in, m.source});
@@ -275,13 +275,15 @@ std::string IncludeChain(const recData* top, const std::string& name) {
 void IncludeFile(const std::string& name) {
   recData& including = *CurrentState;
   if (!ThisThread.Includes) {
-    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including), "includes are off: \"" + name + "\" not read");
+    AddDiagnostic(including, Diagnostic::Error, DiagnosticCode::IncludesOff, IncludeOffset(including),
+                  "includes are off: \"" + name + "\" not read");
     return;
   }
   const std::string source = IncludePath(including, name);
   if (including.Depth >= kMaxIncludeDepth) {
-    throw MinifyError("includes nested deeper than " + std::to_string(kMaxIncludeDepth) +
-                      " files: " + IncludeChain(&including, source));
+    throw MinifyError(DiagnosticCode::IncludesTooDeep, "includes nested deeper than " +
+                                                           std::to_string(kMaxIncludeDepth) +
+                                                           " files: " + IncludeChain(&including, source));
   }
   std::string key = file_access::FileIdentity(source);
   for (recData* f = &including; f != nullptr; f = f->Parent) {
@@ -290,7 +292,7 @@ void IncludeFile(const std::string& name) {
       f->FileKeyPath.clear();
     }
     if (!key.empty() && f->FileKey == key) {
-      throw MinifyError("include cycle: " + IncludeChain(&including, source));
+      throw MinifyError(DiagnosticCode::IncludeCycle, "include cycle: " + IncludeChain(&including, source));
     }
   }
   if (!key.empty()) {
@@ -301,7 +303,7 @@ void IncludeFile(const std::string& name) {
   }
   std::string text, error;
   if (!file_access::ReadWholeFile(source, text, error)) {
-    AddDiagnostic(including, Diagnostic::Error, IncludeOffset(including),
+    AddDiagnostic(including, Diagnostic::Error, DiagnosticCode::IncludeUnreadable, IncludeOffset(including),
                   "cannot read include \"" + source + "\": " + error);
     return;
   }
@@ -343,7 +345,7 @@ bool ProcessFile(const std::string& source, const std::string& target) {
     }
   } trim{text};
   if (!file_access::ReadWholeFile(source, text, error)) {
-    throw MinifyError("cannot read \"" + source + "\": " + error);
+    throw MinifyError(DiagnosticCode::Unreadable, "cannot read \"" + source + "\": " + error);
   }
   ThisThread.NextFileKeyPath = source;
   ThisThread.NextFileFolder = FolderOf(source);
@@ -358,16 +360,17 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
   if (const std::string id = source.empty() ? std::string() : file_access::FileIdentity(source); !id.empty()) {
     for (const std::string& out : {target, map}) {
       if (!out.empty() && file_access::FileIdentity(out) == id)
-        throw MinifyError("output \"" + out + "\" would replace its source");
+        throw MinifyError(DiagnosticCode::TargetIsSource, "output \"" + out + "\" would replace its source");
     }
   }
   // A device or a FIFO has no folder of its own to hold a map beside it
   // («-o /dev/null --source-map» would make /dev/null.map).
   if (!map.empty() && file_access::IsWrittenInto(target))
-    throw MinifyError("no source map beside \"" + target +
+    throw MinifyError(DiagnosticCode::Unwritable, "no source map beside \"" + target +
                       "\", which is no regular file (--source-map=inline puts the map in the output)");
   std::string error;
-  if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error)) throw MinifyError(error);
+  if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error))
+    throw MinifyError(DiagnosticCode::Unwritable, error);
   const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target) : std::string();
   // The output first: its rename comes before its map's, so that an end the
   // program cannot catch (SIGKILL, power) between the two leaves the new
@@ -376,6 +379,6 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
   if (!map.empty()) outputs.push_back({map, json});
   std::size_t failed = 0;
   if (!file_access::WriteFiles(outputs, failed, error))
-    throw MinifyError("cannot write \"" + outputs[failed].path + "\": " + error);
+    throw MinifyError(DiagnosticCode::Unwritable, "cannot write \"" + outputs[failed].path + "\": " + error);
   return true;
 }

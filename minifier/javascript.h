@@ -101,12 +101,37 @@ struct recData {
   LinePlace counted;
 };
 
+// What a diagnostic or a failure is about, for programs that act on it
+// rather than show its message; the library's trimwell_diagnostic_code
+// has the same values in the same order.
+enum class DiagnosticCode {
+  Other,
+  BadOption,
+  OutOfMemory,
+  Unreadable,
+  Unwritable,
+  TargetIsSource,
+  IncludesOff,
+  IncludeUnreadable,
+  IncludeCycle,
+  IncludesTooDeep,
+  BadIncludeName,
+  OutputLimit,
+  UnterminatedString,
+  UnterminatedTemplate,
+  UnterminatedRegex,
+  UnterminatedComment,
+  UnexpectedByte,
+  Internal,
+};
+
 struct Diagnostic {
   enum Severity { Warning, Error } severity;
   std::string file;
   std::int64_t line = 0;  // 1-based, 0: none
   std::int64_t column = 0;  // 1-based, in bytes
   std::string message;
+  DiagnosticCode code = DiagnosticCode::Other;
   // "app.js:10:5: error: unterminated string literal"
   std::string Format() const;
 };
@@ -115,7 +140,8 @@ struct Diagnostic {
 // nested too deep, a source or target that cannot be read or written.
 class MinifyError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  MinifyError(DiagnosticCode code, const std::string& message) : std::runtime_error(message), code(code) {}
+  DiagnosticCode code;
 };
 
 extern ULSLanguage JavaScriptLanguage;

@@ -389,6 +389,15 @@ const char* LiteralName(LiteralKind k) {
   }
 }
 
+DiagnosticCode LiteralCode(LiteralKind k) {
+  switch (k) {
+    case LiteralKind::String: return DiagnosticCode::UnterminatedString;
+    case LiteralKind::Template: return DiagnosticCode::UnterminatedTemplate;
+    case LiteralKind::Regex: return DiagnosticCode::UnterminatedRegex;
+    default: return DiagnosticCode::Other;
+  }
+}
+
 // A piece of a literal: the text up to the next closing byte. Strings go on
 // past an escaped quote, regular expressions past an escaped "/" or one in a
 // character class, templates past a backtick inside a substitution.
@@ -425,7 +434,7 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
   } else {
     // A literal still open where the text ends is an error; the output ends
     // as the text does, with no closing byte made up.
-    AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
+    AddDiagnostic(f, Diagnostic::Error, LiteralCode(f.literal), f.literalStart, LiteralName(f.literal));
     return Close(f, f.literal == LiteralKind::Regex ? TokenKind::Regex : TokenKind::Literal);
   }
   switch (f.literal) {
@@ -433,7 +442,7 @@ std::string_view LiteralPiece(recData& f, std::string_view w) {
       // A line break in a string is an error, reported once; the string
       // still goes on to its closing quote, as the context reads it.
       if (!f.literalReported && StringHasLineBreak(w.data(), w.data() + w.size())) {
-        AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
+        AddDiagnostic(f, Diagnostic::Error, LiteralCode(f.literal), f.literalStart, LiteralName(f.literal));
         f.literalReported = true;
       }
       if (EndsEscaped(w)) return Continue(f);
@@ -525,7 +534,7 @@ std::string_view Include(recData& f, std::string_view w) {
   f.includeOffset = OffsetOf(f, w);
   const std::size_t before = f.Output.size();
   if (std::string refused = RefusedIncludeName(w); !refused.empty()) {
-    AddDiagnostic(f, Diagnostic::Error, f.includeOffset, std::move(refused));
+    AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::BadIncludeName, f.includeOffset, std::move(refused));
   } else {
     ProcessFile(std::string(w) + ".js", std::string());
   }
@@ -1075,14 +1084,14 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
 
 }  // namespace
 
-void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t offset,
+void AddDiagnostic(recData& frame, Diagnostic::Severity severity, DiagnosticCode code, std::size_t offset,
                    std::string message) {
   // On from where the last one was counted, unless this one comes before.
   if (offset < frame.countedTo) frame.countedTo = 0, frame.counted = LinePlace{};
   frame.counted = LinePlaceAt(frame.Text, frame.countedTo, offset, frame.counted);
   frame.countedTo = std::min(offset, frame.Text.size());
   const TextPosition at = PositionAt(frame.counted, offset);
-  Diagnostics().push_back(Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message)});
+  Diagnostics().push_back(Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message), code});
 }
 
 std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
@@ -1124,9 +1133,9 @@ bool KeepLegalComment(recData& f) {
 void FinishFrame(recData& f) {
   Flush(f);
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
-    AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
+    AddDiagnostic(f, Diagnostic::Error, LiteralCode(f.literal), f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))
-    AddDiagnostic(f, Diagnostic::Error, f.literalStart, "unterminated comment");
+    AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart, "unterminated comment");
 }
 
 std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
@@ -1159,7 +1168,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       f.gap = Gap::Break;
     } else {
       f.gap = Wider(f.gap, BlockCommentGap(w));
-      if (ReachesEnd(f, w)) AddDiagnostic(f, Diagnostic::Error, f.literalStart, "unterminated comment");
+      if (ReachesEnd(f, w))
+        AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart,
+                      "unterminated comment");
     }
     f.Closer.clear();
     return {};
@@ -1195,7 +1206,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
     if (static_cast<unsigned char>(c) < 32) {  // a control byte that is no white space
       char message[64];
       std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
-      AddDiagnostic(f, Diagnostic::Error, offset, message);
+      AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
       f.gap = Wider(f.gap, Gap::Space);
       return {};
     }

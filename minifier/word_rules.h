@@ -11,7 +11,7 @@
 void FinishFrame(recData& frame);
 
 // Adds a diagnostic at byte `offset` of the frame's text.
-void AddDiagnostic(recData& frame, Diagnostic::Severity severity, std::size_t offset,
+void AddDiagnostic(recData& frame, Diagnostic::Severity severity, DiagnosticCode code, std::size_t offset,
                    std::string message);
 
 // Where the word naming the file being included stands in the frame's text.

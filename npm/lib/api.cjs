@@ -10,7 +10,7 @@
 
   const LEGAL = { none: 0, inline: 1, eof: 2 };
   const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
-  const OPTIONS_SIZE = 44;
+  const OPTIONS_SIZE = 48;
 
   // The keys minify() reads; any other is a mistake of the caller's.
   const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName', 'module'];
@@ -135,17 +135,18 @@
         const opts = M._malloc(OPTIONS_SIZE);
         if (opts === 0) throw new RangeError('trimwell: out of memory');
         held.push(opts);
-        M._trimwell_options_init(opts);
+        // Every field zero is its default (includes off: no file system
+        // here; one thread: none here).
+        M.HEAPU8.fill(0, opts, opts + OPTIONS_SIZE);
         const w = opts >> 2;
         const heap = M.HEAP32;
-        heap[w] = o.compact ? 1 : 0;
-        heap[w + 1] = o.legal;
-        heap[w + 2] = o.map;
-        heap[w + 3] = o.sourcesContent ? 1 : 0;
-        heap[w + 4] = name;
-        heap[w + 5] = 0;  // includes: no file system here
-        heap[w + 8] = 1;  // threads: none here
-        heap[w + 10] = o.module ? 1 : 0;
+        heap[w] = OPTIONS_SIZE;  // struct_size
+        heap[w + 1] = o.compact ? 1 : 0;
+        heap[w + 2] = o.legal;
+        heap[w + 3] = o.map;
+        heap[w + 4] = o.sourcesContent ? 0 : 1;  // no_sources_content
+        heap[w + 5] = name;
+        heap[w + 11] = o.module ? 1 : 0;
         result = M._trimwell_minify(input, bytes.length, opts);
         if (result === 0) throw new RangeError('trimwell: out of memory');
         const r = u32();
@@ -168,7 +169,7 @@
             message: 'the text is not valid UTF-8: its invalid bytes come back as U+FFFD' });
         const map = r[at + 3] === 0 ? null : text(r[at + 3], r[at + 4]);
         // Each diagnostic: severity, file, line and column in 64 bits (low
-        // word first), message.
+        // word first), message, code.
         for (let i = 0, d = r[at + 5] >> 2; i < r[at + 6]; ++i, d += 8) {
           const rd = u32();
           diagnostics.push({

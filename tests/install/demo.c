@@ -1,4 +1,5 @@
-/* Minifies its argument with the C interface; diagnostics to stderr. */
+/* Minifies its argument with the C interface; diagnostics to stderr. It
+ * compiles as C99 and as C++ before C++17 with TRIMWELL_C_ONLY. */
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   if (r == NULL) return 3;
   for (size_t i = 0; i < r->diagnostic_count; ++i) {
     const trimwell_diagnostic* d = &r->diagnostics[i];
-    fprintf(stderr, "%s:%" PRId64 ":%" PRId64 ": %s\n", d->file, d->line, d->column, d->message);
+    fprintf(stderr, "%s:%" PRId64 ":%" PRId64 ": %s (code %d)\n", d->file, d->line, d->column, d->message, d->code);
   }
   int status = r->ok ? 0 : 1;
   if (r->ok) fwrite(r->code, 1, r->code_size, stdout);
