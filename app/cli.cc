@@ -708,9 +708,12 @@ struct Job {
 // ".." leaves the folder that the path before it names once its symbolic
 // links are followed, so that "src/link/../a" is beside the link's target.
 // Where that is the folder the spelling names anyway, the spelling stays.
-fs::path Resolved(const std::string& path) {
+// A relative path is taken from `cwd`, the current folder (looked up when
+// empty).
+fs::path Resolved(const std::string& path, const fs::path& cwd) {
   std::error_code ec;
-  fs::path absolute = fs::absolute(file_access::PathOf(path), ec);
+  fs::path absolute = file_access::PathOf(path);
+  if (absolute.is_relative()) absolute = cwd.empty() ? fs::absolute(absolute, ec) : cwd / absolute;
   if (ec) absolute = file_access::PathOf(path);
   fs::path resolved;
   for (const fs::path& part : absolute) {
@@ -729,7 +732,8 @@ fs::path Resolved(const std::string& path) {
 
 // The folder that holds every input and every root (a folder that expanding
 // started from), as an absolute path.
-fs::path CommonFolder(const std::vector<Input>& inputs, const std::vector<std::string>& roots) {
+fs::path CommonFolder(const std::vector<fs::path>& resolved, const std::vector<std::string>& roots,
+                      const fs::path& cwd) {
   std::optional<fs::path> common;
   const auto take = [&common](const fs::path& folder) {
     if (!common) {
@@ -741,9 +745,9 @@ fs::path CommonFolder(const std::vector<Input>& inputs, const std::vector<std::s
       shared /= *a;
     common = shared;
   };
-  for (const Input& input : inputs)
-    if (input.error.empty()) take(Resolved(input.path).parent_path());
-  for (const std::string& root : roots) take(Resolved(root));
+  for (const fs::path& input : resolved)
+    if (!input.empty()) take(input.parent_path());
+  for (const std::string& root : roots) take(Resolved(root, cwd));
   return common.value_or(fs::path());
 }
 
@@ -761,18 +765,25 @@ std::vector<Job> Jobs(const Options& o) {
     jobs[i].sourceKey = file_access::PathIdentity(jobs[i].source);
     sources.insert(jobs[i].sourceKey);
   }
+  // With --outdir: each input resolved once, against the current folder looked up once.
+  std::error_code ec;
+  const fs::path cwd = o.outdir.empty() ? fs::path() : fs::current_path(ec);
+  std::vector<fs::path> resolved(jobs.size());
+  for (std::size_t i = 0; i < jobs.size() && !o.outdir.empty(); ++i)
+    if (jobs[i].source != "-" && jobs[i].refused.empty()) resolved[i] = Resolved(jobs[i].source, cwd);
   const fs::path common = o.outdir.empty()     ? fs::path()
-                          : o.outbase.empty() ? CommonFolder(o.inputs, o.roots)
-                                              : Resolved(o.outbase);
+                          : o.outbase.empty() ? CommonFolder(resolved, o.roots, cwd)
+                                              : Resolved(o.outbase, cwd);
   file_access::KnownFolders known;  // the targets' folders, looked up once each
   for (Job& job : jobs) {
     const std::string& input = job.source;
+    const fs::path& inputResolved = resolved[static_cast<std::size_t>(&job - jobs.data())];
     if (input == "-" || !job.refused.empty()) continue;
     if (!o.outfile.empty()) {
       job.target = o.outfile;
       job.makeFolders = true;
     } else if (!o.outdir.empty()) {
-      const fs::path below = Resolved(input).lexically_relative(common);
+      const fs::path below = inputResolved.lexically_relative(common);
       if (below.empty() || *below.begin() == "..") {
         job.refused = "input \"" + input + "\" is not below --outbase \"" + o.outbase + "\"";
         continue;
@@ -886,13 +897,20 @@ bool Independent(const std::vector<Job>& jobs) {
 // unexpected failure ends the batch as it would in order: its message is the
 // last but the list of what was written, later files are not reported, and
 // no new file starts.
+//
+// A thread takes a run of neighbouring files at a time. Neighbours mostly
+// share a folder, and the system lets one thread at a time add a name to a
+// folder (the temporary file, the rename): runs keep the threads in
+// different folders rather than queued on one.
 int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned threads, std::ostream& err,
                   std::vector<Sizes>& sizes) {
+  enum : char { kPending, kDone, kSkipped };
   std::vector<Outcome> outcomes(jobs.size());
-  std::vector<bool> done(jobs.size(), false);
+  std::vector<char> state(jobs.size(), kPending);
   std::mutex mutex;
   std::condition_variable finished;
-  std::atomic<std::size_t> next{0};
+  const std::size_t run = std::clamp<std::size_t>(jobs.size() / (std::size_t{threads} * 8), 1, 32);
+  std::atomic<std::size_t> next{0};  // the first file no thread has taken
   std::atomic<bool> stop{false};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
@@ -900,22 +918,33 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
       trimwell::Options lo = LibraryOptions(options);
       lo.threads = 1;  // the cores are taken by the files already
       for (;;) {
-        const std::size_t i = next++;
-        if (i >= jobs.size() || stop) return;
-        Outcome o = Minify(jobs[i], lo);
-        if (!o.crash.empty()) stop = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        outcomes[i] = std::move(o);
-        done[i] = true;
-        finished.notify_all();
+        if (stop) return;
+        const std::size_t first = next.fetch_add(run);
+        if (first >= jobs.size()) return;
+        const std::size_t end = std::min(jobs.size(), first + run);
+        for (std::size_t i = first; i < end; ++i) {
+          if (stop) {  // the rest of the run never starts
+            std::lock_guard<std::mutex> lock(mutex);
+            std::fill(state.begin() + static_cast<std::ptrdiff_t>(i), state.begin() + static_cast<std::ptrdiff_t>(end),
+                      kSkipped);
+            finished.notify_all();
+            return;
+          }
+          Outcome o = Minify(jobs[i], lo);
+          if (!o.crash.empty()) stop = true;
+          std::lock_guard<std::mutex> lock(mutex);
+          outcomes[i] = std::move(o);
+          state[i] = kDone;
+          finished.notify_all();
+        }
       }
     });
   }
   int status = kExitOk;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return done[i] || (stop && i >= next); });
-    if (!done[i]) break;  // never started: an earlier file ended the batch
+    finished.wait(lock, [&] { return state[i] != kPending || (stop && i >= next); });
+    if (state[i] != kDone) break;  // never started: an earlier file ended the batch
     const Outcome& o = outcomes[i];
     lock.unlock();
     if (!o.crash.empty()) {
@@ -929,7 +958,7 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
   for (std::thread& t : pool) t.join();
   if (status == kExitCrashed) {
     std::vector<bool> written(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) written[i] = done[i] && outcomes[i].report.written;
+    for (std::size_t i = 0; i < jobs.size(); ++i) written[i] = state[i] == kDone && outcomes[i].report.written;
     ReportEnd(jobs, written, err);
   }
   return status;

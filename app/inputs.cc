@@ -131,11 +131,12 @@ std::vector<Input> ExpandInputs(const std::vector<std::string>& args, std::vecto
   for (const std::string& arg : args) {
     std::error_code ec;
     const fs::path path = file_access::PathOf(arg);
-    if (arg == "-" || (fs::exists(path, ec) && !fs::is_directory(path, ec))) {
+    const fs::file_status status = arg == "-" ? fs::file_status() : fs::status(path, ec);
+    if (arg == "-" || (fs::exists(status) && !fs::is_directory(status))) {
       inputs.push_back({arg, {}});
       continue;
     }
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(status)) {
       roots.push_back(arg);
       const std::vector<std::string> files = FolderFiles(path);
       if (files.empty()) inputs.push_back({arg, "no .js, .mjs or .cjs file in \"" + arg + "\""});

@@ -2,6 +2,7 @@
 #include "minifier/large_buffer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -335,7 +336,35 @@ bool WayFor(const std::filesystem::path& target, Way& way, Existing& old, std::s
 // A temporary file's path beside `target`, so that the rename stays on one
 // file system: its name starts with a dot and ends with ".tmp", and holds
 // the target's name when that fits in a file name's 255 bytes.
-std::filesystem::path TemporaryFor(const std::filesystem::path& target, std::random_device& random) {
+// The numbers that make temporary names differ: seeded from the clock, the
+// process and where the caller's stack is, which is enough, since a name
+// that exists already is replaced by the next (see WriteTemporary). The
+// system's random device costs more to open than a small file to write.
+class NameNumbers {
+ public:
+  NameNumbers() {
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto here = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+    std::uint64_t seed = now ^ (here << 16) ^ (static_cast<std::uint64_t>(ProcessId()) << 40);
+    seed ^= seed >> 33;
+    seed *= 0xff51afd7ed558ccdULL;
+    seed ^= seed >> 33;
+    engine_.seed(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
+  }
+  unsigned operator()() { return static_cast<unsigned>(engine_()); }
+
+ private:
+  static long ProcessId() {
+#ifdef _WIN32
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(::getpid());
+#endif
+  }
+  std::minstd_rand engine_;
+};
+
+std::filesystem::path TemporaryFor(const std::filesystem::path& target, NameNumbers& random) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
   const std::u8string tail(suffix, suffix + std::strlen(suffix));
@@ -370,7 +399,7 @@ int WriteAll(int fd, std::string_view bytes) {
 // error number, with no file left. A name that another file took is
 // replaced by a fresh one.
 int WriteTemporary(Registration& registration, std::size_t index, std::string_view bytes, const Existing& old,
-                   std::random_device& random) {
+                   NameNumbers& random) {
   Fd f;
   for (int attempt = 0; f.fd < 0; ++attempt) {
     if (stopping.load()) return EINTR;
@@ -420,7 +449,7 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
   std::vector<Way> ways(outputs.size());
   std::vector<Existing> existing(outputs.size());
   std::vector<std::size_t> renamed;  // the outputs that go by a temporary file, in order
-  std::random_device random;
+  NameNumbers random;
   auto group = std::make_unique<Pending>();
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::filesystem::path target = PathOf(outputs[i].path);
@@ -537,6 +566,8 @@ std::string FileIdentity(const std::string& path) {
 }
 
 std::string PathIdentity(const std::string& path, KnownFolders* known) {
+  // An existing file is itself, however its path is spelled.
+  if (std::string id = FileIdentity(path); !id.empty()) return id;
   std::error_code ec;
   std::filesystem::path existing = std::filesystem::absolute(PathOf(path), ec);
   if (ec) existing = PathOf(path);
@@ -545,7 +576,9 @@ std::string PathIdentity(const std::string& path, KnownFolders* known) {
     const std::u8string spelled = existing.u8string();
     const std::string key(spelled.begin(), spelled.end());
     std::string id;
-    if (known == nullptr || rest.empty()) {
+    if (rest.empty()) {
+      // `path` itself, found missing above.
+    } else if (known == nullptr) {
       id = FileIdentity(key);
     } else if (const auto it = known->find(key); it != known->end()) {
       id = it->second;
