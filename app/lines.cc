@@ -56,9 +56,9 @@ std::string SizeReport(std::size_t in, std::size_t out) {
   return s;
 }
 
-std::string_view LineOf(std::string_view text, int line) {
+std::string_view LineOf(std::string_view text, long long line) {
   std::size_t start = 0;
-  for (int n = 1; n < line; ++n) {
+  for (long long n = 1; n < line; ++n) {
     const std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) return {};
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
@@ -74,7 +74,7 @@ bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; 
 
 }  // namespace
 
-Excerpt ExcerptAt(std::string_view line, int column) {
+Excerpt ExcerptAt(std::string_view line, long long column) {
   constexpr std::size_t kBefore = 60, kWidth = 120;
   std::size_t at = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
   if (at > line.size()) at = line.size();

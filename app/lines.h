@@ -28,7 +28,7 @@ std::string SizeReport(std::size_t in, std::size_t out);
 
 // The line `line` (1-based) of `text`, lines ending at LF, CR LF or a CR
 // alone, as diagnostics count them; "" past the end.
-std::string_view LineOf(std::string_view text, int line);
+std::string_view LineOf(std::string_view text, long long line);
 
 // A diagnostic's place in its source line, for a terminal: the line (at
 // most about 120 bytes of it around the place, "..." for what is cut) and
@@ -37,4 +37,4 @@ std::string_view LineOf(std::string_view text, int line);
 struct Excerpt {
   std::string line, caret;
 };
-Excerpt ExcerptAt(std::string_view line, int column);
+Excerpt ExcerptAt(std::string_view line, long long column);
