@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cinttypes>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -17,26 +21,52 @@
 #include <unordered_set>
 
 #include "app/exit_codes.h"
+#include "app/inputs.h"
+#include "app/lines.h"
 #include "minifier/file_access.h"
 #include "minifier/large_buffer.h"
 #include "trimwell/trimwell.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define TRIMWELL_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define TRIMWELL_ISATTY(fd) isatty(fd)
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
+std::string Utf8(const fs::path& p) {
+  const std::u8string s = p.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
+
 const char kUsageLines[] =
-    "usage: trimwell [OPTIONS] FILE...\n"
-    "       trimwell [OPTIONS] -          (standard input to standard output)\n"
+    "Usage: trimwell [OPTIONS] FILE...\n"
+    "   or: trimwell [OPTIONS] -          (standard input to standard output)\n"
+    "   or: trimwell [OPTIONS] -o - FILE  (FILE to standard output)\n"
     "\n"
     "Minifies each JavaScript FILE into a file beside it, with \".min\" before the\n"
     "first dot of its name: app.js becomes app.min.js. Comments and needless white\n"
     "space go; string, template and regular-expression literals stay byte for byte.\n"
+    "Nothing is parsed beyond what these rules need, so a syntax error outside the\n"
+    "literals is not reported: the output is as wrong as the input.\n"
+    "\n"
+
     "The directive `$_INCLUDE_FILE_$ name` is replaced by the minified name.js,\n"
     "looked for beside the file that holds the directive, then in the current\n"
     "folder (for standard input, in the current folder only). A FILE whose name\n"
     "ends in .mjs is read as a module; any other as a script, until an import or\n"
     "export declaration in it shows a module.\n"
+    "\n"
+    "A FILE that is a folder stands for every .js, .mjs and .cjs file below it. A\n"
+    "FILE with * or ? that names no file is a pattern, expanded here in sorted\n"
+    "order (quote it; the shell need not): * and ? match within a name, ** any\n"
+    "folders below. Expanding passes over hidden names and names that hold\n"
+    "\".min.\", the outputs of earlier runs; a file named by itself is taken.\n"
     "\n"
     "Without arguments the window opens. After \"--\" every argument is a file.\n"
     "A value follows its option (-o FILE, --outfile FILE, --outfile=FILE) and is\n"
@@ -44,12 +74,14 @@ const char kUsageLines[] =
     "twice takes the same value both times.\n";
 
 const char kFooter[] =
-    "Example, in a build script:\n"
-    "  trimwell --outdir dist src/*.js\n"
-    "\n"
     "Exit status: 0 when every file was written, 1 when any failed, 2 when the\n"
     "command line was wrong (or the window cannot open), 217 when the run ended\n"
-    "unexpectedly (memory exhausted, for instance).";
+    "unexpectedly (memory exhausted, for instance).\n"
+    "\n"
+    "Examples:\n"
+    "  trimwell --outdir dist src             every script below src, into dist\n"
+    "  trimwell --outdir dist 'src/**/*.js'   the same, as a pattern\n"
+    "  trimwell -o - app.js | gzip > app.gz   app.js to standard output";
 
 // What an option takes after its name.
 enum class Takes {
@@ -58,7 +90,21 @@ enum class Takes {
   NothingOrValue,  // --source-map alone, or --source-map=inline (a value only after "=")
 };
 
-enum class OptionId { Help, Version, Outfile, Outdir, Compact, Legal, SourceMap, NoSourcesContent, Verbose, MaxOutput };
+enum class OptionId {
+  Help,
+  Version,
+  Outfile,
+  Outdir,
+  Outbase,
+  Compact,
+  Legal,
+  SourceMap,
+  NoSourcesContent,
+  Verbose,
+  Summary,
+  Color,
+  MaxOutput
+};
 
 // One option of the command line: the parser reads it, and the help shows it.
 struct OptionSpec {
@@ -76,11 +122,14 @@ const OptionSpec kOptions[] = {
     {OptionId::Help, "-h", "--help", Takes::Nothing, "", "takes no value", "", "show this text and exit"},
     {OptionId::Version, "-V", "--version", Takes::Nothing, "", "takes no value", "", "show the version and exit"},
     {OptionId::Outfile, "-o", "--outfile", Takes::Value, " FILE", "needs a file name", "",
-     "write the output of the one input (a file or -)\nto FILE"},
+     "write the output of the one input (a file or -)\nto FILE; - is standard output"},
     {OptionId::Outdir, "", "--outdir", Takes::Value, " DIR", "needs a folder name", "",
      "write each output into DIR under its input's name,\n"
      "keeping the folders below the inputs' common folder:\n"
      "src/a/x.js src/b/y.js -> DIR/a/x.js DIR/b/y.js"},
+    {OptionId::Outbase, "", "--outbase", Takes::Value, " DIR", "needs a folder name", "",
+     "with --outdir: keep the folders below DIR instead, so\n"
+     "that several runs (xargs) make one tree"},
     {OptionId::Compact, "", "--compact", Takes::Nothing, "", "takes no value", "",
      "the smaller output: no \";\" before \"}\" where it ends a\n"
      "statement, no space where a comment stood unless tokens\n"
@@ -90,11 +139,19 @@ const OptionSpec kOptions[] = {
      "comment (/*! or //!, @license, @preserve) stays where it\n"
      "stands; eof: each goes once to the end of the output"},
     {OptionId::SourceMap, "", "--source-map", Takes::NothingOrValue, "[=inline]", "must be file or inline", "file",
-     "write a source map beside each output (app.min.js.map), named\n"
-     "at the output's end; --source-map=inline puts it there instead"},
+     "write a source map beside each output (app.min.js.map),\n"
+     "named at the output's end; --source-map=inline puts it\n"
+     "there instead"},
     {OptionId::NoSourcesContent, "", "--no-sources-content", Takes::Nothing, "", "takes no value", "",
      "leave the sources out of the source maps"},
     {OptionId::Verbose, "", "--verbose", Takes::Nothing, "", "takes no value", "", "list every file that an include read"},
+    {OptionId::Summary, "", "--summary", Takes::Nothing, "", "takes no value", "",
+     "at the end, a table of each output's size and its\n"
+     "input's, the total and the time, on standard error"},
+    {OptionId::Color, "", "--color", Takes::Value, "=WHEN", "must be auto, always or never", "",
+     "colour diagnostics and show each one's source line\n"
+     "with a caret: always, never or auto (the default: when\n"
+     "standard error is a terminal and NO_COLOR is unset)"},
     {OptionId::MaxOutput, "", "--max-output", Takes::Value, " SIZE",
      "must be a size such as 65536, 64K, 10M or 1G", "",
      "the most output includes may make for one file: bytes,\n"
@@ -139,12 +196,19 @@ void Configure(CLI::App& app) {
 // Diagnostics shown per file; the rest are counted.
 constexpr std::size_t kShownDiagnostics = 20;
 
+enum class Color { Auto, Always, Never };
+
 struct Options {
-  std::vector<std::string> inputs;
-  std::string outfile;
+  std::vector<Input> inputs;
+  std::vector<std::string> roots;  // the folders that expanding started from (see ExpandInputs)
+  std::string outfile;             // "-": standard output
   std::string outdir;
+  std::string outbase;
   bool compact = false;
   bool verbose = false;
+  bool summary = false;
+  Color colorWhen = Color::Auto;
+  bool color = false;  // what colorWhen comes to here
   std::size_t maxOutput = trimwell::Options{}.maxOutput;
   trimwell::LegalComments legal = trimwell::LegalComments::None;
   std::string sourceMap;  // "", "file" or "inline"
@@ -347,6 +411,18 @@ std::optional<std::string> Read(const std::vector<Given>& given, Options& o) {
       case OptionId::Outdir:
         o.outdir = value;
         break;
+      case OptionId::Outbase:
+        o.outbase = value;
+        break;
+      case OptionId::Summary:
+        o.summary = true;
+        break;
+      case OptionId::Color:
+        if (value == "auto") o.colorWhen = Color::Auto;
+        else if (value == "always") o.colorWhen = Color::Always;
+        else if (value == "never") o.colorWhen = Color::Never;
+        else return WrongValue(spec, value);
+        break;
       case OptionId::Compact:
         o.compact = true;
         break;
@@ -385,16 +461,20 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
   }
   if (!s.error.empty()) return UsageError(err, s.error);
   if (const std::optional<std::string> wrong = Read(s.given, o)) return UsageError(err, *wrong);
-  o.inputs = s.inputs;
-  if (o.inputs.empty()) return UsageError(err, "no files to minify");
-  if (o.outfile == "-") return UsageError(err, "-o/--outfile needs a file name (without it \"-\" goes to standard output)");
+  if (s.inputs.empty()) return UsageError(err, "no files to minify");
   if (!o.outfile.empty() && !o.outdir.empty()) return UsageError(err, "-o/--outfile and --outdir cannot go together");
+  if (!o.outbase.empty() && o.outdir.empty()) return UsageError(err, "--outbase goes with --outdir");
+  o.inputs = ExpandInputs(s.inputs, o.roots);
   if (!o.outfile.empty() && o.inputs.size() > 1)
     return UsageError(err, "-o/--outfile takes one input, not " + std::to_string(o.inputs.size()));
-  if (!o.outdir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+  const bool fromStdin = std::any_of(o.inputs.begin(), o.inputs.end(), [](const Input& i) { return i.path == "-"; });
+  if (!o.outdir.empty() && fromStdin)
     return UsageError(err, "standard input has no name to write under --outdir; use -o");
-  if (o.sourceMap == "file" && o.outfile.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+  if (o.sourceMap == "file" && (o.outfile == "-" || (o.outfile.empty() && fromStdin)))
     return UsageError(err, "standard output takes an inline source map only (--source-map=inline)");
+  const char* noColor = std::getenv("NO_COLOR");
+  o.color = o.colorWhen == Color::Always ||
+            (o.colorWhen == Color::Auto && &err == &std::cerr && TRIMWELL_ISATTY(2) && (noColor == nullptr || !*noColor));
   return std::nullopt;
 }
 
@@ -435,23 +515,74 @@ void CatchEndingSignals() {
 #endif
 }
 
+// How diagnostics are shown: plain lines, or in colour with each one's
+// source line and a caret under its place.
+struct Style {
+  bool color = false;
+  std::string_view stdinText;  // the text that "<stdin>" names
+};
+
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kRed = "\033[1;31m";
+constexpr const char* kMagenta = "\033[1;35m";
+constexpr const char* kGreen = "\033[1;32m";
+constexpr const char* kReset = "\033[0m";
+
+// One diagnostic with a position, in colour, its source line below it.
+// `texts` keeps the files read for their lines, each read once.
+void PrintInColor(const trimwell::Diagnostic& d, const Style& style,
+                  std::vector<std::pair<std::string, std::optional<std::string>>>& texts, std::ostream& err) {
+  const bool error = d.severity == trimwell::Diagnostic::Error;
+  const std::string file = d.file.empty() ? "<text>" : d.file;
+  err << kBold << file << ':' << d.line << ':' << d.column << ": " << (error ? kRed : kMagenta)
+      << (error ? "error: " : "warning: ") << kReset << kBold << d.message << kReset << '\n';
+  std::string_view text;
+  if (d.file == "<stdin>") {
+    text = style.stdinText;
+  } else {
+    auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == d.file; });
+    if (it == texts.end()) {
+      std::string read, why;
+      texts.emplace_back(d.file, file_access::ReadWholeFile(d.file, read, why) ? std::optional<std::string>(std::move(read))
+                                                                                 : std::nullopt);
+      it = texts.end() - 1;
+    }
+    if (!it->second) return;
+    text = *it->second;
+  }
+  const Excerpt e = ExcerptAt(LineOf(text, d.line), d.column);
+  const std::string number = std::to_string(d.line);
+  err << ' ' << number << " | " << e.line << '\n'
+      << ' ' << std::string(number.size(), ' ') << " | " << kGreen << e.caret << kReset << '\n';
+}
+
 // The findings in the text, at most kShownDiagnostics of them, then the
 // failures that concern the whole file (no position), each on its own line.
 // True when any was an error.
-bool PrintDiagnostics(const std::vector<trimwell::Diagnostic>& diagnostics, std::ostream& err) {
+bool PrintDiagnostics(const std::vector<trimwell::Diagnostic>& diagnostics, std::ostream& err, const Style& style) {
   std::size_t positioned = 0, shown = 0;
   bool failed = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> texts;
   for (const trimwell::Diagnostic& d : diagnostics) {
     failed |= d.severity == trimwell::Diagnostic::Error;
     if (d.line == 0) continue;
     if (++positioned <= kShownDiagnostics) {
-      err << d.Format() << '\n';
+      if (style.color) PrintInColor(d, style, texts, err);
+      else err << d.Format() << '\n';
       ++shown;
     }
   }
   if (positioned > shown) err << "... and " << positioned - shown << " more\n";
-  for (const trimwell::Diagnostic& d : diagnostics)
-    if (d.line == 0) err << "trimwell: " << d.Format() << '\n';
+  for (const trimwell::Diagnostic& d : diagnostics) {
+    if (d.line != 0) continue;
+    if (!style.color) {
+      err << "trimwell: " << d.Format() << '\n';
+      continue;
+    }
+    const bool error = d.severity == trimwell::Diagnostic::Error;
+    err << kBold << "trimwell: " << (error ? kRed : kMagenta) << (error ? "error: " : "warning: ") << kReset << kBold
+        << d.message << kReset << '\n';
+  }
   return failed;
 }
 
@@ -505,30 +636,43 @@ std::string ReadStream(std::streambuf& buf) {
   return text;
 }
 
-// "-": standard input to standard output, or to `outfile`. Nothing is
-// written on error.
-int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const Options& o) {
-  std::string text;
-  try {
-    text = ReadStream(*in.rdbuf());
-  } catch (const std::ios_base::failure& e) {
-    err << "trimwell: error: cannot read standard input: " << e.code().message() << '\n';
-    return kExitFileFailed;
-  }
+// An output's size beside its input's, for --summary.
+struct Sizes {
+  std::string output;
+  std::uintmax_t in = 0, out = 0;
+};
+
+// Minifies `text` (standard input, or the file `name` for -o -) to
+// standard output, or to `outfile` when named. Nothing is written on error.
+int MinifyText(const std::string& text, const std::string& name, std::ostream& out, std::ostream& err,
+               const Options& o, std::vector<Sizes>& sizes) {
   trimwell::Options lo = LibraryOptions(o);
-  lo.fileName = "<stdin>";
-  if (!o.outfile.empty()) {
+  lo.fileName = name;
+  Style style{o.color, {}};
+  if (name == "<stdin>") {
+    style.stdinText = text;
+  } else {
+    // A file's includes are looked for beside it first, and its name says whether it is a module.
+    lo.includeFolder = Utf8(file_access::PathOf(name).parent_path());
+    lo.module = name.size() >= 4 && name.compare(name.size() - 4, 4, ".mjs") == 0;
+  }
+  if (!o.outfile.empty() && o.outfile != "-") {
     lo.makeFolders = true;
     const trimwell::FileResult r = trimwell::MinifyToFile(text, o.outfile, lo);
-    PrintDiagnostics(r.diagnostics, err);
-    if (o.verbose) PrintIncluded("<stdin>", r.included, err);
-    if (r.written) return kExitOk;
+    PrintDiagnostics(r.diagnostics, err, style);
+    if (o.verbose) PrintIncluded(name, r.included, err);
+    if (r.written) {
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(file_access::PathOf(o.outfile), ec);
+      sizes.push_back({o.outfile, text.size(), ec ? 0 : size});
+      return kExitOk;
+    }
     if (!FailureSaid(r.diagnostics)) err << "trimwell: error: no output because of the errors above\n";
     return kExitFileFailed;
   }
   const trimwell::Result r = trimwell::Minify(text, lo);
-  PrintDiagnostics(r.diagnostics, err);
-  if (o.verbose) PrintIncluded("<stdin>", r.included, err);
+  PrintDiagnostics(r.diagnostics, err, style);
+  if (o.verbose) PrintIncluded(name, r.included, err);
   if (!r.ok) {
     if (!FailureSaid(r.diagnostics)) err << "trimwell: error: no output because of the errors above\n";
     return kExitFileFailed;
@@ -539,7 +683,31 @@ int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const O
     err << "trimwell: error: cannot write standard output\n";
     return kExitFileFailed;
   }
+  sizes.push_back({"<stdout>", text.size(), r.code.size()});
   return kExitOk;
+}
+
+// "-": standard input to standard output, or to `outfile`.
+int MinifyStream(std::istream& in, std::ostream& out, std::ostream& err, const Options& o, std::vector<Sizes>& sizes) {
+  std::string text;
+  try {
+    text = ReadStream(*in.rdbuf());
+  } catch (const std::ios_base::failure& e) {
+    err << "trimwell: error: cannot read standard input: " << e.code().message() << '\n';
+    return kExitFileFailed;
+  }
+  return MinifyText(text, "<stdin>", out, err, o, sizes);
+}
+
+// -o - for a file: the file to standard output.
+int MinifyFileToOutput(const std::string& source, std::ostream& out, std::ostream& err, const Options& o,
+                       std::vector<Sizes>& sizes) {
+  std::string text, error;
+  if (!file_access::ReadWholeFile(source, text, error)) {
+    err << "trimwell: error: cannot read \"" << source << "\": " << error << '\n';
+    return kExitFileFailed;
+  }
+  return MinifyText(text, source, out, err, o, sizes);
 }
 
 // One input of the batch and where its output goes.
@@ -553,18 +721,16 @@ struct Job {
   std::string refused;       // why it is not minified at all, when it is not
 };
 
-std::string Utf8(const fs::path& p) {
-  const std::u8string s = p.generic_u8string();
-  return std::string(s.begin(), s.end());
-}
-
 // `path` made absolute, with "." and ".." taken as the system takes them: a
 // ".." leaves the folder that the path before it names once its symbolic
 // links are followed, so that "src/link/../a" is beside the link's target.
 // Where that is the folder the spelling names anyway, the spelling stays.
-fs::path Resolved(const std::string& path) {
+// A relative path is taken from `cwd`, the current folder (looked up when
+// empty).
+fs::path Resolved(const std::string& path, const fs::path& cwd) {
   std::error_code ec;
-  fs::path absolute = fs::absolute(file_access::PathOf(path), ec);
+  fs::path absolute = file_access::PathOf(path);
+  if (absolute.is_relative()) absolute = cwd.empty() ? fs::absolute(absolute, ec) : cwd / absolute;
   if (ec) absolute = file_access::PathOf(path);
   fs::path resolved;
   for (const fs::path& part : absolute) {
@@ -581,20 +747,24 @@ fs::path Resolved(const std::string& path) {
   return resolved;
 }
 
-// The folder that holds every input, as an absolute path.
-fs::path CommonFolder(const std::vector<std::string>& inputs) {
+// The folder that holds every input and every root (a folder that expanding
+// started from), as an absolute path.
+fs::path CommonFolder(const std::vector<fs::path>& resolved, const std::vector<std::string>& roots,
+                      const fs::path& cwd) {
   std::optional<fs::path> common;
-  for (const std::string& input : inputs) {
-    const fs::path folder = Resolved(input).parent_path();
+  const auto take = [&common](const fs::path& folder) {
     if (!common) {
       common = folder;
-      continue;
+      return;
     }
     fs::path shared;
     for (auto a = common->begin(), b = folder.begin(); a != common->end() && b != folder.end() && *a == *b; ++a, ++b)
       shared /= *a;
     common = shared;
-  }
+  };
+  for (const fs::path& input : resolved)
+    if (!input.empty()) take(input.parent_path());
+  for (const std::string& root : roots) take(Resolved(root, cwd));
   return common.value_or(fs::path());
 }
 
@@ -606,33 +776,50 @@ std::vector<Job> Jobs(const Options& o) {
   std::vector<Job> jobs(o.inputs.size());
   std::unordered_set<std::string> sources, maps;
   for (std::size_t i = 0; i < o.inputs.size(); ++i) {
-    jobs[i].source = o.inputs[i];
-    if (o.inputs[i] == "-") continue;
-    jobs[i].sourceKey = file_access::PathIdentity(o.inputs[i]);
+    jobs[i].source = o.inputs[i].path;
+    jobs[i].refused = o.inputs[i].error;
+    if (jobs[i].source == "-" || !jobs[i].refused.empty()) continue;
+    jobs[i].sourceKey = file_access::PathIdentity(jobs[i].source);
     sources.insert(jobs[i].sourceKey);
   }
-  const fs::path common = o.outdir.empty() ? fs::path() : CommonFolder(o.inputs);
+  // With --outdir: each input resolved once, against the current folder looked up once.
+  std::error_code ec;
+  const fs::path cwd = o.outdir.empty() ? fs::path() : fs::current_path(ec);
+  std::vector<fs::path> resolved(jobs.size());
+  for (std::size_t i = 0; i < jobs.size() && !o.outdir.empty(); ++i)
+    if (jobs[i].source != "-" && jobs[i].refused.empty()) resolved[i] = Resolved(jobs[i].source, cwd);
+  const fs::path common = o.outdir.empty()     ? fs::path()
+                          : o.outbase.empty() ? CommonFolder(resolved, o.roots, cwd)
+                                              : Resolved(o.outbase, cwd);
+  file_access::KnownFolders known;  // the targets' folders, looked up once each
   for (Job& job : jobs) {
     const std::string& input = job.source;
-    if (input == "-") continue;
+    const fs::path& inputResolved = resolved[static_cast<std::size_t>(&job - jobs.data())];
+    if (input == "-" || !job.refused.empty()) continue;
     if (!o.outfile.empty()) {
       job.target = o.outfile;
       job.makeFolders = true;
     } else if (!o.outdir.empty()) {
-      job.target = Utf8(file_access::PathOf(o.outdir) / Resolved(input).lexically_relative(common));
+      const fs::path below = inputResolved.lexically_relative(common);
+      if (below.empty() || *below.begin() == "..") {
+        job.refused = "input \"" + input + "\" is not below --outbase \"" + o.outbase + "\"";
+        continue;
+      }
+      job.target = Utf8(file_access::PathOf(o.outdir) / below);
       job.makeFolders = true;
     } else {
       job.target = trimwell::OutputPathFor(input);
     }
-    job.targetKey = file_access::PathIdentity(job.target);
+    if (job.target == "-") continue;  // -o -: standard output
+    job.targetKey = file_access::PathIdentity(job.target, &known);
     if (o.sourceMap == "file") {
       job.map = job.target + ".map";
-      job.mapKey = file_access::PathIdentity(job.map);
+      job.mapKey = file_access::PathIdentity(job.map, &known);
       maps.insert(job.mapKey);
     }
   }
   for (Job& job : jobs) {
-    if (job.source == "-") continue;
+    if (job.source == "-" || job.target == "-" || !job.refused.empty()) continue;
     const bool named = !o.outfile.empty() || !o.outdir.empty();
     if (named && sources.count(job.targetKey))
       job.refused = "output \"" + job.target + "\" would replace an input";
@@ -675,11 +862,20 @@ Outcome Minify(const Job& job, trimwell::Options options) {
   return o;
 }
 
-// Says what became of one file; false when it failed.
-bool Report(const Outcome& o, bool verbose, std::ostream& err) {
-  PrintDiagnostics(o.report.diagnostics, err);
-  if (verbose) PrintIncluded(o.report.source, o.report.included, err);
-  if (o.report.written) return true;
+// Says what became of one file, and keeps its sizes for --summary; false
+// when it failed.
+bool Report(const Outcome& o, const Options& options, std::ostream& err, std::vector<Sizes>& sizes) {
+  PrintDiagnostics(o.report.diagnostics, err, Style{options.color, {}});
+  if (options.verbose) PrintIncluded(o.report.source, o.report.included, err);
+  if (o.report.written) {
+    if (options.summary) {
+      std::error_code in, out;
+      const std::uintmax_t inSize = fs::file_size(file_access::PathOf(o.report.source), in);
+      const std::uintmax_t outSize = fs::file_size(file_access::PathOf(o.report.target), out);
+      sizes.push_back({o.report.target, in ? 0 : inSize, out ? 0 : outSize});
+    }
+    return true;
+  }
   if (!FailureSaid(o.report.diagnostics))
     err << "trimwell: error: \"" << o.report.target << "\" not written because of the errors above\n";
   return false;
@@ -689,7 +885,7 @@ bool Report(const Outcome& o, bool verbose, std::ostream& err) {
 void ReportEnd(const std::vector<Job>& jobs, const std::vector<bool>& written, std::ostream& err) {
   std::string done, missing;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].source == "-") continue;
+    if (jobs[i].source == "-" || jobs[i].target.empty() || jobs[i].target == "-") continue;
     std::string& list = written[i] ? done : missing;
     list += (list.empty() ? "" : ", ") + jobs[i].target;
   }
@@ -718,12 +914,20 @@ bool Independent(const std::vector<Job>& jobs) {
 // unexpected failure ends the batch as it would in order: its message is the
 // last but the list of what was written, later files are not reported, and
 // no new file starts.
-int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned threads, std::ostream& err) {
+//
+// A thread takes a run of neighbouring files at a time. Neighbours mostly
+// share a folder, and the system lets one thread at a time add a name to a
+// folder (the temporary file, the rename): runs keep the threads in
+// different folders rather than queued on one.
+int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned threads, std::ostream& err,
+                  std::vector<Sizes>& sizes) {
+  enum : char { kPending, kDone, kSkipped };
   std::vector<Outcome> outcomes(jobs.size());
-  std::vector<bool> done(jobs.size(), false);
+  std::vector<char> state(jobs.size(), kPending);
   std::mutex mutex;
   std::condition_variable finished;
-  std::atomic<std::size_t> next{0};
+  const std::size_t run = std::clamp<std::size_t>(jobs.size() / (std::size_t{threads} * 8), 1, 32);
+  std::atomic<std::size_t> next{0};  // the first file no thread has taken
   std::atomic<bool> stop{false};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
@@ -731,22 +935,33 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
       trimwell::Options lo = LibraryOptions(options);
       lo.threads = 1;  // the cores are taken by the files already
       for (;;) {
-        const std::size_t i = next++;
-        if (i >= jobs.size() || stop) return;
-        Outcome o = Minify(jobs[i], lo);
-        if (!o.crash.empty()) stop = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        outcomes[i] = std::move(o);
-        done[i] = true;
-        finished.notify_all();
+        if (stop) return;
+        const std::size_t first = next.fetch_add(run);
+        if (first >= jobs.size()) return;
+        const std::size_t end = std::min(jobs.size(), first + run);
+        for (std::size_t i = first; i < end; ++i) {
+          if (stop) {  // the rest of the run never starts
+            std::lock_guard<std::mutex> lock(mutex);
+            std::fill(state.begin() + static_cast<std::ptrdiff_t>(i), state.begin() + static_cast<std::ptrdiff_t>(end),
+                      kSkipped);
+            finished.notify_all();
+            return;
+          }
+          Outcome o = Minify(jobs[i], lo);
+          if (!o.crash.empty()) stop = true;
+          std::lock_guard<std::mutex> lock(mutex);
+          outcomes[i] = std::move(o);
+          state[i] = kDone;
+          finished.notify_all();
+        }
       }
     });
   }
   int status = kExitOk;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return done[i] || (stop && i >= next); });
-    if (!done[i]) break;  // never started: an earlier file ended the batch
+    finished.wait(lock, [&] { return state[i] != kPending || (stop && i >= next); });
+    if (state[i] != kDone) break;  // never started: an earlier file ended the batch
     const Outcome& o = outcomes[i];
     lock.unlock();
     if (!o.crash.empty()) {
@@ -754,32 +969,35 @@ int RunInParallel(const std::vector<Job>& jobs, const Options& options, unsigned
       status = kExitCrashed;
       break;
     }
-    if (!Report(o, options.verbose, err)) status = kExitFileFailed;
+    if (!Report(o, options, err, sizes)) status = kExitFileFailed;
   }
   stop = true;
   for (std::thread& t : pool) t.join();
   if (status == kExitCrashed) {
     std::vector<bool> written(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) written[i] = done[i] && outcomes[i].report.written;
+    for (std::size_t i = 0; i < jobs.size(); ++i) written[i] = state[i] == kDone && outcomes[i].report.written;
     ReportEnd(jobs, written, err);
   }
   return status;
 }
 
 int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& in, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, std::vector<Sizes>& sizes) {
   const unsigned cores = BatchThreads ? BatchThreads : trimwell::UsableCores();
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(cores, jobs.size()));
-  if (threads > 1 && Independent(jobs)) return RunInParallel(jobs, options, threads, err);
+  if (threads > 1 && Independent(jobs)) return RunInParallel(jobs, options, threads, err, sizes);
 
   int status = kExitOk;
   std::vector<bool> written(jobs.size(), false);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].source == "-") {
+    if (jobs[i].source == "-" || jobs[i].target == "-") {
       try {
-        if (MinifyStream(in, out, err, options) != kExitOk) status = kExitFileFailed;
+        const int done = jobs[i].source == "-" ? MinifyStream(in, out, err, options, sizes)
+                                               : MinifyFileToOutput(jobs[i].source, out, err, options, sizes);
+        if (done != kExitOk) status = kExitFileFailed;
       } catch (const std::exception& e) {
-        err << "trimwell: error: <stdin>: " << FailureText(e) << '\n';
+        err << "trimwell: error: " << (jobs[i].source == "-" ? "<stdin>" : jobs[i].source) << ": " << FailureText(e)
+            << '\n';
         ReportEnd(jobs, written, err);
         return kExitCrashed;
       }
@@ -792,9 +1010,49 @@ int RunJobs(const std::vector<Job>& jobs, const Options& options, std::istream& 
       return kExitCrashed;
     }
     written[i] = o.report.written;
-    if (!Report(o, options.verbose, err)) status = kExitFileFailed;
+    if (!Report(o, options, err, sizes)) status = kExitFileFailed;
   }
   return status;
+}
+
+// "512 B", "1.2 KB", "3.4 MB" (powers of 1024).
+std::string SizeText(std::uintmax_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  const char* const units[] = {"KB", "MB", "GB", "TB"};
+  double size = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (size >= 1024 && unit + 1 < std::size(units)) size /= 1024, ++unit;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+  return text;
+}
+
+// --summary's table: each output, its size and its input's, then the
+// total and the time the run took.
+void PrintSummary(const std::vector<Sizes>& sizes, std::chrono::steady_clock::duration took, std::ostream& err) {
+  std::uintmax_t in = 0, out = 0;
+  for (const Sizes& s : sizes) in += s.in, out += s.out;
+  const std::string total = std::to_string(sizes.size()) + (sizes.size() == 1 ? " file" : " files");
+  std::size_t nameWidth = total.size(), sizeWidth = SizeText(out).size();
+  for (const Sizes& s : sizes) {
+    nameWidth = std::max(nameWidth, s.output.size());
+    sizeWidth = std::max(sizeWidth, SizeText(s.out).size());
+  }
+  const auto row = [&](const std::string& name, std::uintmax_t from, std::uintmax_t to) {
+    const std::string size = SizeText(to);
+    err << "  " << name << std::string(nameWidth - name.size() + 2, ' ') << std::string(sizeWidth - size.size(), ' ')
+        << size << "  from " << SizeText(from);
+    if (from > 0) err << "  " << (to * 100 + from / 2) / from << '%';
+    err << '\n';
+  };
+  err << '\n';
+  for (const Sizes& s : sizes) row(s.output, s.in, s.out);
+  if (sizes.size() != 1) {
+    if (!sizes.empty()) err << "  " << std::string(nameWidth + 2 + sizeWidth, '-') << '\n';
+    row(total, in, out);
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  err << "\ndone in " << ms << " ms\n";
 }
 
 }  // namespace
@@ -809,9 +1067,13 @@ std::string UsageText() {
 
 int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+  const auto start = std::chrono::steady_clock::now();
   Options options;
   if (const std::optional<int> status = Parse(args, options, out, err)) return *status;
   CatchEndingSignals();
   const std::vector<Job> jobs = Jobs(options);
-  return RunJobs(jobs, options, in, out, err);
+  std::vector<Sizes> sizes;
+  const int status = RunJobs(jobs, options, in, out, err, sizes);
+  if (options.summary && status != kExitCrashed) PrintSummary(sizes, std::chrono::steady_clock::now() - start, err);
+  return status;
 }

@@ -103,11 +103,112 @@ TEST_F(CommandLine, MissingSourceFailsWithoutTouchingItsTarget) {
   EXPECT_EQ(Get("c.min.js"), "c=1;");
 }
 
-TEST_F(CommandLine, SourceThatIsAFolderFails) {
-  fs::create_directory("dir.js");
-  EXPECT_EQ(Run({"dir.js"}), kExitFileFailed);
-  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"dir.js\": Is a directory\n");
+// A folder argument stands for the scripts below it; one with none fails
+// for that argument alone.
+TEST_F(CommandLine, FolderWithoutScriptsFails) {
+  fs::create_directories("dir.js/sub");
+  Put("dir.js/sub/notes.txt", "x");
+  Put("ok.js", "y  =  2");
+  EXPECT_EQ(Run({"dir.js", "ok.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: no .js, .mjs or .cjs file in \"dir.js\"\n");
   EXPECT_FALSE(fs::exists("dir.min.js"));
+  EXPECT_EQ(Get("ok.min.js"), "y=2");
+}
+
+// The files below `folder`, as generic relative paths, sorted.
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files.push_back(e.path().lexically_relative(folder).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Folders and patterns stand for files, expanded by the program itself:
+// hidden names, names that hold ".min." and folders' files other than
+// scripts are passed over; a file named by itself is taken. --outdir keeps
+// the tree below the folder a pattern or folder starts from.
+TEST_F(CommandLine, FoldersAndPatternsStandForFiles) {
+  for (const char* folder : {"src/lib/deep", "src/.hidden"}) fs::create_directories(folder);
+  for (const char* file : {"src/app.js", "src/app.min.js", "src/lib/util.mjs", "src/lib/deep/x.cjs", "src/.hidden/h.js",
+                           "src/.dot.js", "src/notes.txt", "src/lib/deep/data.json"})
+    Put(file, "v  =  1");
+  using Files = std::vector<std::string>;
+  const struct {
+    std::vector<std::string> args;
+    Files outputs;
+  } rows[] = {
+      {{"src"}, {"app.js", "lib/deep/x.cjs", "lib/util.mjs"}},
+      {{"src/"}, {"app.js", "lib/deep/x.cjs", "lib/util.mjs"}},
+      {{"src/lib"}, {"deep/x.cjs", "util.mjs"}},
+      {{"src/*.js"}, {"app.js"}},
+      {{"src/a??.js"}, {"app.js"}},
+      {{"src/**/*.js"}, {"app.js"}},
+      {{"src/**/*.?js"}, {"lib/deep/x.cjs", "lib/util.mjs"}},
+      {{"src/**/x.*"}, {"lib/deep/x.cjs"}},
+      {{"src/l*/*"}, {"lib/util.mjs"}},
+      {{"src/**"}, {"app.js", "lib/deep/data.json", "lib/deep/x.cjs", "lib/util.mjs", "notes.txt"}},
+      {{"src/lib/**/*.cjs"}, {"deep/x.cjs"}},
+      {{"src/**/deep/*.cjs"}, {"lib/deep/x.cjs"}},
+      {{"src/*.min.js"}, {"app.min.js"}},
+      {{"src/app.min.js"}, {"app.min.js"}},
+      {{"src/.*.js"}, {".dot.js"}},
+      {{"src/.hidden"}, {"h.js"}},
+      {{"src/lib", "src/app.js"}, {"app.js", "lib/deep/x.cjs", "lib/util.mjs"}},
+      {{"src/*.js", "src/*.js"}, {"app.js"}},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args{"--outdir", "out"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    EXPECT_EQ(Run(args), kExitOk) << row.args[0] << ": " << err_.str();
+    EXPECT_EQ(FilesBelow("out"), row.outputs) << row.args[0];
+    for (const std::string& f : FilesBelow("out")) EXPECT_EQ(Get("out/" + f), "v=1") << row.args[0] << ": " << f;
+    fs::remove_all("out");
+  }
+  // Beside their inputs, the outputs of a run are passed over by the next.
+  EXPECT_EQ(Run({"src/*.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Run({"src/*.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Run({"src"}), kExitOk) << err_.str();
+  EXPECT_FALSE(fs::exists("src/app.min.min.js"));
+  EXPECT_TRUE(fs::exists("src/lib/util.min.mjs"));
+  EXPECT_FALSE(fs::exists("src/lib/util.min.min.mjs"));
+}
+
+// A pattern that matches nothing fails for that argument; the files a
+// pattern stands for come in sorted order; an existing file whose name
+// holds a wildcard is that file.
+TEST_F(CommandLine, PatternsThatMatchNothingFailAndMatchesComeSorted) {
+  fs::create_directories("bad");
+  Put("bad/b.js", "b = 'x");
+  Put("bad/a.js", "a = 'x");
+  Put("ok.js", "o  =  1");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"*.ts", "ok.js"}, kExitFileFailed, "trimwell: error: no file matches \"*.ts\"\n"},
+      {{"nowhere/**/*.js"}, kExitFileFailed, "trimwell: error: no file matches \"nowhere/**/*.js\"\n"},
+      {{"bad/*.js"}, kExitFileFailed,
+       "bad/a.js:1:5: error: unterminated string literal\n"
+       "trimwell: error: \"bad/a.min.js\" not written because of the errors above\n"
+       "bad/b.js:1:5: error: unterminated string literal\n"
+       "trimwell: error: \"bad/b.min.js\" not written because of the errors above\n"},
+      {{"gone.js"}, kExitFileFailed, "trimwell: error: cannot read \"gone.js\": No such file or directory\n"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run(row.args), row.status) << row.args[0];
+    EXPECT_EQ(err_.str(), row.err) << row.args[0];
+  }
+  EXPECT_EQ(Get("ok.min.js"), "o=1");
+#ifndef _WIN32
+  Put("w*.js", "w  =  1");
+  Put("wx.js", "x  =  1");
+  EXPECT_EQ(Run({"w*.js"}), kExitOk) << err_.str();
+  EXPECT_EQ(Get("w*.min.js"), "w=1");
+  EXPECT_FALSE(fs::exists("wx.min.js"));
+#endif
 }
 
 TEST_F(CommandLine, TargetThatCannotBeWrittenFailsAndTheRestGoOn) {
@@ -202,7 +303,7 @@ TEST_F(CommandLine, MjsFilesAreModules) {
 TEST_F(CommandLine, HelpAndVersion) {
   for (const char* flag : {"-h", "--help"}) {
     EXPECT_EQ(Run({flag, "gone.js"}), kExitOk);
-    EXPECT_EQ(out_.str().rfind("usage: trimwell [OPTIONS] FILE...", 0), 0u);
+    EXPECT_EQ(out_.str().rfind("Usage: trimwell [OPTIONS] FILE...", 0), 0u);
     for (const char* text : {"--outdir DIR", "app.min.js", "Exit status: 0", "2 when the\ncommand line was wrong"})
       EXPECT_NE(out_.str().find(text), std::string::npos) << text;
   }
@@ -211,6 +312,18 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_EQ(out_.str(), "trimwell " TRIMWELL_VERSION "\n");
   }
   EXPECT_FALSE(fs::exists("gone.min.js"));
+}
+
+// The help fits a terminal of 80 columns.
+TEST_F(CommandLine, HelpLinesFitIn80Columns) {
+  std::istringstream help(UsageText());
+  std::string line;
+  int lines = 0;
+  while (std::getline(help, line)) {
+    ++lines;
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_GT(lines, 40);
 }
 
 // Wrong command lines: status 2, one message, nothing minified.
@@ -230,7 +343,13 @@ TEST_F(CommandLine, UsageErrors) {
       {{"--outdir", "dist", "-"}, "standard input has no name to write under --outdir; use -o"},
       {{"--compact"}, "no files to minify"},
       {{"--max-output", "0", "a.js"}, "--max-output must be more than 0"},
-      {{"-o", "-", "a.js"}, "-o/--outfile needs a file name (without it \"-\" goes to standard output)"},
+      {{"-o", "-", "--source-map", "a.js"}, "standard output takes an inline source map only (--source-map=inline)"},
+      {{"-o", "out.js", "*.js"}, "-o/--outfile takes one input, not 2"},
+      {{"--outbase", "src", "a.js"}, "--outbase goes with --outdir"},
+      {{"--outdir", "dist", "--outbase=", "a.js"}, "--outbase needs a folder name, not \"\""},
+      {{"--color=sometimes", "a.js"}, "--color must be auto, always or never, not \"sometimes\""},
+      {{"--color", "a.js"}, "--color must be auto, always or never, not \"a.js\""},
+      {{"--summary=yes", "a.js"}, "--summary takes no value, not \"yes\""},
       {{"--source-map", "-"}, "standard output takes an inline source map only (--source-map=inline)"},
       // An empty value, in every spelling, for every option that takes one.
       {{"--outfile=", "a.js", "b.js"}, "-o/--outfile needs a file name, not \"\""},
@@ -364,6 +483,146 @@ TEST_F(CommandLine, OutdirKeepsTheFoldersBelowTheCommonOne) {
             "trimwell: error: output \"src/b/y.js\" would replace an input\n"
             "trimwell: error: output \"src/a/x.js\" would replace an input\n");
   EXPECT_EQ(Get("src/a/x.js"), "x  =  1");
+}
+
+// --outbase fixes the folder the tree is kept below, so that runs over
+// parts of the inputs (as xargs makes them) write one tree.
+TEST_F(CommandLine, OutbaseKeepsOneTreeOverSeveralRuns) {
+  fs::create_directories("src/a");
+  fs::create_directories("src/b");
+  Put("src/a/x.js", "x  =  1");
+  Put("src/b/y.js", "y  =  2");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> outputs;
+  } rows[] = {
+      {{"--outbase", "src", "src/a/x.js"}, {"a/x.js"}},
+      {{"--outbase=src/", "src/b/y.js"}, {"b/y.js"}},
+      {{"--outbase", ".", "src/b/y.js"}, {"src/b/y.js"}},
+      {{"--outbase", "src/b/..", "src/a/*.js"}, {"a/x.js"}},
+      {{"--outbase", "src/b", "src/b"}, {"y.js"}},
+      {{"src/b/y.js"}, {"y.js"}},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args{"--outdir", "dist"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    EXPECT_EQ(Run(args), kExitOk) << row.args[0] << ": " << err_.str();
+    EXPECT_EQ(FilesBelow("dist"), row.outputs) << row.args.back();
+    fs::remove_all("dist");
+  }
+  // An input outside it fails alone.
+  EXPECT_EQ(Run({"--outdir", "dist", "--outbase", "src/a", "src/b/y.js", "src/a/x.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: input \"src/b/y.js\" is not below --outbase \"src/a\"\n");
+  EXPECT_EQ(FilesBelow("dist"), std::vector<std::string>{"x.js"});
+}
+
+// -o - writes the one input to standard output: a file's includes are
+// looked for beside it, and a .mjs file is a module, as when it is written
+// to a file.
+TEST_F(CommandLine, OutfileDashIsStandardOutput) {
+  fs::create_directories("sub");
+  Put("sub/lib.js", "lib ( )");
+  const struct {
+    std::string source, text, output;
+  } rows[] = {
+      {"app.js", "var  a = 1;", "var a=1;"},
+      {"sub/app.js", "a;\n$_INCLUDE_FILE_$ lib\n", "a;lib()\r"},
+      {"m.mjs", "await / 1 /g", "await/ 1 /g"},
+      {"s.js", "await / 1 /g", "await/1/g"},
+  };
+  for (const auto& row : rows) {
+    Put(row.source, row.text);
+    EXPECT_EQ(Run({"-o", "-", row.source}), kExitOk) << row.source << ": " << err_.str();
+    EXPECT_EQ(out_.str(), row.output) << row.source;
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_FALSE(fs::exists(trimwell::OutputPathFor(row.source))) << row.source;
+  }
+  EXPECT_EQ(Run({"--outfile=-", "-"}, "b  =  2"), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "b=2");
+  EXPECT_EQ(Run({"-o", "-", "gone.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str(), "trimwell: error: cannot read \"gone.js\": No such file or directory\n");
+  Put("bad.js", "x = 'open");
+  EXPECT_EQ(Run({"-o", "-", "bad.js"}), kExitFileFailed);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "bad.js:1:5: error: unterminated string literal\n"
+            "trimwell: error: no output because of the errors above\n");
+}
+
+// --summary: each output's size beside its input's, the total, the time.
+TEST_F(CommandLine, SummaryListsEachOutputAndTheTotal) {
+  Put("a.js", "var  a  =  1;");
+  Put("long-name.js", std::string(2000, ' ') + "b = 2");
+  Put("bad.js", "c = 'open");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string table;
+  } rows[] = {
+      {{"--summary", "a.js", "long-name.js", "bad.js"}, "",
+       "\n"
+       "  a.min.js           8 B  from 13 B  62%\n"
+       "  long-name.min.js   3 B  from 2.0 KB  0%\n"
+       "  ----------------------\n"
+       "  2 files           11 B  from 2.0 KB  1%\n"},
+      {{"--summary", "-"}, "x  =  1", "\n  <stdout>  3 B  from 7 B  43%\n"},
+      {{"--summary", "-o", "out/x.js", "-"}, "x  =  1", "\n  out/x.js  3 B  from 7 B  43%\n"},
+      {{"--summary", "bad.js"}, "", "\n  0 files  0 B  from 0 B\n"},
+  };
+  for (const auto& row : rows) {
+    Run(row.args, row.input);
+    const std::string err = err_.str();
+    const std::size_t table = err.find("\n  ");
+    const std::size_t done = err.rfind("\ndone in ");
+    ASSERT_NE(table, std::string::npos) << err;
+    ASSERT_NE(done, std::string::npos) << err;
+    EXPECT_EQ(err.substr(table, done - table), row.table) << row.args.back();
+    EXPECT_EQ(err.substr(err.size() - 4), " ms\n");
+  }
+}
+
+// In colour, each diagnostic shows its source line, with a caret under
+// the column (in bytes: a tab stays a tab, a UTF-8 character takes one
+// place); the first line says what it says without colour.
+TEST_F(CommandLine, ColorShowsTheSourceLineWithACaret) {
+  const std::string bold = "\033[1m", red = "\033[1;31m", green = "\033[1;32m", reset = "\033[0m";
+  const auto first = [&](const std::string& place, const std::string& message) {
+    return bold + place + ": " + red + "error: " + reset + bold + message + reset + "\n";
+  };
+  const std::string open = "unterminated string literal";
+  const struct {
+    std::string text, err;
+  } rows[] = {
+      {"x = 'a", first("<stdin>:1:5", open) + " 1 | x = 'a\n   | " + green + "    ^" + reset + "\n"},
+      {"a;\n\tb = \"x", first("<stdin>:2:6", open) + " 2 | \tb = \"x\n   | " + green + "\t    ^" + reset + "\n"},
+      {"a;\r\nb;\rc = 'x", first("<stdin>:3:5", open) + " 3 | c = 'x\n   | " + green + "    ^" + reset + "\n"},
+      {"s = \"\xc3\xa9\xe2\x82\xac\"; t = 'x",
+       first("<stdin>:1:18", open) + " 1 | s = \"\xc3\xa9\xe2\x82\xac\"; t = 'x\n   | " + green + std::string(14, ' ') + "^" +
+           reset + "\n"},
+      {std::string(100, ' ') + "x = 'a",
+       first("<stdin>:1:105", open) + " 1 | ..." + std::string(56, ' ') + "x = 'a\n   | " + green + "..." +
+           std::string(60, ' ') + "^" + reset + "\n"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run({"--color=always", "-"}, row.text), kExitFileFailed);
+    EXPECT_EQ(err_.str(), row.err + "trimwell: error: no output because of the errors above\n") << row.text;
+  }
+  // A file's lines are read from the file, an include's from the include.
+  Put("app.js", "a;\n$_INCLUDE_FILE_$ lib\n");
+  Put("lib.js", "ok;\n  q = `x");
+  EXPECT_EQ(Run({"--color=always", "app.js"}), kExitFileFailed);
+  EXPECT_EQ(err_.str().rfind(first("lib.js:2:7", "unterminated template literal") + " 2 |   q = `x\n   | " + green +
+                                 "      ^" + reset + "\n",
+                             0),
+            0u)
+      << err_.str();
+  // Without colour (never, and auto away from a terminal) a diagnostic is its line alone.
+  for (const char* when : {"--color=never", "--color=auto"}) {
+    EXPECT_EQ(Run({when, "-"}, "x = 'a"), kExitFileFailed);
+    EXPECT_EQ(err_.str(),
+              "<stdin>:1:5: error: unterminated string literal\n"
+              "trimwell: error: no output because of the errors above\n");
+  }
 }
 
 // Whether an output would replace an input goes by the file, whatever
@@ -1008,7 +1267,7 @@ TEST_F(Binary, RunsFilesAndStandardInput) {
   EXPECT_EQ(Shell("printf 'x  =  1' | " + std::string(TRIMWELL_BINARY) + " - > out.txt"), 0);
   EXPECT_EQ(Get("out.txt"), "x=1");
   EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " --help > out.txt"), 0);
-  EXPECT_EQ(Get("out.txt").rfind("usage: trimwell", 0), 0u);
+  EXPECT_EQ(Get("out.txt").rfind("Usage: trimwell", 0), 0u);
   for (const char* flag : {"--help", "--version"})
     EXPECT_EQ(Shell(std::string(TRIMWELL_BINARY) + " " + flag + " > /dev/full 2> err.txt"), 1) << flag;
   EXPECT_EQ(Get("err.txt"), "trimwell: error: cannot write standard output\n");

@@ -1,5 +1,6 @@
 #include "app/lines.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -53,4 +54,42 @@ std::string SizeReport(std::size_t in, std::size_t out) {
     s += std::string(" (") + (change < 0 ? "\u2212" : "+") + buf + ")";
   }
   return s;
+}
+
+std::string_view LineOf(std::string_view text, long long line) {
+  std::size_t start = 0;
+  for (long long n = 1; n < line; ++n) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  if (start > text.size()) return {};
+  const std::size_t end = text.find_first_of("\r\n", start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+namespace {
+
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+Excerpt ExcerptAt(std::string_view line, long long column) {
+  constexpr std::size_t kBefore = 60, kWidth = 120;
+  std::size_t at = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
+  if (at > line.size()) at = line.size();
+  std::size_t from = at > kBefore ? at - kBefore : 0;
+  while (from > 0 && from < line.size() && Continues(line[from])) --from;
+  std::size_t to = std::min(line.size(), from + kWidth);
+  while (to < line.size() && Continues(line[to])) ++to;
+  Excerpt e;
+  if (from > 0) e.line = e.caret = "...";
+  e.line.append(line.substr(from, to - from));
+  if (to < line.size()) e.line += "...";
+  for (std::size_t i = from; i < at; ++i) {
+    if (line[i] == '\t') e.caret += '\t';
+    else if (!Continues(line[i])) e.caret += ' ';
+  }
+  e.caret += '^';
+  return e;
 }

@@ -25,3 +25,16 @@ std::string WithThousands(std::size_t n);
 
 // "12,345 → 6,789 bytes (−45.0%)"
 std::string SizeReport(std::size_t in, std::size_t out);
+
+// The line `line` (1-based) of `text`, lines ending at LF, CR LF or a CR
+// alone, as diagnostics count them; "" past the end.
+std::string_view LineOf(std::string_view text, long long line);
+
+// A diagnostic's place in its source line, for a terminal: the line (at
+// most about 120 bytes of it around the place, "..." for what is cut) and
+// the line below it that puts "^" under byte `column` (1-based), with a
+// tab where the line has one and one space for each other character.
+struct Excerpt {
+  std::string line, caret;
+};
+Excerpt ExcerptAt(std::string_view line, long long column);

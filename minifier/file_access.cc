@@ -2,6 +2,7 @@
 #include "minifier/large_buffer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -79,11 +80,11 @@ bool IsWrittenInto(const StatBuf& st) {
 }
 bool IsReadOnly(const std::filesystem::path&, const StatBuf& st) { return (st.st_mode & _S_IWRITE) == 0; }
 int OpenInto(const std::filesystem::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_BINARY); }
-void KeepMode(int, const std::filesystem::path&) {}
+void KeepMode(int, const StatBuf&) {}
 // For the signal handler: no allocation, no lock.
 void RenameNow(const wchar_t* from, const wchar_t* to) { MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING); }
 void UnlinkNow(const wchar_t* path) { _wunlink(path); }
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to, bool,
                  std::string& error) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
@@ -93,11 +94,8 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 #else
 // Opens without blocking, so that a FIFO with no writer cannot hang the
 // program; the file is then checked to be a regular one before it is read.
-int OpenRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
+// A regular file reads the same with O_NONBLOCK, so the flag stays.
+int OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
 int OpenNew(const std::filesystem::path& p) {
   return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -123,11 +121,8 @@ int OpenInto(const std::filesystem::path& p) {
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
-// A replaced target keeps its permission bits.
-void KeepMode(int fd, const std::filesystem::path& target) {
-  struct stat old{};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-}
+// A replaced target keeps its permission bits (`old` is its stat).
+void KeepMode(int fd, const StatBuf& old) { ::fchmod(fd, old.st_mode & 07777); }
 // For the signal handler: both are async-signal-safe.
 void RenameNow(const char* from, const char* to) { ::rename(from, to); }
 void UnlinkNow(const char* path) { ::unlink(path); }
@@ -136,10 +131,12 @@ void UnlinkNow(const char* path) { ::unlink(path); }
 // freeing its blocks there (half a millisecond for 1 MB on ext4) makes
 // the parallel batch's renames into one folder wait on each other (32
 // files on eight cores: 40 ms before, 32 ms with the old target held).
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+// A target that did not exist when the write began (`existed` false) has
+// nothing to hold.
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to, bool existed,
                  std::string& error) {
 #if defined(O_PATH)
-  const int old = ::open(to.c_str(), O_PATH | O_CLOEXEC);  // opens neither FIFOs nor devices
+  const int old = existed ? ::open(to.c_str(), O_PATH | O_CLOEXEC) : -1;  // opens neither FIFOs nor devices
 #else
   const int old = -1;
 #endif
@@ -312,11 +309,19 @@ namespace {
 // How an output reaches its target.
 enum class Way { Rename, Into };
 
-// How `target` is to be written, or false with the reason it cannot be.
-bool WayFor(const std::filesystem::path& target, Way& way, std::string& error) {
+// What is known of a target before it is written: whether it exists, and
+// its stat when it does.
+struct Existing {
+  bool exists = false;
   StatBuf st{};
+};
+
+// How `target` is to be written, or false with the reason it cannot be.
+bool WayFor(const std::filesystem::path& target, Way& way, Existing& old, std::string& error) {
+  StatBuf& st = old.st;
   way = Way::Rename;
   if (StatPath(target, st) != 0) return true;  // none yet: made by the rename
+  old.exists = true;
   if (IsDirectory(st)) {
     error = Reason(EISDIR);
     return false;
@@ -336,7 +341,35 @@ bool WayFor(const std::filesystem::path& target, Way& way, std::string& error) {
 // A temporary file's path beside `target`, so that the rename stays on one
 // file system: its name starts with a dot and ends with ".tmp", and holds
 // the target's name when that fits in a file name's 255 bytes.
-std::filesystem::path TemporaryFor(const std::filesystem::path& target, std::random_device& random) {
+// The numbers that make temporary names differ: seeded from the clock, the
+// process and where the caller's stack is, which is enough, since a name
+// that exists already is replaced by the next (see WriteTemporary). The
+// system's random device costs more to open than a small file to write.
+class NameNumbers {
+ public:
+  NameNumbers() {
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto here = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+    std::uint64_t seed = now ^ (here << 16) ^ (static_cast<std::uint64_t>(ProcessId()) << 40);
+    seed ^= seed >> 33;
+    seed *= 0xff51afd7ed558ccdULL;
+    seed ^= seed >> 33;
+    engine_.seed(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
+  }
+  unsigned operator()() { return static_cast<unsigned>(engine_()); }
+
+ private:
+  static long ProcessId() {
+#ifdef _WIN32
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(::getpid());
+#endif
+  }
+  std::minstd_rand engine_;
+};
+
+std::filesystem::path TemporaryFor(const std::filesystem::path& target, NameNumbers& random) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
   const std::u8string tail(suffix, suffix + std::strlen(suffix));
@@ -367,9 +400,11 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 // Writes the temporary file `index` of the registered group whole (its
-// target's permission bits kept); 0, or the system's error number, with no
-// file left. A name that another file took is replaced by a fresh one.
-int WriteTemporary(Registration& registration, std::size_t index, std::string_view bytes, std::random_device& random) {
+// target's permission bits kept, as `old` has them); 0, or the system's
+// error number, with no file left. A name that another file took is
+// replaced by a fresh one.
+int WriteTemporary(Registration& registration, std::size_t index, std::string_view bytes, const Existing& old,
+                   NameNumbers& random) {
   Fd f;
   for (int attempt = 0; f.fd < 0; ++attempt) {
     if (stopping.load()) return EINTR;
@@ -383,7 +418,7 @@ int WriteTemporary(Registration& registration, std::size_t index, std::string_vi
     registration.Replace(std::move(renamed));
   }
   int err = WriteAll(f.fd, bytes);
-  if (err == 0) KeepMode(f.fd, registration.group().targets[index]);
+  if (err == 0 && old.exists) KeepMode(f.fd, old.st);
   const int fd = f.fd;
   f.fd = -1;
   if (CloseFd(fd) != 0 && err == 0) err = errno;
@@ -417,12 +452,13 @@ void (*BeforeRename)(std::size_t index) = nullptr;
 
 bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error) {
   std::vector<Way> ways(outputs.size());
+  std::vector<Existing> existing(outputs.size());
   std::vector<std::size_t> renamed;  // the outputs that go by a temporary file, in order
-  std::random_device random;
+  NameNumbers random;
   auto group = std::make_unique<Pending>();
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::filesystem::path target = PathOf(outputs[i].path);
-    if (!WayFor(target, ways[i], error)) {
+    if (!WayFor(target, ways[i], existing[i], error)) {
       failed = i;
       return false;
     }
@@ -442,7 +478,7 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
     return false;
   };
   for (std::size_t k = 0; k < renamed.size(); ++k) {
-    if (const int err = WriteTemporary(registration, k, outputs[renamed[k]].bytes, random)) return fail(renamed[k], err);
+    if (const int err = WriteTemporary(registration, k, outputs[renamed[k]].bytes, existing[renamed[k]], random)) return fail(renamed[k], err);
     made = k + 1;
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -458,7 +494,8 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
   }
   for (std::size_t k = 0; k < renamed.size(); ++k) {
     if (BeforeRename) BeforeRename(renamed[k]);
-    if (!ReplaceFile(registration.group().temps[k], registration.group().targets[k], error)) {
+    if (!ReplaceFile(registration.group().temps[k], registration.group().targets[k], existing[renamed[k]].exists,
+                     error)) {
       std::error_code ec;
       for (std::size_t rest = k; rest < renamed.size(); ++rest)
         std::filesystem::remove(registration.group().temps[rest], ec);
@@ -533,14 +570,27 @@ std::string FileIdentity(const std::string& path) {
 #endif
 }
 
-std::string PathIdentity(const std::string& path) {
+std::string PathIdentity(const std::string& path, KnownFolders* known) {
+  // An existing file is itself, however its path is spelled.
+  if (std::string id = FileIdentity(path); !id.empty()) return id;
   std::error_code ec;
   std::filesystem::path existing = std::filesystem::absolute(PathOf(path), ec);
   if (ec) existing = PathOf(path);
   std::filesystem::path rest;
   for (;;) {
     const std::u8string spelled = existing.u8string();
-    std::string id = FileIdentity(std::string(spelled.begin(), spelled.end()));
+    const std::string key(spelled.begin(), spelled.end());
+    std::string id;
+    if (rest.empty()) {
+      // `path` itself, found missing above.
+    } else if (known == nullptr) {
+      id = FileIdentity(key);
+    } else if (const auto it = known->find(key); it != known->end()) {
+      id = it->second;
+    } else {
+      id = FileIdentity(key);
+      known->emplace(key, id);
+    }
     if (!id.empty()) {
       if (rest.empty()) return id;
       const std::u8string tail = rest.lexically_normal().generic_u8string();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace file_access {
@@ -72,7 +73,13 @@ std::string FileIdentity(const std::string& path);
 // existing file's FileIdentity, else that of its nearest existing folder
 // followed by the rest of the path. Two paths that name one file, now or
 // once it is written, have the same.
-std::string PathIdentity(const std::string& path);
+//
+// The folders above `path` that were looked up are kept in `known`, when
+// given, and taken from it after: the many targets of a batch share a few
+// folders, which are looked up once each. The file `path` names itself is
+// looked up each time.
+using KnownFolders = std::unordered_map<std::string, std::string>;
+std::string PathIdentity(const std::string& path, KnownFolders* known = nullptr);
 
 // Test seam: when set, WriteFiles fails after writing this many bytes of
 // a temporary file, as a full disk would. Negative means off.

@@ -357,9 +357,15 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
   if (HasErrors(Diagnostics())) return false;
   const bool mapFile = ThisThread.SourceMaps && !ThisThread.InlineMaps && !target.empty();
   const std::string map = mapFile ? target + ".map" : std::string();
-  if (const std::string id = source.empty() ? std::string() : file_access::FileIdentity(source); !id.empty()) {
+  // Only an output that exists can be the source: the source's identity is
+  // looked up once one does.
+  if (!source.empty()) {
+    std::string sourceId;
     for (const std::string& out : {target, map}) {
-      if (!out.empty() && file_access::FileIdentity(out) == id)
+      const std::string outId = out.empty() ? std::string() : file_access::FileIdentity(out);
+      if (outId.empty()) continue;
+      if (sourceId.empty()) sourceId = file_access::FileIdentity(source);
+      if (outId == sourceId)
         throw MinifyError(DiagnosticCode::TargetIsSource, "output \"" + out + "\" would replace its source");
     }
   }
