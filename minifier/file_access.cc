@@ -496,9 +496,13 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
     if (BeforeRename) BeforeRename(renamed[k]);
     if (!ReplaceFile(registration.group().temps[k], registration.group().targets[k], existing[renamed[k]].exists,
                      error)) {
+      // A signal that is ending the program renames the group's files
+      // itself, and may have taken this one first: the rest are its to
+      // rename, not to remove.
       std::error_code ec;
-      for (std::size_t rest = k; rest < renamed.size(); ++rest)
-        std::filesystem::remove(registration.group().temps[rest], ec);
+      if (!stopping.load())
+        for (std::size_t rest = k; rest < renamed.size(); ++rest)
+          std::filesystem::remove(registration.group().temps[rest], ec);
       failed = renamed[k];
       return false;
     }
