@@ -78,6 +78,29 @@ constexpr Head HeadOf(unsigned char c0, unsigned char c1, bool startsWord, bool 
   }
 }
 
+// Would a punctuator that ends in `tail`, written right before one that
+// starts with `head`, be read as one longer punctuator? «= >» «=>», «= =»
+// «==», «! =» «!=», «+ =» «+=», «* *» «**», «? ?» «??», «& &» «&&», «> >»
+// «>>», «? .» «?.»; the longer ones go by their last byte: «>> >» «>>>»,
+// «** =» «**=», «?? =» «??=». What else keeps them apart («?.5», a regular
+// expression's "/", «++») the word rules tell (see Fuses).
+constexpr bool PunctuatorsJoin(unsigned char tail, unsigned char head) {
+  switch (head) {
+    case '=':
+      switch (tail) {
+        case '=': case '!': case '<': case '>': case '+': case '-': case '*': case '/': case '%':
+        case '&': case '|': case '^': case '?':
+          return true;
+        default:
+          return false;
+      }
+    case '>': return tail == '=' || tail == '>';
+    case '<': case '*': case '?': case '&': case '|': case '+': case '-': return tail == head;
+    case '.': return tail == '?';
+    default: return false;
+  }
+}
+
 // A statement can end after these: «a», «1», «"s"», «/re/», «)», «]», «}», «++».
 constexpr bool EndsStatement(TokenKind k) {
   switch (k) {
