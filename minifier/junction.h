@@ -223,9 +223,12 @@ class Context {
   // function around it.
   bool MetYieldOrAwait() const { return metYieldOrAwait_; }
   // Reads on as inside the function that `around` has read up to, as far as
-  // `yield` and `await` go. In a piece with no function around, what they
-  // are is unknown: `around` becomes doubtful.
-  void TakeFunctionOf(Context& around);
+  // `yield` and `await` go, from the template's backtick at `at` on: `around`
+  // first ends the arrow functions' expression bodies that end before it
+  // («async () => () => {}\n`${await}`», where a semicolon is inserted). In a
+  // piece with no function around, what they are is unknown: `around`
+  // becomes doubtful.
+  void TakeFunctionOf(Context& around, const char* at, const char* end);
   // See RegexAfterParenFrom.
   static RegexAfter ParenFrom(std::string_view written, std::size_t from, std::string_view held);
 
