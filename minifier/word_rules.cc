@@ -492,9 +492,11 @@ std::string RefusedIncludeName(std::string_view name) {
 // after a property's «.» («a.$_INCLUDE_FILE_$ = 1»), nor where no word
 // follows it: at the text's end, or before a punctuator that goes on from a
 // name («$_INCLUDE_FILE_$ = 1», «f($_INCLUDE_FILE_$)», «$_INCLUDE_FILE_$.x»,
-// «$_INCLUDE_FILE_$`t`»). There it is the name it spells. Any other word
-// names the file: a name, a quote, a «.» that begins no property («../x»),
-// or "/" and "\", which RefusedIncludeName refuses.
+// «$_INCLUDE_FILE_$`t`»), nor before a reserved word that does («x =
+// $_INCLUDE_FILE_$ in o», «instanceof»). There it is the name it spells.
+// Any other word names the file: a name (`of` too), a quote, a «.» that
+// begins no property («../x»), or "/" and "\", which RefusedIncludeName
+// refuses.
 bool DirectiveNamesFile(const recData& f, std::string_view w) {
   if (f.last == TokenKind::Dot) return false;
   const char* const end = f.Text.data() + f.Text.size();
@@ -520,8 +522,13 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
       return false;
     case '!':
       return !(p + 1 < end && p[1] == '=');
-    default:
-      return true;
+    default: {
+      const char* q = p;
+      while (q < end && IsWordByte(static_cast<unsigned char>(*q))) ++q;
+      const std::string_view word(p, static_cast<std::size_t>(q - p));
+      const bool goesOn = (word == "in" || word == "instanceof") && (q == end || *q != '\\');
+      return !goesOn;
+    }
   }
 }
 
