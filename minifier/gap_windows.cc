@@ -93,8 +93,8 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
     else if (IsWord(b)) t[c] = kTailWord;
     else t[c] = kTailInert;
   }
-  for (int c = 0; c < 256; ++c)
-    for (int h = 0; h < 256; ++h)
+  for (int c = '!'; c <= '~'; ++c)  // PunctuatorsJoin joins only punctuators
+    for (int h = '!'; h <= '~'; ++h)
       if (t[c] == kTailInert && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
         t[c] = kTailJoin;
   t[']'] = t['}'] = kTailClose;
@@ -128,8 +128,8 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['='] = kHeadEquals;
   t['"'] = t['\''] = kHeadQuote;
   t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
-  for (int h = 0; h < 256; ++h)
-    for (int c = 0; c < 256; ++c)
+  for (int h = '!'; h <= '~'; ++h)
+    for (int c = '!'; c <= '~'; ++c)
       if (t[h] == kHeadOther && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
         t[h] = kHeadJoin;
   return t;
@@ -141,8 +141,8 @@ constexpr std::array<std::uint8_t, 256> kHead = MakeHeads();
 // Signs after signs are spelled out in Decide («a+ +b»).
 constexpr std::array<bool, std::size_t{kTails} * kHeads> MakeJoins() {
   std::array<bool, std::size_t{kTails} * kHeads> t{};
-  for (int c = 0; c < 256; ++c)
-    for (int h = 0; h < 256; ++h)
+  for (int c = '!'; c <= '~'; ++c)
+    for (int h = '!'; h <= '~'; ++h)
       if (h != '+' && h != '-' && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
         t[kTail[c] * kHeads + kHead[h]] = true;
   return t;
