@@ -48,7 +48,8 @@ inline constexpr bool IsWord(unsigned char c) { return c > 32 && !IsDelimiter(c)
 
 // The byte before a gap, as far as its separator goes.
 enum TailClass : std::uint8_t {
-  kTailInert,  // a delimiter that fuses with nothing: «= b», «;\n}»
+  kTailInert,  // a delimiter that fuses with nothing: «;\n}», «, b»
+  kTailJoin,   // one that a punctuator after it may join: «= b», but «= >»
   kTailWord,   // the end of a name
   kTailDigit,  // the end of a name or of a plain integer
   kTailClose,  // «]», «}»: a statement may end there
@@ -65,6 +66,7 @@ enum TailClass : std::uint8_t {
 // The token after a gap, from its first byte and, for signs, the second.
 enum HeadClass : std::uint8_t {
   kHeadOther,
+  kHeadJoin,       // as kHeadOther, but a punctuator before may join it: «>», «?», «&»
   kHeadWord,       // a word byte: a name, a keyword or a number
   kHeadStatement,  // «{» or «~», which may begin a statement
   kHeadBang,
@@ -75,7 +77,8 @@ enum HeadClass : std::uint8_t {
   kHeadDot,
   kHeadQuote,  // a string, taken only when it is closed
   kHeadRegex,  // a regular expression, taken only where one may stand
-  kHeadOpen,   // «(», «[», «*»: they may continue the expression before
+  kHeadOpen,   // «(», «[»: they may continue the expression before
+  kHeadStar,   // «*»: as kHeadOpen, but a punctuator before may join it
   kHeadEquals,  // «=», which may begin «=>»: after a line break SettleAsked looks at the byte after
   kHeadAsk,  // a byte that the loop reads with its own rules
   kHeads
@@ -90,6 +93,10 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
     else if (IsWord(b)) t[c] = kTailWord;
     else t[c] = kTailInert;
   }
+  for (int c = '!'; c <= '~'; ++c)  // PunctuatorsJoin joins only punctuators
+    for (int h = '!'; h <= '~'; ++h)
+      if (t[c] == kTailInert && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
+        t[c] = kTailJoin;
   t[']'] = t['}'] = kTailClose;
   t[')'] = kTailParen;
   t['<'] = kTailLess;
@@ -112,7 +119,8 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
     else t[c] = kHeadOther;
   }
   t['{'] = t['~'] = kHeadStatement;
-  t['('] = t['['] = t['*'] = kHeadOpen;
+  t['('] = t['['] = kHeadOpen;
+  t['*'] = kHeadStar;
   t['!'] = kHeadBang;
   t['+'] = kHeadPlus;
   t['-'] = kHeadMinus;
@@ -120,9 +128,26 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['='] = kHeadEquals;
   t['"'] = t['\''] = kHeadQuote;
   t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
+  for (int h = '!'; h <= '~'; ++h)
+    for (int c = '!'; c <= '~'; ++c)
+      if (t[h] == kHeadOther && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
+        t[h] = kHeadJoin;
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kHead = MakeHeads();
+
+// For each tail class and head class: might a byte of the one and a byte
+// of the other be punctuators that would be read as one (PunctuatorsJoin)?
+// Signs after signs are spelled out in Decide («a+ +b»).
+constexpr std::array<bool, std::size_t{kTails} * kHeads> MakeJoins() {
+  std::array<bool, std::size_t{kTails} * kHeads> t{};
+  for (int c = '!'; c <= '~'; ++c)
+    for (int h = '!'; h <= '~'; ++h)
+      if (h != '+' && h != '-' && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
+        t[kTail[c] * kHeads + kHead[h]] = true;
+  return t;
+}
+constexpr std::array<bool, std::size_t{kTails} * kHeads> kJoins = MakeJoins();
 
 constexpr std::array<std::uint8_t, 256> MakeDoubled() {
   std::array<std::uint8_t, 256> t{};
@@ -161,7 +186,7 @@ constexpr ::Head JunctionHead(int head) {
     case kHeadStatement: case kHeadBang: case kHeadQuote: return ::Head::Statement;
     case kHeadPlusPlus: case kHeadMinusMinus: return ::Head::IncDec;
     case kHeadPlus: case kHeadMinus: case kHeadRegex: return ::Head::Operator;
-    case kHeadOpen: return ::Head::Opens;  // «*» too: see below
+    case kHeadOpen: case kHeadStar: return ::Head::Opens;  // «*» too: see below
     default: return ::Head::Other;
   }
 }
@@ -185,6 +210,10 @@ static_assert(OpensAsOperators(), "a window's head class must give one answer");
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = true) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
   if (html && lineBreak && head == kHeadMinusMinus) return kAsk;
+  // «= >», «* *», «? .»: the loop keeps them apart where they would join.
+  if (kJoins[tail * kHeads + head]) return kAsk;
+  if (head == kHeadJoin) head = kHeadOther;
+  if (head == kHeadStar) head = kHeadOpen;
   if (head == kHeadEquals) {  // as any other punctuator, but after a line break
     if (lineBreak) return kAsk;
     head = kHeadOther;
@@ -580,7 +609,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
   if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
-      (kTail[tail] == kTailInert || kTail[tail] == kTailLess))
+      (kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
     c.separator = ' ';
   // The token before ends a line when white space with a line break follows
   // it, but for a literal's text.
@@ -609,7 +638,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
     return Decide(kTail[tail], kHeadMinusMinus, true, false);
   }
   if (lineBreak && c0 == '=') {  // «x\n=>», whose line break the loop keeps; «a\n= b» as any «=»
-    if (p[e + 1] == '>') return kAsk;
+    if (p[e + 1] == '>' || kJoins[kTail[tail] * kHeads + kHeadEquals]) return kAsk;
     if (const std::uint8_t sep = Decide(kTail[tail], kHeadOther, true); sep != kAsk) return sep;
   }
   switch (kTail[tail]) {
@@ -632,7 +661,9 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:
-      if (kHead[c0] != kHeadOther && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen) return kAsk;
+      if (kHead[c0] != kHeadOther && kHead[c0] != kHeadJoin && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen &&
+          kHead[c0] != kHeadStar)
+        return kAsk;
       return c0 == '*' ? ' ' : 0;
     case kTailPlus:
     case kTailMinus:

@@ -20,6 +20,9 @@ TEST_F(InFolder, IncludeDirectiveTable) {
   Put("lib.js", "function f(x) {\n  return x * 2; // double\n}\n");
   Put("paren.js", "(x)");
   Put("index.js", "[1]");
+  Put("in.js", "var included = 1;");
+  Put("instanceof.js", "var included = 1;");
+  Put("of.js", "var included = 1;");
   const struct {
     std::string input, output;
   } rows[] = {
@@ -34,6 +37,13 @@ TEST_F(InFolder, IncludeDirectiveTable) {
       {"a?.$_INCLUDE_FILE_$ lib", "a?.$_INCLUDE_FILE_$ lib"},
       {"f($_INCLUDE_FILE_$, $_INCLUDE_FILE_$[0]) ;", "f($_INCLUDE_FILE_$,$_INCLUDE_FILE_$[0]);"},
       {"$_INCLUDE_FILE_$.x = $_INCLUDE_FILE_$ + 1", "$_INCLUDE_FILE_$.x=$_INCLUDE_FILE_$+1"},
+      // Before a reserved word that goes on from a name, as before a punctuator;
+      // `of` and a longer name are files' names.
+      {"x = $_INCLUDE_FILE_$ in o", "x=$_INCLUDE_FILE_$ in o"},
+      {"x = $_INCLUDE_FILE_$ instanceof o", "x=$_INCLUDE_FILE_$ instanceof o"},
+      {"for (k in $_INCLUDE_FILE_$\nin o) ;", "for(k in $_INCLUDE_FILE_$\nin o);"},
+      {"$_INCLUDE_FILE_$ of\nx", "var included=1;\rx"},
+      {"$_INCLUDE_FILE_$ index", "[1]\r"},
       {"y = $_INCLUDE_FILE_$ `t` != $_INCLUDE_FILE_$ ? {} : 1", "y=$_INCLUDE_FILE_$`t`!=$_INCLUDE_FILE_$?{}:1"},
       {"$_INCLUDE_FILE_$ = 1;\n$_INCLUDE_FILE_$ lib", "$_INCLUDE_FILE_$=1;function f(x){return x*2;}\r"},
       {"$_INCLUDE_FILE_$ lib/util", "function f(x){return x*2;}\r/util"},

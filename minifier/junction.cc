@@ -1063,12 +1063,13 @@ std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
   // Read again, inside the function around (and the module), where that can change it.
   if (!(context.MetYieldOrAwait() || context.MetHtmlComment()) || !around) return end;
   context.Reset();
-  context.TakeFunctionOf(around());
+  context.TakeFunctionOf(around(), text.data() + open, text.data() + text.size());
   return context.TemplateEnd(text, open);
 }
 
-void Context::TakeFunctionOf(Context& around) {
+void Context::TakeFunctionOf(Context& around, const char* at, const char* end) {
   module_ = around.module_;
+  around.ArrowExpressionEdge(at, end);
   Open fn{Frame::FunctionBody};
   if (around.last_ == Last::Arrow) {  // the template is an arrow's body
     fn.async = around.arrowAsync_;

@@ -78,6 +78,29 @@ constexpr Head HeadOf(unsigned char c0, unsigned char c1, bool startsWord, bool 
   }
 }
 
+// Would a punctuator that ends in `tail`, written right before one that
+// starts with `head`, be read as one longer punctuator? «= >» «=>», «= =»
+// «==», «! =» «!=», «+ =» «+=», «* *» «**», «? ?» «??», «& &» «&&», «> >»
+// «>>», «? .» «?.»; the longer ones go by their last byte: «>> >» «>>>»,
+// «** =» «**=», «?? =» «??=». What else keeps them apart («?.5», a regular
+// expression's "/", «++») the word rules tell (see Fuses).
+constexpr bool PunctuatorsJoin(unsigned char tail, unsigned char head) {
+  switch (head) {
+    case '=':
+      switch (tail) {
+        case '=': case '!': case '<': case '>': case '+': case '-': case '*': case '/': case '%':
+        case '&': case '|': case '^': case '?':
+          return true;
+        default:
+          return false;
+      }
+    case '>': return tail == '=' || tail == '>';
+    case '<': case '*': case '?': case '&': case '|': case '+': case '-': return tail == head;
+    case '.': return tail == '?';
+    default: return false;
+  }
+}
+
 // A statement can end after these: «a», «1», «"s"», «/re/», «)», «]», «}», «++».
 constexpr bool EndsStatement(TokenKind k) {
   switch (k) {
@@ -200,9 +223,12 @@ class Context {
   // function around it.
   bool MetYieldOrAwait() const { return metYieldOrAwait_; }
   // Reads on as inside the function that `around` has read up to, as far as
-  // `yield` and `await` go. In a piece with no function around, what they
-  // are is unknown: `around` becomes doubtful.
-  void TakeFunctionOf(Context& around);
+  // `yield` and `await` go, from the template's backtick at `at` on: `around`
+  // first ends the arrow functions' expression bodies that end before it
+  // («async () => () => {}\n`${await}`», where a semicolon is inserted). In a
+  // piece with no function around, what they are is unknown: `around`
+  // becomes doubtful.
+  void TakeFunctionOf(Context& around, const char* at, const char* end);
   // See RegexAfterParenFrom.
   static RegexAfter ParenFrom(std::string_view written, std::size_t from, std::string_view held);
 

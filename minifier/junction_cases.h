@@ -178,6 +178,14 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"f = async () => g = async () => {}\n- await / 1 / / a/", "f=async()=>g=async()=>{}\n-await/1/ / a/"},
            {"f = async () => a ? () => {}\n: await / a/, g = async () => () => {}\n(await / 1 / / a/)",
             "f=async()=>a?()=>{}:await/ a/,g=async()=>()=>{}\n(await/1/ / a/)"},
+           // A template on the next line, whose `await` is a name: «/**/» a comment.
+           {"x = async () => () => {}\n`${await/1/**/}` + 1", "x=async()=>()=>{}\n`${await/1/**/}`+1"},
+           {"x = async () => a => {}\n`${await/1/**/}` + 1", "x=async()=>a=>{}\n`${await/1/**/}`+1"},
+           {"x = async () => g = async () => {}\n`${await/1/**/}` + 1",
+            "x=async()=>g=async()=>{}\n`${await/1/**/}`+1"},
+           {"x = async () => () => {} /*\n*/ `${await/1/**/}` + 1", "x=async()=>()=>{}\n`${await/1/**/}`+1"},
+           {"function h() { return async () => () => {}\n`${await/1/**/}` }",
+            "function h(){return async()=>()=>{}\n`${await/1/**/}`}"},
        }},
       {"an async arrow function whose parameter is a contextual word",
        {

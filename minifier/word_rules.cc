@@ -141,6 +141,7 @@ bool EndsWithLineStartDecrement(const recData& f) {
 
 // Would the output's end and the next token run together into another token?
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
+//   «a= >1», «a* *b», «a? .b»  punctuators that would be read as one
 //   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
 //   «.. .x» dots that would make a spread  «\u{62} in» a name's escape and a word
 //   «\n-- >» an HTML comment's closer at a line's start
@@ -149,6 +150,12 @@ bool EndsWithLineStartDecrement(const recData& f) {
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
   if (IsWordByte(tail) && StartsWord(n)) return true;
   if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
+  // «a= >1», «a* *b», «a? .b»: punctuators that would be read as one, but a
+  // regular expression's "/" («/re/ ==x»), a comment's («a/*!c*/=b»), «++»
+  // («a++ ==b») and «?» before a number («a? .5»).
+  if (PunctuatorsJoin(tail, n.c0) && f.last != TokenKind::IncDec && f.last != TokenKind::Regex &&
+      (tail != '/' || f.last == TokenKind::Division) && !(n.c0 == '.' && n.number))
+    return true;
   if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
   if (tail == '<' && n.c0 == '!') return true;
   if (tail == '!' && n.c0 == '-' && n.c1 == '-' && EndsWithHtmlOpener(f)) return true;  // «a <! --b»
@@ -494,9 +501,11 @@ std::string RefusedIncludeName(std::string_view name) {
 // after a property's «.» («a.$_INCLUDE_FILE_$ = 1»), nor where no word
 // follows it: at the text's end, or before a punctuator that goes on from a
 // name («$_INCLUDE_FILE_$ = 1», «f($_INCLUDE_FILE_$)», «$_INCLUDE_FILE_$.x»,
-// «$_INCLUDE_FILE_$`t`»). There it is the name it spells. Any other word
-// names the file: a name, a quote, a «.» that begins no property («../x»),
-// or "/" and "\", which RefusedIncludeName refuses.
+// «$_INCLUDE_FILE_$`t`»), nor before a reserved word that does («x =
+// $_INCLUDE_FILE_$ in o», «instanceof»). There it is the name it spells.
+// Any other word names the file: a name (`of` too), a quote, a «.» that
+// begins no property («../x»), or "/" and "\", which RefusedIncludeName
+// refuses.
 bool DirectiveNamesFile(const recData& f, std::string_view w) {
   if (f.last == TokenKind::Dot) return false;
   const char* const end = f.Text.data() + f.Text.size();
@@ -522,8 +531,13 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
       return false;
     case '!':
       return !(p + 1 < end && p[1] == '=');
-    default:
-      return true;
+    default: {
+      const char* q = p;
+      while (q < end && IsWordByte(static_cast<unsigned char>(*q))) ++q;
+      const std::string_view word(p, static_cast<std::size_t>(q - p));
+      const bool goesOn = (word == "in" || word == "instanceof") && (q == end || *q != '\\');
+      return !goesOn;
+    }
   }
 }
 
@@ -692,8 +706,9 @@ constexpr std::array<TokenKind, 256> MakeLastKinds() {
 }
 constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 
-// Output ending in these fuses with nothing that follows (see Fuses): every
-// delimiter but the signs, "/", "<", "!" and ".", and a quote.
+// Output ending in these fuses with nothing that follows (see Fuses) but a
+// punctuator it would join (PunctuatorsJoin): every delimiter but the signs,
+// "/", "<", "!" and ".", and a quote.
 constexpr std::array<bool, 256> MakeInertTails() {
   std::array<bool, 256> t = kIsDelimiter;
   t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = t['.'] = false;
@@ -1050,9 +1065,10 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // break can end a statement, no separator is due: Separator would find
     // no fusion, and no plain space, which a delimiter word rules out. (The
     // "." that ends the number «1.» is no delimiter word: «1. 5» keeps its
-    // space.) Half of all
-    // white space is of this kind («= b», «,\n  c», «{\n»).
+    // space; «= >» keeps its own.) Half of all white space is of this kind
+    // («= b», «,\n  c», «{\n»).
     const bool none = !b.lineComment && afterDelimiter && kInertTail[tail] &&
+                      !PunctuatorsJoin(tail, static_cast<unsigned char>(*next)) &&
                       (f.gap == Gap::Space || !EndsStatement(f.last));
     if (!none) {
       Next n;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "minifier/junction_cases.h"
+#include "minifier/paths_agree.h"
 #include "minifier/test_util.h"
 
 namespace {
@@ -204,6 +205,63 @@ TEST(WordRules, TokensThatWouldFuse) {
       {"typeof x", "typeof x"},
       {"a  =  b", "a=b"},
   });
+}
+
+// Punctuators that a gap keeps apart stay apart wherever the second's first
+// byte would make the first a longer punctuator: none of these broken texts
+// may come out as another, valid one, on any path. The last rows are valid
+// texts whose punctuators join nothing, and go out with no space.
+TEST(WordRules, PunctuatorsThatAGapKeepsApart) {
+  const std::vector<Row> rows = {
+      {"x= >1", "x= >1"},
+      {"x\n=\n>1", "x= >1"},
+      {"(a)\n=/*\n*/> {}", "(a)= >{}"},
+      {"a= =b", "a= =b"},
+      {"a= ==b", "a= ==b"},
+      {"a! =b", "a! =b"},
+      {"a! ==b", "a! ==b"},
+      {"a< =b", "a< =b"},
+      {"a> =b", "a> =b"},
+      {"a+ =b", "a+ =b"},
+      {"a- =b", "a- =b"},
+      {"a/ =b", "a/ =b"},
+      {"a% =b", "a% =b"},
+      {"a^ =b", "a^ =b"},
+      {"a* *b", "a* *b"},
+      {"a* *=b", "a* *=b"},
+      {"a** =b", "a** =b"},
+      {"a? ?b", "a? ?b"},
+      {"a? ?=b", "a? ?=b"},
+      {"a?? =b", "a?? =b"},
+      {"a& &b", "a& &b"},
+      {"a&& =b", "a&& =b"},
+      {"a| |b", "a| |b"},
+      {"a| |=b", "a| |=b"},
+      {"a|| =b", "a|| =b"},
+      {"a> >b", "a> >b"},
+      {"a>> >b", "a>> >b"},
+      {"a>>> =b", "a>>> =b"},
+      {"a< <b", "a< <b"},
+      {"a<< =b", "a<< =b"},
+      {"a?\n.b", "a? .b"},
+      {"a? /**/.b", "a? .b"},
+      {"x = a ? ...b : c", "x=a? ...b:c"},
+      {"x= >1", "x= >1", true},
+      {"a? ?b", "a? ?b", true},
+      // Valid: «?» before a number, «++», a regular expression's "/".
+      {"a ? .5 : b", "a?.5:b"},
+      {"a++ == b", "a++==b"},
+      {"a-- >= b", "a-->=b"},
+      {"/re/ == x", "/re/==x"},
+  };
+  ExpectMinified(rows);
+  for (const Row& row : rows) {
+    UseModule(row.module);
+    const PathOutput first = RunCounted(row.input);
+    const char* path = OtherPathDisagrees(row.input, first);
+    EXPECT_EQ(path, nullptr) << "«" << Visible(row.input) << "»: " << path;
+    UseModule(false);
+  }
 }
 
 // Whether "/" opens a regular expression or divides depends on the token before it.
@@ -504,6 +562,9 @@ TEST(WordRules, LegalComments) {
       {"/* @preserve c */ x() /* plain */", "/* @preserve c */x()", "x()\n/* @preserve c */\n"},
       {"return //! y\nz", "return//! y\nz", "return\nz\n//! y\n"},
       {"x = a /*! c */ / 2", "x=a/*! c */ /2", "x=a/2\n/*! c */\n"},
+      // A comment's "/" joins no "=" after it; a gap it leaves keeps «= =» apart.
+      {"a /*! c */ == b", "a/*! c */==b", "a==b\n/*! c */\n"},
+      {"a = /*! c */ = b", "a=/*! c */=b", "a= =b\n/*! c */\n"},
       {"/*! a */ x; /*! a */ y; //! b\nz", "/*! a */x;/*! a */y;//! b\nz", "x;y;z\n/*! a */\n//! b\n"},
       {"/* plain */ x()", "x()", "x()"},
       // A comment kept after `import` before its «(»: still a call, in a script.
