@@ -408,6 +408,16 @@ void Context::Reset() {
   stack_.push_back(Open{Frame::Block});
 }
 
+Context::Edges Context::PieceEdges() const {
+  Edges edges{outerClosers_, {}};
+  for (std::size_t i = 1; i < stack_.size(); ++i) {
+    const Frame f = stack_[i].frame;
+    edges.open.push_back(f == Frame::Block || f == Frame::FunctionBody || f == Frame::FunctionExpr ||
+                         f == Frame::ArrowBody || f == Frame::ClassDecl || f == Frame::ClassExpr);
+  }
+  return edges;
+}
+
 bool Context::InStatements() const {
   switch (stack_.back().frame) {
     case Frame::Block: case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody:
@@ -463,6 +473,7 @@ const Context::Open* Context::Function() const {
 }
 
 void Context::Token(Last kind, bool exprAllowed) {
+  if (stack_.size() == 1 && !outerClosers_.empty()) outerClosers_.back() = true;
   last_ = kind;
   exprAllowed_ = exprAllowed;
   newline_ = false;
@@ -730,7 +741,10 @@ void Context::Close(char c) {
     // A closer with nothing open: in a piece, its opener stood before the
     // piece's start, and what it closed is unknown.
     closed_ = c == '}' ? Frame::Block : Frame::Paren;
+    const bool readBefore = !outerClosers_.empty() && outerClosers_.back();
     Token(c == '}' ? Last::CloseBrace : c == ')' ? Last::CloseParen : Last::Operand, c == '}');
+    if (!outerClosers_.empty()) outerClosers_.back() = readBefore;  // a closer reads nothing in the frame
+    if (partial_) outerClosers_.push_back(false);
     lastDoubtful_ = partial_;
     return;
   }

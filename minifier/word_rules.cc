@@ -1123,6 +1123,9 @@ bool KeepLegalComment(recData& f) {
 
 void FinishFrame(recData& f) {
   Flush(f);
+  // A piece's context reads all its output: the join checks the frames open
+  // at its end (see Context::Edges).
+  if (ThisThread.InPieces && f.Parent == nullptr) CatchUpContext(f, f.Output.size());
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
     AddDiagnostic(f, Diagnostic::Error, f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))
