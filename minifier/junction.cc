@@ -172,8 +172,10 @@ struct Tail {
   // («1», «1_000», «...2»), not a fraction's («.5», «1.5») or a name's, that
   // a «.» right after would join («2.»)? A run of dots before digits is read
   // as the scanner reads it: a decimal integer before it takes the first dot
-  // as its decimal point, then each «...» is a spread, and a dot left over
-  // begins a fraction («1....5» is «1.» «...» «5»; «1...5» is «1.» «.» «.5»).
+  // as its decimal point, a «?» before it takes the first dot into «?.»,
+  // then each «...» is a spread, and a dot left over begins a fraction
+  // («1....5» is «1.» «...» «5»; «1...5» is «1.» «.» «.5»; «?...5» is «?.»
+  // «.» «.5»).
   // That goes back over at most kDotRuns runs of dots; digits further back
   // count as no integer.
   bool IntegerEndsAt(std::size_t end) const {
@@ -200,6 +202,7 @@ struct Tail {
       std::size_t d = start;
       while (d > 0 && (*this)[d - 1] == '.') --d;
       dots[runs++] = start - d;
+      if (OptionalChainTakesDot(d)) --dots[runs - 1];
       e = d;
     }
     while (runs > 0) {
@@ -256,6 +259,15 @@ struct Tail {
       if ((*this)[i] < '0' || (*this)[i] > '7') return false;
     return true;
   }
+  // Does a «?» right before the dot at `d` take it into «?.», as the context
+  // reads it («?..» is «?.» «.»)? Not where a digit follows the dot («?.5»
+  // is «?» «.5»), nor after an even run of «?», which are «??» each.
+  bool OptionalChainTakesDot(std::size_t d) const {
+    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigit((*this)[d + 1])) return false;
+    std::size_t q = d - 1;
+    while (q > 0 && (*this)[q - 1] == '?') --q;
+    return (d - q) % 2 == 1;
+  }
   // Do the dots right before `end` end with a spread's «...», as the scanner
   // reads them (see IntegerEndsAt)?
   bool SpreadEndsAt(std::size_t end) const {
@@ -263,6 +275,7 @@ struct Tail {
     while (d > 0 && (*this)[d - 1] == '.') --d;
     std::size_t run = end - d;
     if (d > 0 && IntegerEndsAt(d)) --run;  // its decimal point
+    if (run > 1 && OptionalChainTakesDot(d)) --run;
     return run != 0 && run % 3 == 0;
   }
 };

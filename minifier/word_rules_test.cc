@@ -361,6 +361,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "while (a, b =>) / 1 /g", "/[/]/1e+3. / 1 /g", "/=/1_0001. / 1 /g", "?. ...1. / 1 /g",
                            // An «e» that a number has passed is no exponent's («1e31e» «+» «3»).
                            "1e31e+3 . / 1 /g", "10n1e+3 . / 1 /g",
+                           // «?» takes the first of the dots after it into «?.» (the last of an
+                           // odd run of «?»): no integer, nor a spread, ends the dots there.
+                           "?...2./``/ ", "???...2./``/ ", "?...if()/ ",
                            // «<<» is one token, before «!--» too.
                            "(<<!-- h\n) / 1 /g"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
