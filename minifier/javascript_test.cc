@@ -289,6 +289,11 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"class A {\n" + fields + "class() { {} / a/ }\n}\n", false},
       {"class A {\n" + fields + "m() {} / a  b/\n}\n", false},
       {"class A {\n" + fields + "function = 1;\nm() {} / a  b/\n}\n", false},
+      // Elements that statements read as blocks: a field's name before
+      // braces, a method named as a statement's keyword.
+      {"class A {\n" + fields + "c\n{} / a  b/\n}\n", false},
+      {"class A {\n" + fields + "if (a) {} / a  b/\n}\n", false},
+      {"class A {\n" + fields + "for (a) {} / a  b/\n}\n", false},
       // A class whose heritage is a call is no method.
       {many + "class B extends f(a) {}\n{} / a  b/;\n" + many, true},
       // Where a piece starts in an expression, not in statements, `class`

@@ -426,7 +426,7 @@ Context::Edges Context::PieceEdges() const {
   for (std::size_t i = 1; i < stack_.size(); ++i) {
     const Frame f = stack_[i].frame;
     edges.open.push_back(f == Frame::Block || f == Frame::FunctionBody || f == Frame::FunctionExpr ||
-                         f == Frame::ArrowBody || f == Frame::ClassDecl || f == Frame::ClassExpr);
+                         f == Frame::ArrowBody);
   }
   return edges;
 }

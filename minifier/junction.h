@@ -196,14 +196,14 @@ class Context {
   bool Doubtful() const { return doubtful_; }
   // How a piece's reading stands to the frames open at its start and at its
   // end, for the joining of pieces to check that each piece read its start
-  // as what stood there: statements, or a class's elements (see
-  // ElementInBottom). `outerClosers` has one entry for each closer whose
-  // opener stood before the piece, in order: whether tokens other than such
-  // closers were read after it, in the frame it uncovered, before the next.
-  // `open` has one entry for each frame open at the end above the piece's
-  // start, outermost first: whether a piece that starts there reads it as it
-  // is («{» of a block or a body, a class body), not as an expression's
-  // («(», «[», an object literal, the head of `for`).
+  // as what stood there: statements. `outerClosers` has one entry for each
+  // closer whose opener stood before the piece, in order: whether tokens
+  // other than such closers were read after it, in the frame it uncovered,
+  // before the next. `open` has one entry for each frame open at the end
+  // above the piece's start, outermost first: whether a piece that starts
+  // there reads it as it is (the «{» of a block or of a function's body),
+  // not as an expression's («(», «[», an object literal, the head of `for`)
+  // or a class body's, whose elements no statements read alike.
   struct Edges {
     std::vector<bool> outerClosers;
     std::vector<bool> open;

@@ -11,9 +11,9 @@
 // and a line feed after "}" (a statement may end there and the name begin
 // another). From the name on, nothing that came before the cut matters: the
 // name's own kind does not depend on a ";" or "}" before it, and what follows
-// depends on the name, as long as the name stands where statements (or a
-// class's elements) do, as at a text's start: the frames that the pieces
-// leave open are checked for that. A piece run from the name on, with
+// depends on the name, as long as the name stands where statements do, as
+// at a text's start: the frames that the pieces leave open are checked for
+// that. A piece run from the name on, with
 // nothing before it, so gives the same bytes, and its predecessor, run up to
 // the cut, the bytes before. "Clean" makes sure the predecessor really ended on that ";" or "}"
 // outside any literal or comment; a piece with diagnostics sends the text to
@@ -145,13 +145,13 @@ bool MinifyInPieces(std::string_view text) {
     const bool onBrace = p.last == TokenKind::CloseBrace && !p.result.empty() && p.result.back() == '}';
     if (!p.clean || !(onSemicolon || onBrace)) return false;
   }
-  // Each piece reads its start as statements or a class's elements stand
-  // there, as where the text starts: the frame open at each cut, as the
-  // pieces before leave the frames, must be one of those («[{}\nclass {}
-  // /k/ a» has a class expression after its cut, «for (;\nfunction() {}
-  // / k / a;);» a function expression); and so must each frame that a
-  // piece's closers uncover and that it reads tokens in («a;\n} ...»). A
-  // closer with nothing open in the whole text leaves the text's frame open.
+  // Each piece reads its start as statements, as where the text starts:
+  // the frame open at each cut, as the pieces before leave the frames, must
+  // hold statements («[{}\nclass {} /k/ a» has a class expression after its
+  // cut, «class {{}\nc\n{} / 1/» a class body, where «{}» is no block); and
+  // so must each frame that a piece's closers uncover and that it reads
+  // tokens in («a;\n} ...»). A closer with nothing open in the whole text
+  // leaves the text's frame open.
   std::vector<bool> open{true};
   for (const Piece& p : pieces) {
     if (!open.back()) return false;
