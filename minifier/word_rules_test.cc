@@ -200,6 +200,11 @@ TEST(WordRules, TokensThatWouldFuse) {
       {"var \\u0061 = 1", "var \\u0061=1"},
       {"/re/ instanceof RegExp", "/re/ instanceof RegExp"},
       {"/re/g in x", "/re/g in x"},
+      // After an HTML-like comment the output ends its line: nothing fuses
+      // with the regular expression before it.
+      {"/re/<!-- c\nx", "/re/<!-- c\nx"},
+      {"/re/ <!--\n7", "/re/<!--\n7"},
+      {"/re/\n--> c\nx", "/re/\n--> c\nx"},
       {"a < !--b", "a< !--b"},
       {"typeof x", "typeof x"},
       {"a  =  b", "a=b"},
