@@ -221,6 +221,7 @@ void JsEnd(std::int32_t) {
                               !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
                               frame->gap == Gap::None;
     ThisThread.LastRunDoubtful = frame->context.Doubtful();
+    if (ThisThread.InPieces) ThisThread.LastRunEdges = frame->context.PieceEdges();
     ThisThread.LastRunLast = frame->last;
     // The legal comments moved to the end, each on a line of its own.
     for (const std::string& comment : ThisThread.EndComments) {

@@ -204,6 +204,10 @@ struct MinifierThreadState {
   // before its text (see Context::StartsInside): a piece's result then
   // cannot stand for the whole text's, the last piece's neither.
   bool LastRunDoubtful = false;
+  // For a piece: how its reading stands to the frames open at its start and
+  // end (see Context::Edges), for the join to check them against the
+  // pieces before.
+  Context::Edges LastRunEdges;
   TokenKind LastRunLast = TokenKind::Start;
   // Whether the word rules take runs of plain code in one loop rather than
   // word by word. Both give the same output; tests turn the loop off to

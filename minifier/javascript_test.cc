@@ -264,7 +264,8 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
     bool module = false;  // minified with UseModule
   };
   const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
-  std::string many, fields;
+  std::string many, fields, ones;
+  for (int i = 0; i < 300; ++i) ones += "  1,\n";
   for (int i = 0; i < 40; ++i) many += block;
   for (int i = 0; i < 40; ++i) fields += "a = f(1, 2);\nb = a + 1;\n";
   const std::vector<Case> cases = {
@@ -298,8 +299,19 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
       {"class A {\n" + fields + "class() { {} / a/ }\n}\n", false},
       {"class A {\n" + fields + "m() {} / a  b/\n}\n", false},
       {"class A {\n" + fields + "function = 1;\nm() {} / a  b/\n}\n", false},
+      // Elements that statements read as blocks: a field's name before
+      // braces, a method named as a statement's keyword.
+      {"class A {\n" + fields + "c\n{} / a  b/\n}\n", false},
+      {"class A {\n" + fields + "if (a) {} / a  b/\n}\n", false},
+      {"class A {\n" + fields + "for (a) {} / a  b/\n}\n", false},
       // A class whose heritage is a call is no method.
       {many + "class B extends f(a) {}\n{} / a  b/;\n" + many, true},
+      // Where a piece starts in an expression, not in statements, `class`
+      // begins an expression: in a for head after its «;», in an open
+      // bracket, in the bracket that a closer uncovers.
+      {"x = 1;\nfor (a = [\n" + ones + "];\nclass {} / k / a;) {}\ny = 2;\n", false},
+      {"[{}\n" + many + "class {} /k/ a\n", false},
+      {"[function () {\n" + many + "} class {} /k/ a]\n", false},
   };
   for (const Case& c : cases) {
     const std::string label = c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0);  // its end

@@ -172,8 +172,10 @@ struct Tail {
   // («1», «1_000», «...2»), not a fraction's («.5», «1.5») or a name's, that
   // a «.» right after would join («2.»)? A run of dots before digits is read
   // as the scanner reads it: a decimal integer before it takes the first dot
-  // as its decimal point, then each «...» is a spread, and a dot left over
-  // begins a fraction («1....5» is «1.» «...» «5»; «1...5» is «1.» «.» «.5»).
+  // as its decimal point, a «?» before it takes the first dot into «?.»,
+  // then each «...» is a spread, and a dot left over begins a fraction
+  // («1....5» is «1.» «...» «5»; «1...5» is «1.» «.» «.5»; «?...5» is «?.»
+  // «.» «.5»).
   // That goes back over at most kDotRuns runs of dots; digits further back
   // count as no integer.
   bool IntegerEndsAt(std::size_t end) const {
@@ -200,6 +202,7 @@ struct Tail {
       std::size_t d = start;
       while (d > 0 && (*this)[d - 1] == '.') --d;
       dots[runs++] = start - d;
+      if (OptionalChainTakesDot(d)) --dots[runs - 1];
       e = d;
     }
     while (runs > 0) {
@@ -256,6 +259,15 @@ struct Tail {
       if ((*this)[i] < '0' || (*this)[i] > '7') return false;
     return true;
   }
+  // Does a «?» right before the dot at `d` take it into «?.», as the context
+  // reads it («?..» is «?.» «.»)? Not where a digit follows the dot («?.5»
+  // is «?» «.5»), nor after an even run of «?», which are «??» each.
+  bool OptionalChainTakesDot(std::size_t d) const {
+    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigit((*this)[d + 1])) return false;
+    std::size_t q = d - 1;
+    while (q > 0 && (*this)[q - 1] == '?') --q;
+    return (d - q) % 2 == 1;
+  }
   // Do the dots right before `end` end with a spread's «...», as the scanner
   // reads them (see IntegerEndsAt)?
   bool SpreadEndsAt(std::size_t end) const {
@@ -263,6 +275,7 @@ struct Tail {
     while (d > 0 && (*this)[d - 1] == '.') --d;
     std::size_t run = end - d;
     if (d > 0 && IntegerEndsAt(d)) --run;  // its decimal point
+    if (run > 1 && OptionalChainTakesDot(d)) --run;
     return run != 0 && run % 3 == 0;
   }
 };
@@ -408,6 +421,16 @@ void Context::Reset() {
   stack_.push_back(Open{Frame::Block});
 }
 
+Context::Edges Context::PieceEdges() const {
+  Edges edges{outerClosers_, {}};
+  for (std::size_t i = 1; i < stack_.size(); ++i) {
+    const Frame f = stack_[i].frame;
+    edges.open.push_back(f == Frame::Block || f == Frame::FunctionBody || f == Frame::FunctionExpr ||
+                         f == Frame::ArrowBody);
+  }
+  return edges;
+}
+
 bool Context::InStatements() const {
   switch (stack_.back().frame) {
     case Frame::Block: case Frame::FunctionBody: case Frame::FunctionExpr: case Frame::ArrowBody:
@@ -463,6 +486,7 @@ const Context::Open* Context::Function() const {
 }
 
 void Context::Token(Last kind, bool exprAllowed) {
+  if (stack_.size() == 1 && !outerClosers_.empty()) outerClosers_.back() = true;
   last_ = kind;
   exprAllowed_ = exprAllowed;
   newline_ = false;
@@ -730,7 +754,10 @@ void Context::Close(char c) {
     // A closer with nothing open: in a piece, its opener stood before the
     // piece's start, and what it closed is unknown.
     closed_ = c == '}' ? Frame::Block : Frame::Paren;
+    const bool readBefore = !outerClosers_.empty() && outerClosers_.back();
     Token(c == '}' ? Last::CloseBrace : c == ')' ? Last::CloseParen : Last::Operand, c == '}');
+    if (!outerClosers_.empty()) outerClosers_.back() = readBefore;  // a closer reads nothing in the frame
+    if (partial_) outerClosers_.push_back(false);
     lastDoubtful_ = partial_;
     return;
   }

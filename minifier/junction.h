@@ -217,6 +217,21 @@ class Context {
   }
   // Whether an answer may have differed from the whole text's (see StartsInside).
   bool Doubtful() const { return doubtful_; }
+  // How a piece's reading stands to the frames open at its start and at its
+  // end, for the joining of pieces to check that each piece read its start
+  // as what stood there: statements. `outerClosers` has one entry for each
+  // closer whose opener stood before the piece, in order: whether tokens
+  // other than such closers were read after it, in the frame it uncovered,
+  // before the next. `open` has one entry for each frame open at the end
+  // above the piece's start, outermost first: whether a piece that starts
+  // there reads it as it is (the «{» of a block or of a function's body),
+  // not as an expression's («(», «[», an object literal, the head of `for`)
+  // or a class body's, whose elements no statements read alike.
+  struct Edges {
+    std::vector<bool> outerClosers;
+    std::vector<bool> open;
+  };
+  Edges PieceEdges() const;
   // See TemplateLiteralEnd.
   std::size_t TemplateEnd(std::string_view text, std::size_t open);
   // Whether a `yield` or `await` was read, whose meaning depends on the
@@ -380,6 +395,7 @@ class Context {
   bool lastDoubtful_ = false;   // what the last token allows depends on what stood before the piece
   bool bottomUnknown_ = false;  // nor is the frame it starts in known (see ParenFrom)
   bool mismatched_ = false;     // a closer closed another kind of bracket
+  std::vector<bool> outerClosers_;  // see Edges
   std::size_t read_ = 0;        // bytes read by earlier calls of Read
   std::size_t tokenAt_ = 0;     // where the token being read starts, as an offset like Open::at
   std::size_t integerEnd_ = ~std::size_t{0};  // where an integer that ended a call's text ends

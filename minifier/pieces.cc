@@ -11,9 +11,11 @@
 // and a line feed after "}" (a statement may end there and the name begin
 // another). From the name on, nothing that came before the cut matters: the
 // name's own kind does not depend on a ";" or "}" before it, and what follows
-// depends on the name. A piece run from the name on, with nothing before it,
-// so gives the same bytes, and its predecessor, run up to the cut, the bytes
-// before. "Clean" makes sure the predecessor really ended on that ";" or "}"
+// depends on the name, as long as the name stands where statements do, as
+// at a text's start: the frames that the pieces leave open are checked for
+// that. A piece run from the name on, with
+// nothing before it, so gives the same bytes, and its predecessor, run up to
+// the cut, the bytes before. "Clean" makes sure the predecessor really ended on that ";" or "}"
 // outside any literal or comment; a piece with diagnostics sends the text to
 // one run too, so that messages keep their places.
 #include <algorithm>
@@ -54,6 +56,7 @@ struct Piece {
   bool diagnostics = true;   // found something wrong, or failed
   bool doubtful = true;      // its context met what stood before it (see LastRunDoubtful)
   TokenKind last = TokenKind::Start;
+  Context::Edges edges;      // the frames at its start and end (see LastRunEdges)
 };
 
 // Runs on the thread of the piece; `paths` are the caller's settings.
@@ -79,6 +82,7 @@ void MinifyPiece(Piece& piece, Paths paths, bool inside) {
     piece.doubtful = ThisThread.LastRunDoubtful;
     piece.diagnostics = !Diagnostics().empty();
     piece.last = ThisThread.LastRunLast;
+    piece.edges = std::move(ThisThread.LastRunEdges);
     piece.result = std::move(ResultText());
   } catch (...) {  // the run of the whole text will meet it again
     ThisThread.InPieces = false;
@@ -140,6 +144,22 @@ bool MinifyInPieces(std::string_view text) {
     const bool onSemicolon = p.last == TokenKind::Other && !p.result.empty() && p.result.back() == ';';
     const bool onBrace = p.last == TokenKind::CloseBrace && !p.result.empty() && p.result.back() == '}';
     if (!p.clean || !(onSemicolon || onBrace)) return false;
+  }
+  // Each piece reads its start as statements, as where the text starts:
+  // the frame open at each cut, as the pieces before leave the frames, must
+  // hold statements («[{}\nclass {} /k/ a» has a class expression after its
+  // cut, «class {{}\nc\n{} / 1/» a class body, where «{}» is no block); and
+  // so must each frame that a piece's closers uncover and that it reads
+  // tokens in («a;\n} ...»). A closer with nothing open in the whole text
+  // leaves the text's frame open.
+  std::vector<bool> open{true};
+  for (const Piece& p : pieces) {
+    if (!open.back()) return false;
+    for (const bool readAfter : p.edges.outerClosers) {
+      if (open.size() > 1) open.pop_back();
+      if (readAfter && !open.back()) return false;
+    }
+    open.insert(open.end(), p.edges.open.begin(), p.edges.open.end());
   }
 
   // The result: the pieces in order, a line feed after a "}" (see above).

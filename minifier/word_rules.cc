@@ -161,7 +161,10 @@ bool EndsWithLineStartDecrement(const recData& f) {
   if (tail == '!' && n.c0 == '-' && n.c1 == '-' && EndsWithHtmlOpener(f)) return true;  // «a <! --b»
   if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
   if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
-  if (f.last == TokenKind::Regex && StartsWord(n)) return true;
+  // A regular expression's closing "/", which a word right after would give
+  // flags; after an HTML-like comment that followed it, the output ends its
+  // line instead.
+  if (tail == '/' && f.last == TokenKind::Regex && StartsWord(n)) return true;
   if (tail == '}' && StartsWord(n) && EndsWithBracedEscape(f)) return true;  // «\u{62} in»
   // A number that the scanner ended with its exponent's sign («1e- /re/»,
   // which no valid text has), whose sign would else go to what follows.
@@ -1148,6 +1151,9 @@ bool KeepLegalComment(recData& f) {
 
 void FinishFrame(recData& f) {
   Flush(f);
+  // A piece's context reads all its output: the join checks the frames open
+  // at its end (see Context::Edges).
+  if (ThisThread.InPieces && f.Parent == nullptr) CatchUpContext(f, f.Output.size());
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
     AddDiagnostic(f, Diagnostic::Error, LiteralCode(f.literal), f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))

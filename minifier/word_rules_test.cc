@@ -201,6 +201,11 @@ TEST(WordRules, TokensThatWouldFuse) {
       {"var \\u0061 = 1", "var \\u0061=1"},
       {"/re/ instanceof RegExp", "/re/ instanceof RegExp"},
       {"/re/g in x", "/re/g in x"},
+      // After an HTML-like comment the output ends its line: nothing fuses
+      // with the regular expression before it.
+      {"/re/<!-- c\nx", "/re/<!-- c\nx"},
+      {"/re/ <!--\n7", "/re/<!--\n7"},
+      {"/re/\n--> c\nx", "/re/\n--> c\nx"},
       {"a < !--b", "a< !--b"},
       {"typeof x", "typeof x"},
       {"a  =  b", "a=b"},
@@ -419,6 +424,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "while (a, b =>) / 1 /g", "/[/]/1e+3. / 1 /g", "/=/1_0001. / 1 /g", "?. ...1. / 1 /g",
                            // An «e» that a number has passed is no exponent's («1e31e» «+» «3»).
                            "1e31e+3 . / 1 /g", "10n1e+3 . / 1 /g",
+                           // «?» takes the first of the dots after it into «?.» (the last of an
+                           // odd run of «?»): no integer, nor a spread, ends the dots there.
+                           "?...2./``/ ", "???...2./``/ ", "?...if()/ ",
                            // «<<» is one token, before «!--» too.
                            "(<<!-- h\n) / 1 /g"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
