@@ -596,6 +596,7 @@ TEST_F(CommandLine, ColorShowsTheSourceLineWithACaret) {
       {"x = 'a", first("<stdin>:1:5", open) + " 1 | x = 'a\n   | " + green + "    ^" + reset + "\n"},
       {"a;\n\tb = \"x", first("<stdin>:2:6", open) + " 2 | \tb = \"x\n   | " + green + "\t    ^" + reset + "\n"},
       {"a;\r\nb;\rc = 'x", first("<stdin>:3:5", open) + " 3 | c = 'x\n   | " + green + "    ^" + reset + "\n"},
+      {"a;\xe2\x80\xa8" "c = 'x", first("<stdin>:2:5", open) + " 2 | c = 'x\n   | " + green + "    ^" + reset + "\n"},
       {"s = \"\xc3\xa9\xe2\x82\xac\"; t = 'x",
        first("<stdin>:1:18", open) + " 1 | s = \"\xc3\xa9\xe2\x82\xac\"; t = 'x\n   | " + green + std::string(14, ' ') + "^" +
            reset + "\n"},

@@ -1,5 +1,7 @@
 #include "app/lines.h"
 
+#include "minifier/line_breaks.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -57,15 +59,22 @@ std::string SizeReport(std::size_t in, std::size_t out) {
 }
 
 std::string_view LineOf(std::string_view text, long long line) {
-  std::size_t start = 0;
-  for (long long n = 1; n < line; ++n) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return {};
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
+  long long n = 1;
+  for (const char* p = start; p < end;) {
+    const std::size_t terminator = LineTerminatorAt(p, end);
+    if (terminator == 0) {
+      ++p;
+      continue;
+    }
+    if (n == line) return {start, static_cast<std::size_t>(p - start)};
+    p += terminator;
+    if (p[-1] == '\r' && p < end && *p == '\n') ++p;  // CR LF ends one line
+    start = p;
+    ++n;
   }
-  if (start > text.size()) return {};
-  const std::size_t end = text.find_first_of("\r\n", start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return n == line ? std::string_view(start, static_cast<std::size_t>(end - start)) : std::string_view();
 }
 
 namespace {

@@ -26,8 +26,9 @@ std::string WithThousands(std::size_t n);
 // "12,345 → 6,789 bytes (−45.0%)"
 std::string SizeReport(std::size_t in, std::size_t out);
 
-// The line `line` (1-based) of `text`, lines ending at LF, CR LF or a CR
-// alone, as diagnostics count them; "" past the end.
+// The line `line` (1-based) of `text`, lines ending where JavaScript's do
+// (LF, CR LF, a CR alone, U+2028, U+2029), as diagnostics count them; ""
+// past the end.
 std::string_view LineOf(std::string_view text, long long line);
 
 // A diagnostic's place in its source line, for a terminal: the line (at
