@@ -99,6 +99,7 @@ enum class OptionId {
   Compact,
   Legal,
   SourceMap,
+  InputSourceMap,
   NoSourcesContent,
   Verbose,
   Summary,
@@ -142,6 +143,11 @@ const OptionSpec kOptions[] = {
      "write a source map beside each output (app.min.js.map),\n"
      "named at the output's end; --source-map=inline puts it\n"
      "there instead"},
+    {OptionId::InputSourceMap, "", "--input-source-map", Takes::NothingOrValue, "[=FILE]", "needs a file name", "",
+     "with --source-map: compose each output's map with its\n"
+     "input's, the one its last //# sourceMappingURL= line\n"
+     "names (a file beside it or a data URL), or FILE, so\n"
+     "that the map leads back to the sources before it"},
     {OptionId::NoSourcesContent, "", "--no-sources-content", Takes::Nothing, "", "takes no value", "",
      "leave the sources out of the source maps"},
     {OptionId::Verbose, "", "--verbose", Takes::Nothing, "", "takes no value", "", "list every file that an include read"},
@@ -212,6 +218,9 @@ struct Options {
   std::size_t maxOutput = trimwell::Options{}.maxOutput;
   trimwell::LegalComments legal = trimwell::LegalComments::None;
   std::string sourceMap;  // "", "file" or "inline"
+  // --input-source-map: none; "" for the map that each input's comment
+  // names; a map file.
+  std::optional<std::string> inputSourceMap;
   bool noSourcesContent = false;
 };
 
@@ -392,7 +401,7 @@ std::optional<std::string> Read(const std::vector<Given>& given, Options& o) {
     const OptionSpec& spec = *g.spec;
     const std::string value = g.value.value_or(spec.bare);
     if (spec.takes != Takes::Nothing) {
-      if (value.empty()) return WrongValue(spec, value);
+      if (g.value && g.value->empty()) return WrongValue(spec, value);
       const Given*& earlier = first[static_cast<std::size_t>(&spec - kOptions)];
       if (earlier != nullptr) {
         if (earlier->value.value_or(spec.bare) != value) return earlier->written + " and " + g.written + " cannot go together";
@@ -436,6 +445,9 @@ std::optional<std::string> Read(const std::vector<Given>& given, Options& o) {
         if (value != "file" && value != "inline") return WrongValue(spec, value);
         o.sourceMap = value;
         break;
+      case OptionId::InputSourceMap:
+        o.inputSourceMap = value;
+        break;
       case OptionId::NoSourcesContent:
         o.noSourcesContent = true;
         break;
@@ -470,6 +482,9 @@ std::optional<int> Parse(const std::vector<std::string>& args, Options& o, std::
   const bool fromStdin = std::any_of(o.inputs.begin(), o.inputs.end(), [](const Input& i) { return i.path == "-"; });
   if (!o.outdir.empty() && fromStdin)
     return UsageError(err, "standard input has no name to write under --outdir; use -o");
+  if (o.inputSourceMap && o.sourceMap.empty()) return UsageError(err, "--input-source-map goes with --source-map");
+  if (o.inputSourceMap && !o.inputSourceMap->empty() && o.inputs.size() > 1)
+    return UsageError(err, "--input-source-map=FILE takes one input, not " + std::to_string(o.inputs.size()));
   if (o.sourceMap == "file" && (o.outfile == "-" || (o.outfile.empty() && fromStdin)))
     return UsageError(err, "standard output takes an inline source map only (--source-map=inline)");
   const char* noColor = std::getenv("NO_COLOR");
@@ -488,6 +503,8 @@ trimwell::Options LibraryOptions(const Options& o) {
                 : o.sourceMap == "file" ? trimwell::SourceMap::Separate
                                         : trimwell::SourceMap::None;
   l.sourcesContent = !o.noSourcesContent;
+  // The library reads a value that starts with "{" as the map's JSON.
+  if (o.inputSourceMap) l.inputSourceMap = o.inputSourceMap->starts_with('{') ? "./" + *o.inputSourceMap : *o.inputSourceMap;
   l.includes = true;  // the command line reads includes; the library alone does not
   l.threads = trimwell::UsableCores();  // a large text takes every core; a batch sets 1
   return l;

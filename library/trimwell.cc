@@ -24,7 +24,8 @@ namespace {
 static_assert(static_cast<int>(DiagnosticCode::BadOption) == TRIMWELL_DIAG_BAD_OPTION &&
               static_cast<int>(DiagnosticCode::IncludeCycle) == TRIMWELL_DIAG_INCLUDE_CYCLE &&
               static_cast<int>(DiagnosticCode::UnexpectedByte) == TRIMWELL_DIAG_UNEXPECTED_BYTE &&
-              static_cast<int>(DiagnosticCode::Internal) == TRIMWELL_DIAG_INTERNAL);
+              static_cast<int>(DiagnosticCode::Internal) == TRIMWELL_DIAG_INTERNAL &&
+              static_cast<int>(DiagnosticCode::BadInputMap) == TRIMWELL_DIAG_BAD_INPUT_MAP);
 static_assert(static_cast<int>(::LegalComments::None) == TRIMWELL_LEGAL_NONE &&
               static_cast<int>(::LegalComments::Inline) == TRIMWELL_LEGAL_INLINE &&
               static_cast<int>(::LegalComments::Eof) == TRIMWELL_LEGAL_EOF);
@@ -83,6 +84,16 @@ void Register() {
 }
 
 std::string Name(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+// What the option input_source_map asks for.
+InputMapRequest InputMapOf(const char* given) {
+  using Kind = InputMapRequest::Kind;
+  if (given == nullptr) return {};
+  const std::string_view s = given;
+  if (s.empty()) return {Kind::Comment, {}};
+  const std::size_t first = s.find_first_not_of(" \t\r\n");
+  return {first != std::string_view::npos && s[first] == '{' ? Kind::Json : Kind::File, std::string(s)};
+}
 
 // The thread's settings for one call.
 void Apply(const trimwell_options& o) {
@@ -194,11 +205,16 @@ trimwell_result* trimwell_minify(const char* code, size_t size, const trimwell_o
     }
     RunText(code, size, o);
     std::string& text = ResultText();
+    const std::optional<InputSourceMap> chained =
+        HasErrors(::Diagnostics()) ? std::nullopt : LastRunInputMap(InputMapOf(o.input_source_map),
+                                                                     std::string_view(code == nullptr ? "" : code, size),
+                                                                     Name(o.file_name));
     if (HasErrors(::Diagnostics())) {
       h.partial = std::move(text);  // as far as the run got, to be shown
     } else {
-      if (o.source_map == TRIMWELL_MAP_SEPARATE) h.map = LastRunSourceMap("");
-      if (o.source_map == TRIMWELL_MAP_INLINE) AttachSourceMap("");
+      const InputSourceMap* input = chained ? &*chained : nullptr;
+      if (o.source_map == TRIMWELL_MAP_SEPARATE) h.map = LastRunSourceMap("", input);
+      if (o.source_map == TRIMWELL_MAP_INLINE) AttachSourceMap("", input);
       h.code = std::move(text);
       h.result.ok = 1;
     }
@@ -207,7 +223,7 @@ trimwell_result* trimwell_minify(const char* code, size_t size, const trimwell_o
 }
 
 trimwell_result* trimwell_minify_file(const char* source, const char* target, const trimwell_options* options) {
-  return Guarded(options, [&](Held& h, const trimwell_options&) {
+  return Guarded(options, [&](Held& h, const trimwell_options& o) {
     if (source == nullptr || *source == '\0') {
       h.findings.push_back(Failure(DiagnosticCode::BadOption, "bad argument: no source file"));
       return;
@@ -215,7 +231,7 @@ trimwell_result* trimwell_minify_file(const char* source, const char* target, co
     const std::string from = source;
     const std::string to = target == nullptr || *target == '\0' ? trimwell::OutputPathFor(from) : target;
     if (ModuleByName(from)) UseModule(true);
-    h.result.ok = ProcessFile(from, to);
+    h.result.ok = ProcessFile(from, to, InputMapOf(o.input_source_map));
   });
 }
 
@@ -231,7 +247,10 @@ trimwell_result* trimwell_minify_to_file(const char* code, size_t size, const ch
       return;
     }
     RunText(code, size, o);
-    h.result.ok = WriteLastRun(target);
+    if (HasErrors(::Diagnostics())) return;
+    const std::optional<InputSourceMap> chained = LastRunInputMap(
+        InputMapOf(o.input_source_map), std::string_view(code == nullptr ? "" : code, size), Name(o.file_name));
+    h.result.ok = WriteLastRun(target, {}, chained ? &*chained : nullptr);
   });
 }
 

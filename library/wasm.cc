@@ -12,7 +12,7 @@ static_assert(offsetof(trimwell_options, struct_size) == 0 && offsetof(trimwell_
               offsetof(trimwell_options, includes) == 24 && offsetof(trimwell_options, include_folder) == 28 &&
               offsetof(trimwell_options, max_output) == 32 && offsetof(trimwell_options, threads) == 36 &&
               offsetof(trimwell_options, make_folders) == 40 && offsetof(trimwell_options, module) == 44 &&
-              sizeof(trimwell_options) == 48);
+              offsetof(trimwell_options, input_source_map) == 48 && sizeof(trimwell_options) == 52);
 static_assert(offsetof(trimwell_result, ok) == 0 && offsetof(trimwell_result, code) == 4 &&
               offsetof(trimwell_result, code_size) == 8 && offsetof(trimwell_result, map) == 12 &&
               offsetof(trimwell_result, map_size) == 16 && offsetof(trimwell_result, diagnostics) == 20 &&

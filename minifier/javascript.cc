@@ -34,7 +34,7 @@ std::string FileNameOf(const std::string& target) {
 
 }  // namespace
 
-std::string LastRunSourceMap(const std::string& target) {
+std::string LastRunSourceMap(const std::string& target, const InputSourceMap* chained) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path folder = target.empty() ? fs::current_path(ec)
@@ -49,12 +49,28 @@ std::string LastRunSourceMap(const std::string& target) {
     const std::u8string relative = full.lexically_relative(folder).generic_u8string();
     paths.push_back(UrlReference(std::string(relative.begin(), relative.end())));
   }
-  return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, FileNameOf(target), paths,
-                       ThisThread.SourcesContent);
+  std::string json = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, FileNameOf(target),
+                                   paths, ThisThread.SourcesContent);
+  if (chained != nullptr) json = ChainSourceMaps(json, 0, *chained, folder, ThisThread.SourcesContent);
+  return json;
 }
 
-std::string AttachSourceMap(const std::string& target) {
-  std::string json = LastRunSourceMap(target);
+std::optional<InputSourceMap> LastRunInputMap(const InputMapRequest& request, std::string_view text,
+                                              const std::string& textName) {
+  if (!ThisThread.SourceMaps || request.kind == InputMapRequest::Kind::None) return std::nullopt;
+  try {
+    std::string warning;
+    std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning);
+    if (!warning.empty())
+      Diagnostics().push_back(Diagnostic{Diagnostic::Warning, {}, 0, 0, warning, DiagnosticCode::Unreadable});
+    return map;
+  } catch (const MapChainError& e) {
+    throw MinifyError(e.unreadable ? DiagnosticCode::Unreadable : DiagnosticCode::BadInputMap, e.message);
+  }
+}
+
+std::string AttachSourceMap(const std::string& target, const InputSourceMap* chained) {
+  std::string json = LastRunSourceMap(target, chained);
   std::string& out = ResultText();
   if (ThisThread.InlineMaps || target.empty()) {
     out += "\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,";
@@ -331,7 +347,7 @@ void IncludeFile(const std::string& name) {
 
 }  // namespace
 
-bool ProcessFile(const std::string& source, const std::string& target) {
+bool ProcessFile(const std::string& source, const std::string& target, const InputMapRequest& inputMap) {
   if (CurrentState != nullptr) {
     IncludeFile(source);
     return false;
@@ -351,10 +367,12 @@ bool ProcessFile(const std::string& source, const std::string& target) {
   ThisThread.NextFileKeyPath = source;
   ThisThread.NextFileFolder = FolderOf(source);
   RunJavaScript(text, source);
-  return WriteLastRun(target, source);
+  if (HasErrors(Diagnostics())) return false;
+  const std::optional<InputSourceMap> chained = LastRunInputMap(inputMap, text, source);
+  return WriteLastRun(target, source, chained ? &*chained : nullptr);
 }
 
-bool WriteLastRun(const std::string& target, const std::string& source) {
+bool WriteLastRun(const std::string& target, const std::string& source, const InputSourceMap* chained) {
   if (HasErrors(Diagnostics())) return false;
   const bool mapFile = ThisThread.SourceMaps && !ThisThread.InlineMaps && !target.empty();
   const std::string map = mapFile ? target + ".map" : std::string();
@@ -378,7 +396,7 @@ bool WriteLastRun(const std::string& target, const std::string& source) {
   std::string error;
   if (ThisThread.MakeFolders && !file_access::MakeFoldersFor(target, error))
     throw MinifyError(DiagnosticCode::Unwritable, error);
-  const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target) : std::string();
+  const std::string json = ThisThread.SourceMaps ? AttachSourceMap(target, chained) : std::string();
   // The output first: its rename comes before its map's, so that an end the
   // program cannot catch (SIGKILL, power) between the two leaves the new
   // program with a stale map, never the old program with a map of the new.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "minifier/junction.h"
 #include "minifier/line_breaks.h"
+#include "minifier/map_chain.h"
 #include "minifier/source_map.h"
 #include "tokenizer/language.h"
 
@@ -123,6 +125,7 @@ enum class DiagnosticCode {
   UnterminatedComment,
   UnexpectedByte,
   Internal,
+  BadInputMap,
 };
 
 struct Diagnostic {
@@ -245,10 +248,18 @@ void UseSourceMaps(SourceMaps maps, bool withSourcesContent = true);
 // which takes an inline map only): a comment that names `target`.map,
 // whose JSON it returns to be written there, or the map in a data URL (and
 // then returns "").
-std::string AttachSourceMap(const std::string& target);
+// With `chained`, the map is composed with it (see ChainSourceMaps).
+std::string AttachSourceMap(const std::string& target, const InputSourceMap* chained = nullptr);
 // The source map of the last outermost run as JSON, for the output `target`
 // ("" for one that is no file): the sources are named relative to its folder.
-std::string LastRunSourceMap(const std::string& target);
+// With `chained`, the map of the run's text, the two are composed.
+std::string LastRunSourceMap(const std::string& target, const InputSourceMap* chained = nullptr);
+// The map of the outermost text that `request` asks for (see LoadInputMap),
+// when the run makes a map: a map that the text's comment names but that
+// cannot be read becomes a warning among the run's diagnostics; a named map
+// that cannot be read or one that is malformed throws MinifyError.
+std::optional<InputSourceMap> LastRunInputMap(const InputMapRequest& request, std::string_view text,
+                                              const std::string& textName);
 // Whether the include directive reads files (the default); when off, each
 // include is an error.
 void UseIncludes(bool on);
@@ -305,7 +316,9 @@ void RunJavaScript(std::string_view text, std::string_view fileName = {});
 // (see Diagnostics). Throws MinifyError when the source cannot be read or the
 // target cannot be written. Inside a run (an include), the result lands in the
 // including frame's Output, and an unreadable file becomes a diagnostic.
-bool ProcessFile(const std::string& source, const std::string& target);
+// The map of the source before it (`inputMap`) is composed with the
+// output's map, when one is made.
+bool ProcessFile(const std::string& source, const std::string& target, const InputMapRequest& inputMap = {});
 
 // The outermost run's end, as ProcessFile has it: writes ResultText (with
 // its source map as UseSourceMaps says) to `target` and returns true, or
@@ -313,6 +326,8 @@ bool ProcessFile(const std::string& source, const std::string& target);
 // its map are written whole before either replaces its old file (see
 // file_access::WriteFiles). Throws MinifyError when the target or its map
 // cannot be written, or would replace the file `source` (when given).
-bool WriteLastRun(const std::string& target, const std::string& source = {});
+// `chained` is the map of the text before, to be composed with the output's.
+bool WriteLastRun(const std::string& target, const std::string& source = {},
+                  const InputSourceMap* chained = nullptr);
 
 bool HasErrors(const std::vector<Diagnostic>& diagnostics);

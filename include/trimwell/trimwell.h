@@ -88,7 +88,8 @@ enum trimwell_diagnostic_code {
   TRIMWELL_DIAG_UNTERMINATED_REGEX = 14,
   TRIMWELL_DIAG_UNTERMINATED_COMMENT = 15,
   TRIMWELL_DIAG_UNEXPECTED_BYTE = 16,       /* a control byte that is no JavaScript */
-  TRIMWELL_DIAG_INTERNAL = 17               /* a fault inside the library, to be reported */
+  TRIMWELL_DIAG_INTERNAL = 17,              /* a fault inside the library, to be reported */
+  TRIMWELL_DIAG_BAD_INPUT_MAP = 18          /* the input source map is malformed */
 };
 
 /* Every field's zero is its default, so `trimwell_options o = {0};` asks
@@ -124,6 +125,19 @@ typedef struct trimwell_options {
    * export declaration in it shows it to be a module. trimwell_minify_file
    * takes a source whose name ends in ".mjs" for a module either way. */
   int module;
+  /* The source map of the text before it, which the output's map (when
+   * one is made) is composed with, so that its positions lead back to the
+   * sources of that map (a TypeScript or Babel source): NULL, none; "", the
+   * map that the text's last `//# sourceMappingURL=` line names, a data
+   * URL or a file relative to the text's file (file_name, or the source of
+   * trimwell_minify_file; the current folder for a text of no file); a text
+   * that starts with "{", the map's JSON itself; anything else, the path of
+   * the map file. A map the comment names that cannot be read is a warning
+   * and chains nothing; a named file that cannot be read is an error
+   * (TRIMWELL_DIAG_UNREADABLE), and so is a malformed map
+   * (TRIMWELL_DIAG_BAD_INPUT_MAP). The sources of the input map are named
+   * relative to the output's map, their contents carried over. */
+  const char* input_source_map;
 } trimwell_options;
 
 /* A finding: `line` and `column` (1-based, bytes; 64 bits, as a text may
@@ -214,6 +228,7 @@ TRIMWELL_API const char* trimwell_version(void);
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -245,6 +260,7 @@ enum class DiagnosticCode {
   UnterminatedComment = TRIMWELL_DIAG_UNTERMINATED_COMMENT,
   UnexpectedByte = TRIMWELL_DIAG_UNEXPECTED_BYTE,
   Internal = TRIMWELL_DIAG_INTERNAL,
+  BadInputMap = TRIMWELL_DIAG_BAD_INPUT_MAP,
 };
 
 // The same options as trimwell_options, with the same defaults.
@@ -260,6 +276,9 @@ struct Options {
   unsigned threads = 1;       // 0 and 1: the calling thread alone; see trimwell_options
   bool makeFolders = false;
   bool module = false;        // see trimwell_options
+  // See trimwell_options' input_source_map: none, "" for the text's
+  // comment, a map's JSON, or a map file.
+  std::optional<std::string> inputSourceMap;
 };
 
 struct Diagnostic {
@@ -336,6 +355,7 @@ inline trimwell_options ToC(const Options& o) {
   c.threads = o.threads;
   c.make_folders = o.makeFolders;
   c.module = o.module;
+  c.input_source_map = o.inputSourceMap ? o.inputSourceMap->c_str() : nullptr;
   return c;
 }
 

@@ -1,0 +1,415 @@
+#include "minifier/map_chain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "minifier/file_access.h"
+#include "minifier/source_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string Utf8(const fs::path& p) {
+  const std::u8string s = p.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
+
+[[noreturn]] void Malformed(const std::string& where, const std::string& what) {
+  throw MapChainError{"malformed source map \"" + where + "\": " + what};
+}
+
+// The value of a base-64 digit, -1 for a byte that is none.
+int Base64Digit(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '-') return 62;
+  if (c == '/' || c == '_') return 63;
+  return -1;
+}
+
+// The bytes of a base-64 text (padding and white space ignored); none when
+// it holds another byte.
+std::optional<std::string> FromBase64(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    const int d = Base64Digit(c);
+    if (d < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(d);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A URL's %XX escapes as the bytes they stand for.
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// Whether a URL reference begins with a scheme («webpack:», «https:»); a
+// drive letter («C:») is a path's.
+bool HasScheme(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
+    ++i;
+  return i >= 2 && i < s.size() && s[i] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
+}
+
+// The folder that a text of the file `name` is in, absolute.
+fs::path FolderOfText(const std::string& name) {
+  std::error_code ec;
+  if (name.empty() || name.front() == '<') return fs::current_path(ec);
+  return fs::absolute(file_access::PathOf(name), ec).lexically_normal().parent_path();
+}
+
+// One field of a segment: a base-64 VLQ from `p` on.
+bool ReadVlq(std::string_view m, std::size_t& p, std::int64_t& value) {
+  std::uint64_t result = 0;
+  int shift = 0;
+  for (;;) {
+    if (p >= m.size()) return false;
+    const int d = Base64Digit(static_cast<unsigned char>(m[p]));
+    if (d < 0 || m[p] == '-' || m[p] == '_') return false;
+    ++p;
+    if (shift > 60) return false;
+    result |= static_cast<std::uint64_t>(d & 31) << shift;
+    shift += 5;
+    if ((d & 32) == 0) break;
+  }
+  const auto magnitude = static_cast<std::int64_t>(result >> 1);
+  value = (result & 1) ? -magnitude : magnitude;
+  return true;
+}
+
+// The segments of a "mappings" field, line by line, with their fields made
+// absolute; a message when it is not well formed.
+std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_view m, std::size_t sources,
+                                                                 std::size_t names, const std::string& where) {
+  std::vector<std::vector<InputSourceMap::Segment>> lines(1);
+  std::int64_t source = 0, line = 0, column = 0, name = 0;
+  std::int64_t generated = 0;
+  std::size_t p = 0;
+  while (p < m.size()) {
+    if (m[p] == ';') {
+      lines.emplace_back();
+      generated = 0;
+      ++p;
+      continue;
+    }
+    if (m[p] == ',') {
+      ++p;
+      continue;
+    }
+    std::int64_t fields[5];
+    int n = 0;
+    while (p < m.size() && m[p] != ',' && m[p] != ';') {
+      if (n == 5 || !ReadVlq(m, p, fields[n]))
+        Malformed(where, "mappings: bad segment on line " + std::to_string(lines.size()));
+      ++n;
+    }
+    if (n != 1 && n != 4 && n != 5)
+      Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(lines.size()));
+    generated += fields[0];
+    InputSourceMap::Segment s{generated};
+    if (n >= 4) {
+      source += fields[1];
+      line += fields[2];
+      column += fields[3];
+      if (source < 0 || static_cast<std::size_t>(source) >= sources)
+        Malformed(where, "mappings: source " + std::to_string(source) + " out of range on line " +
+                             std::to_string(lines.size()));
+      s.source = static_cast<std::int32_t>(source);
+      s.line = line;
+      s.sourceColumn = column;
+    }
+    if (n == 5) {
+      name += fields[4];
+      if (name < 0 || static_cast<std::size_t>(name) >= names)
+        Malformed(where, "mappings: name " + std::to_string(name) + " out of range on line " +
+                             std::to_string(lines.size()));
+      s.name = static_cast<std::int32_t>(name);
+    }
+    if (generated < 0 || line < 0 || column < 0)
+      Malformed(where, "mappings: a negative position on line " + std::to_string(lines.size()));
+    lines.back().push_back(s);
+  }
+  for (auto& segments : lines)
+    std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
+  return lines;
+}
+
+// The strings of the array `key` of `map` (a null is ""); none when absent.
+std::vector<std::optional<std::string>> Strings(const Json& map, const char* key, const std::string& where) {
+  std::vector<std::optional<std::string>> out;
+  const auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return out;
+  if (!it->is_array()) Malformed(where, std::string("\"") + key + "\" is no array");
+  for (const Json& v : *it) {
+    if (v.is_string()) out.push_back(v.get<std::string>());
+    else if (v.is_null()) out.push_back(std::nullopt);
+    else Malformed(where, std::string("\"") + key + "\" holds a value that is no string");
+  }
+  return out;
+}
+
+// Appends the VLQ of `value - last` and makes `last` the value.
+void Field(std::string& out, std::int64_t value, std::int64_t& last) {
+  out += VlqDigits(value - last);
+  last = value;
+}
+
+}  // namespace
+
+InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const fs::path& folder) {
+  Json map;
+  try {
+    map = Json::parse(json.begin(), json.end());
+  } catch (const Json::parse_error& e) {
+    std::string what = e.what();
+    if (const std::size_t close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
+      what.erase(0, close + 2);
+    Malformed(where, what);
+  }
+  if (!map.is_object()) Malformed(where, "no JSON object");
+  if (map.contains("sections")) Malformed(where, "an indexed map (\"sections\") cannot be chained");
+  const auto version = map.find("version");
+  if (version == map.end() || !version->is_number_integer() || version->get<std::int64_t>() != 3)
+    Malformed(where, "no \"version\": 3");
+  const auto mappings = map.find("mappings");
+  if (mappings == map.end() || !mappings->is_string()) Malformed(where, "no \"mappings\" string");
+  std::string root;
+  if (const auto it = map.find("sourceRoot"); it != map.end() && !it->is_null()) {
+    if (!it->is_string()) Malformed(where, "\"sourceRoot\" is no string");
+    root = it->get<std::string>();
+    if (!root.empty() && root.back() != '/') root += '/';
+  }
+  const std::vector<std::optional<std::string>> sources = Strings(map, "sources", where);
+  const std::vector<std::optional<std::string>> contents = Strings(map, "sourcesContent", where);
+  InputSourceMap input;
+  for (const std::optional<std::string>& name : Strings(map, "names", where)) input.names.push_back(name.value_or(""));
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    InputSourceMap::Source s;
+    const std::string given = sources[i].value_or("");
+    const std::string full = HasScheme(given) || given.starts_with('/') ? given : root + given;
+    s.isPath = !HasScheme(full);
+    if (s.isPath) {
+      const fs::path path = file_access::PathOf(PercentDecoded(full));
+      s.name = Utf8((path.is_absolute() ? path : folder / path).lexically_normal());
+    } else {
+      s.name = full;
+    }
+    if (i < contents.size()) s.content = contents[i];
+    input.sources.push_back(std::move(s));
+  }
+  input.lines = DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where);
+  return input;
+}
+
+std::optional<std::string> SourceMappingUrl(std::string_view text) {
+  std::optional<std::string> url;
+  std::size_t urlAt = 0;
+  for (const std::string_view mark : {"//# sourceMappingURL=", "//@ sourceMappingURL="}) {
+    for (std::size_t at = text.rfind(mark); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : text.rfind(mark, at - 1)) {
+      // Only a line of its own: the comment after white space at a line's start.
+      std::size_t start = at;
+      while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+      if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') continue;
+      const std::size_t from = at + mark.size();
+      std::size_t end = from;
+      while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != ' ' && text[end] != '\t') ++end;
+      if (end > from && (!url || at > urlAt)) {
+        url = std::string(text.substr(from, end - from));
+        urlAt = at;
+      }
+      break;
+    }
+  }
+  return url;
+}
+
+std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::string_view text,
+                                           const std::string& textName, std::string& warning) {
+  using Kind = InputMapRequest::Kind;
+  const std::string named = textName.empty() ? "<text>" : textName;
+  switch (request.kind) {
+    case Kind::None:
+      return std::nullopt;
+    case Kind::Json:
+      return ReadInputMap(request.value, "input source map of " + named, FolderOfText(textName));
+    case Kind::File: {
+      std::string json, error;
+      if (!file_access::ReadWholeFile(request.value, json, error))
+        throw MapChainError{"cannot read \"" + request.value + "\": " + error, true};
+      std::error_code ec;
+      return ReadInputMap(json, request.value,
+                          fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path());
+    }
+    case Kind::Comment:
+      break;
+  }
+  const std::optional<std::string> url = SourceMappingUrl(text);
+  if (!url) return std::nullopt;
+  if (url->size() >= 5 && std::equal(url->begin(), url->begin() + 5, "data:", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      })) {
+    const std::size_t comma = url->find(',');
+    const std::string type = url->substr(5, comma == std::string::npos ? std::string::npos : comma - 5);
+    std::string lower(type);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string where = "data URL in " + named;
+    if (comma == std::string::npos || !lower.starts_with("application/json")) {
+      warning = "the source map of \"" + named + "\" is a data URL of no JSON; it is not chained";
+      return std::nullopt;
+    }
+    const std::string_view payload = std::string_view(*url).substr(comma + 1);
+    std::string json;
+    if (lower.ends_with(";base64")) {
+      std::optional<std::string> bytes = FromBase64(payload);
+      if (!bytes) Malformed(where, "bad base64");
+      json = std::move(*bytes);
+    } else {
+      json = PercentDecoded(payload);
+    }
+    return ReadInputMap(json, where, FolderOfText(textName));
+  }
+  if (HasScheme(*url)) {
+    warning = "the source map of \"" + named + "\" is at \"" + *url + "\", which is no file; it is not chained";
+    return std::nullopt;
+  }
+  const fs::path relative = file_access::PathOf(PercentDecoded(*url));
+  const fs::path path = relative.is_absolute() ? relative : FolderOfText(textName) / relative;
+  const std::string file = Utf8(path.lexically_normal());
+  std::string json, error;
+  if (!file_access::ReadWholeFile(file, json, error)) {
+    warning = "cannot read the source map \"" + file + "\" that \"" + named + "\" names: " + error +
+              "; it is not chained";
+    return std::nullopt;
+  }
+  return ReadInputMap(json, file, path.lexically_normal().parent_path());
+}
+
+std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
+                            const fs::path& outFolder, bool withContent) {
+  const Json map = Json::parse(ours.begin(), ours.end());
+  const std::vector<std::optional<std::string>> ourSources = Strings(map, "sources", "");
+  const std::vector<std::optional<std::string>> ourContents = Strings(map, "sourcesContent", "");
+  const std::string& mappings = map.at("mappings").get_ref<const std::string&>();
+  const auto ourLines = DecodeMappings(mappings, ourSources.size(), 0, "");
+
+  // The sources: those of the input map, then ours but the chained one.
+  nlohmann::ordered_json out;
+  out["version"] = 3;
+  out["file"] = map.value("file", "");
+  Json sources = Json::array(), contents = Json::array();
+  for (const InputSourceMap::Source& s : input.sources) {
+    std::string name = s.name;
+    if (s.isPath) {
+      const fs::path relative = file_access::PathOf(s.name).lexically_relative(outFolder);
+      name = UrlReference(relative.empty() ? s.name : Utf8(relative));
+    }
+    sources.push_back(name);
+    contents.push_back(s.content ? Json(*s.content) : Json(nullptr));
+  }
+  std::vector<std::int32_t> renumbered(ourSources.size(), -1);
+  for (std::size_t i = 0; i < ourSources.size(); ++i) {
+    if (i == chained) continue;
+    renumbered[i] = static_cast<std::int32_t>(sources.size());
+    sources.push_back(ourSources[i].value_or(""));
+    contents.push_back(i < ourContents.size() && ourContents[i] ? Json(*ourContents[i]) : Json(nullptr));
+  }
+  out["sources"] = std::move(sources);
+  if (withContent) out["sourcesContent"] = std::move(contents);
+  out["names"] = input.names;
+
+  std::string encoded;
+  encoded.reserve(mappings.size() * 2);
+  std::int64_t lastSource = 0, lastLine = 0, lastColumn = 0, lastName = 0;
+  for (std::size_t l = 0; l < ourLines.size(); ++l) {
+    if (l) encoded += ';';
+    std::int64_t lastGenerated = 0;
+    bool first = true, mapped = false;
+    const auto emit = [&](std::int64_t column, const InputSourceMap::Segment* to, std::int32_t source) {
+      if (to == nullptr && !mapped) return;  // nothing before it on the line to end
+      if (!first) encoded += ',';
+      first = false;
+      Field(encoded, column, lastGenerated);
+      mapped = to != nullptr;
+      if (to == nullptr) return;
+      Field(encoded, source, lastSource);
+      Field(encoded, to->line, lastLine);
+      Field(encoded, to->sourceColumn, lastColumn);
+      if (to->name >= 0) Field(encoded, to->name, lastName);
+    };
+    const auto& segments = ourLines[l];
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+      const InputSourceMap::Segment& s = segments[k];
+      if (s.source < 0) {
+        emit(s.column, nullptr, -1);
+        continue;
+      }
+      if (static_cast<std::uint32_t>(s.source) != chained) {
+        InputSourceMap::Segment kept = s;
+        kept.name = -1;
+        emit(s.column, &kept, renumbered[static_cast<std::size_t>(s.source)]);
+        continue;
+      }
+      // The input's segments on the line that ours points to, from the one
+      // at or before its column (the first of several at one column) to the
+      // last before the column where our output stops following it.
+      const std::int64_t end = k + 1 < segments.size() ? segments[k + 1].column : std::numeric_limits<std::int64_t>::max();
+      static const std::vector<InputSourceMap::Segment> kNone;
+      const auto& in = s.line < static_cast<std::int64_t>(input.lines.size()) ? input.lines[static_cast<std::size_t>(s.line)] : kNone;
+      auto at = std::upper_bound(in.begin(), in.end(), s.sourceColumn,
+                                 [](std::int64_t c, const InputSourceMap::Segment& seg) { return c < seg.column; });
+      if (at == in.begin()) {
+        emit(s.column, nullptr, -1);
+      } else {
+        auto found = at - 1;
+        while (found != in.begin() && (found - 1)->column == found->column) --found;
+        emit(s.column, found->source < 0 ? nullptr : &*found, found->source);
+      }
+      // The first segment of each later column stands for it, as a lookup there finds it.
+      for (; at != in.end() && at->column - s.sourceColumn < end - s.column; ++at) {
+        if (at != in.begin() && (at - 1)->column == at->column) continue;
+        emit(s.column + (at->column - s.sourceColumn), at->source < 0 ? nullptr : &*at, at->source);
+      }
+    }
+  }
+  out["mappings"] = std::move(encoded);
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}

@@ -1,0 +1,209 @@
+#include "minifier/map_chain.h"
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "minifier/source_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a generated position leads in a map, as a consumer finds it: the
+// segment at or before the column on its line (the first of several at one
+// column); "-" for none or an unmapped one, else "source:line:column".
+std::string Lookup(const InputSourceMap& map, std::int64_t line, std::int64_t column) {
+  if (line >= static_cast<std::int64_t>(map.lines.size())) return "-";
+  const auto& segments = map.lines[static_cast<std::size_t>(line)];
+  const InputSourceMap::Segment* found = nullptr;
+  for (const auto& s : segments) {
+    if (s.column > column) break;
+    if (found == nullptr || found->column != s.column) found = &s;
+  }
+  if (found == nullptr || found->source < 0) return "-";
+  std::string at = map.sources[static_cast<std::size_t>(found->source)].name + ":" + std::to_string(found->line) +
+                   ":" + std::to_string(found->sourceColumn);
+  if (found->name >= 0) at += " " + map.names[static_cast<std::size_t>(found->name)];
+  return at;
+}
+
+// Mappings from absolute fields: each line a list of segments.
+std::string Mappings(const std::vector<std::vector<std::vector<std::int64_t>>>& lines) {
+  std::string out;
+  std::array<std::int64_t, 5> last{};
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    if (l) out += ';';
+    last[0] = 0;
+    for (std::size_t k = 0; k < lines[l].size(); ++k) {
+      if (k) out += ',';
+      const auto& f = lines[l][k];
+      std::string s;
+      for (std::size_t i = 0; i < f.size(); ++i) {
+        s += VlqDigits(f[i] - last[i]);
+        last[i] = f[i];
+      }
+      out += s;
+    }
+  }
+  return out;
+}
+
+// The map of gen.js, made from a.ts and b.ts. Line 0: a.ts from column 0,
+// a.ts 0:10 from 4, nothing from 8, b.ts 5:2 from 12. Line 1: b.ts 6:0
+// (the name "run") from 2. Line 2: a.ts 3:0 from 5.
+std::string InputJson() {
+  return std::string(R"({"version":3,"file":"gen.js","sourceRoot":"src","sources":["a.ts","../b.ts"],)") +
+         R"("sourcesContent":["let a","let b"],"names":["run"],"mappings":")" +
+         Mappings({{{0, 0, 0, 0}, {4, 0, 0, 10}, {8}, {12, 1, 5, 2}}, {{2, 1, 6, 0, 0}}, {{5, 0, 3, 0}}}) + "\"}";
+}
+
+// Our map of gen.js minified with the include inc.js. Line 0: gen 0:0 from
+// column 0, gen 0:5 from 3, gen 1:2 from 9, inc 0:0 from 20. Line 1: gen
+// 0:12 from 0, gen 2:1 from 4, gen 7:0 from 10.
+std::string OurJson() {
+  return std::string(R"({"version":3,"file":"gen.min.js","sources":["gen.js","inc.js"],)") +
+         R"("sourcesContent":["gen","inc"],"names":[],"mappings":")" +
+         Mappings({{{0, 0, 0, 0}, {3, 0, 0, 5}, {9, 0, 1, 2}, {20, 1, 0, 0}}, {{0, 0, 0, 12}, {4, 0, 2, 1}, {10, 0, 7, 0}}}) +
+         "\"}\n";
+}
+
+TEST(MapChain, EachPositionLeadsThroughBothMaps) {
+  const InputSourceMap input = ReadInputMap(InputJson(), "gen.js.map", "/p/q");
+  const std::string chained = ChainSourceMaps(OurJson(), 0, input, "/p/q", true);
+  const InputSourceMap composed = ReadInputMap(chained, "composed", "/p/q");
+  struct Row {
+    std::int64_t line, column;
+    const char* leads;
+    const char* why;
+  } rows[] = {
+      {0, 0, "/p/q/src/a.ts:0:0", "at a segment of both"},
+      {0, 2, "/p/q/src/a.ts:0:0", "after our segment, before the input's next"},
+      {0, 3, "/p/q/src/a.ts:0:10", "our segment inside one of the input's"},
+      {0, 5, "/p/q/src/a.ts:0:10", "our output still follows gen.js"},
+      {0, 6, "-", "where the input's unmapped segment begins inside ours"},
+      {0, 8, "-", "the input's b.ts segment lies past where ours ends"},
+      {0, 9, "/p/q/b.ts:6:0 run", "the input's name comes along"},
+      {0, 20, "/p/q/inc.js:0:0", "another of our sources stays"},
+      {1, 0, "/p/q/b.ts:5:2", "a line start"},
+      {1, 4, "-", "before the input's first segment on its line"},
+      {1, 7, "-", "still before it, our output following gen.js"},
+      {1, 8, "/p/q/src/a.ts:3:0", "the input's segment inside ours gets one"},
+      {1, 10, "-", "a line the input map does not reach"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Lookup(composed, row.line, row.column), row.leads) << row.line << ":" << row.column << ", " << row.why;
+  }
+  ASSERT_EQ(composed.sources.size(), 3u);
+  EXPECT_EQ(composed.sources[0].content, "let a");
+  EXPECT_EQ(composed.sources[2].content, "inc");
+  const InputSourceMap bare = ReadInputMap(ChainSourceMaps(OurJson(), 0, input, "/p/q", false), "bare", "/p/q");
+  EXPECT_FALSE(bare.sources[0].content.has_value());
+}
+
+TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
+  const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts"],"mappings":"AAAA"})";
+  const InputSourceMap input = ReadInputMap(json, "m", "/p/q");
+  const char* resolved[] = {"/p/q/lib/a.ts", "/p/q/b c.ts", "webpack:///d.ts", "/abs/e.ts"};
+  ASSERT_EQ(input.sources.size(), std::size(resolved));
+  for (std::size_t i = 0; i < input.sources.size(); ++i) EXPECT_EQ(input.sources[i].name, resolved[i]);
+  const std::string ours = R"({"version":3,"file":"x.js","sources":["x.js"],"names":[],"mappings":"AAAA"})";
+  const std::string chained = ChainSourceMaps(ours, 0, input, "/p/out", false);
+  EXPECT_NE(chained.find(R"("sources":["../q/lib/a.ts","../q/b%20c.ts","webpack:///d.ts","../../abs/e.ts"])"),
+            std::string::npos)
+      << chained;
+}
+
+TEST(MapChain, MalformedMapsAreErrorsThatNameTheMap) {
+  struct Row {
+    const char* json;
+    const char* says;
+  } rows[] = {
+      {"{\"version\":3,", "parse error"},
+      {"[]", "no JSON object"},
+      {R"({"version":2,"sources":[],"mappings":""})", "no \"version\": 3"},
+      {R"({"version":3,"sources":[]})", "no \"mappings\" string"},
+      {R"({"version":3,"sources":["a"],"mappings":"AA!A"})", "bad segment on line 1"},
+      {R"({"version":3,"sources":["a"],"mappings":"AA"})", "a segment of 2 fields"},
+      {R"({"version":3,"sources":["a"],"mappings":";ACAA"})", "source 1 out of range on line 2"},
+      {R"({"version":3,"sources":["a"],"names":[],"mappings":"AAAAA"})", "name 0 out of range"},
+      {R"({"version":3,"sources":["a"],"mappings":"AAAD"})", "negative position"},
+      {R"({"version":3,"sources":[1],"mappings":""})", "no string"},
+      {R"({"version":3,"sections":[]})", "indexed map"},
+  };
+  for (const Row& row : rows) {
+    try {
+      ReadInputMap(row.json, "m.map", "/");
+      ADD_FAILURE() << row.json << " was read";
+    } catch (const MapChainError& e) {
+      EXPECT_TRUE(e.message.starts_with("malformed source map \"m.map\": ")) << e.message;
+      EXPECT_NE(e.message.find(row.says), std::string::npos) << row.json << ": " << e.message;
+    }
+  }
+}
+
+TEST(MapChain, TheLastCommentLineNamesTheMap) {
+  struct Row {
+    const char* text;
+    std::optional<std::string> url;
+  } rows[] = {
+      {"x;\n//# sourceMappingURL=a.js.map\n", "a.js.map"},
+      {"x;\n//# sourceMappingURL=a.map\n//# sourceMappingURL=b.map", "b.map"},
+      {"//# sourceMappingURL=a.map\n  //@ sourceMappingURL=old.map  \r\n", "old.map"},
+      {"s = '//# sourceMappingURL=no.map';\n", std::nullopt},
+      {"x;\n//# sourceMappingURL=\n", std::nullopt},
+      {"x;", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SourceMappingUrl(row.text), row.url) << row.text;
+}
+
+TEST(MapChain, TheCommentsMapIsReadFromAFileOrADataUrl) {
+  const fs::path folder = fs::temp_directory_path() / "trimwell_map_chain_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string map = R"({"version":3,"sources":["a.ts"],"mappings":"AAAA"})";
+  std::ofstream(folder / "gen.js.map") << map;
+  const std::string text = (folder / "gen.js").generic_string();
+  const std::string a = (folder / "a.ts").generic_string();
+  using Kind = InputMapRequest::Kind;
+  struct Row {
+    InputMapRequest request;
+    std::string text;
+    std::optional<std::string> source;  // of the map read, none when none is
+    const char* warning;
+  } rows[] = {
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=gen.js.map\n", a, ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=data:application/json;base64," + Base64(map), a, ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=data:application/json;charset=utf-8;base64," + Base64(map), a, ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=missing.map\n", std::nullopt, "cannot read the source map"},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=https://h/x.map\n", std::nullopt, "which is no file"},
+      {{Kind::Comment, {}}, "x\n", std::nullopt, ""},
+      {{Kind::File, (folder / "gen.js.map").generic_string()}, "x\n//# sourceMappingURL=missing.map\n", a, ""},
+      {{Kind::Json, map}, "x\n", a, ""},
+      {{Kind::None, {}}, "x\n//# sourceMappingURL=gen.js.map\n", std::nullopt, ""},
+  };
+  for (const Row& row : rows) {
+    std::string warning;
+    const std::optional<InputSourceMap> read = LoadInputMap(row.request, row.text, text, warning);
+    ASSERT_EQ(read.has_value(), row.source.has_value()) << row.text;
+    if (read) {
+      EXPECT_EQ(read->sources.at(0).name, *row.source) << row.text;
+    }
+    EXPECT_EQ(warning.empty(), !*row.warning) << row.text << ": " << warning;
+    EXPECT_NE(warning.find(row.warning), std::string::npos) << warning;
+  }
+  try {
+    std::string warning;
+    LoadInputMap({Kind::File, (folder / "missing.map").generic_string()}, "x", text, warning);
+    ADD_FAILURE() << "a missing map file was read";
+  } catch (const MapChainError& e) {
+    EXPECT_TRUE(e.unreadable);
+    EXPECT_TRUE(e.message.starts_with("cannot read \"")) << e.message;
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
