@@ -408,6 +408,9 @@ TEST_F(CommandLine, UsageErrors) {
       {{"--verbsoe", "a.js"}, "unknown option \"--verbsoe\"; did you mean \"--verbose\"?"},
       {{"--out", "dist", "a.js"}, "unknown option \"--out\""},
       {{"-v", "a.js"}, "unknown option \"-v\""},
+      {{"--input-source-map", "a.js"}, "--input-source-map goes with --source-map"},
+      {{"--source-map", "--input-source-map=m.map", "a.js", "b.js"}, "--input-source-map=FILE takes one input, not 2"},
+      {{"--source-map", "--input-source-map=", "a.js"}, "--input-source-map needs a file name, not \"\""},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Run(row.args), kExitUsage) << row.message;
@@ -799,6 +802,70 @@ TEST_F(CommandLine, SourceMapOption) {
   // Without the option nothing changes.
   EXPECT_EQ(Run({"src/app.js"}), kExitOk);
   EXPECT_EQ(Get("src/app.min.js"), "var a=1;");
+}
+
+// The map of the input, named by its last sourceMappingURL line or by
+// the option, is composed with the output's; one that the comment names but
+// that cannot be read is said and left out, a named one is an error, and
+// so is a malformed one.
+TEST_F(CommandLine, InputSourceMapOption) {
+  const auto mapOf = [](const std::string& source) {
+    return R"({"version":3,"sources":[")" + source + R"("],"sourcesContent":["let x = 1"],"names":[],"mappings":"AAAA"})";
+  };
+  fs::create_directories("lib");
+  Put("lib/app.js", "var  a = 1;\n//# sourceMappingURL=app.js.map\n");
+  Put("lib/app.js.map", mapOf("../src/app.ts"));
+  Put("data.js", "var  d;\n//# sourceMappingURL=data:application/json;base64," + Base64(mapOf("d.ts")));
+  Put("utf8.js", "var  u;\n//# sourceMappingURL=data:application/json;charset=utf-8;base64," + Base64(mapOf("u.ts")));
+  Put("plain.js", "var  p;\n");
+  Put("other.map", mapOf("o.ts"));
+  Put("gone.js", "var  g;\n//# sourceMappingURL=gone.js.map\n");
+  Put("bad.js", "var  b;\n//# sourceMappingURL=bad.js.map\n");
+  Put("bad.js.map", R"({"version":3,"sources":[],"mappings":"AAAA"})");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    const char* map;      // the output's map
+    const char* sources;  // its "sources", when written
+  } rows[] = {
+      {{"--input-source-map", "--source-map", "lib/app.js"}, kExitOk, "", "lib/app.min.js.map", R"(["../src/app.ts"])"},
+      {{"--source-map", "--input-source-map", "-o", "out/app.js", "lib/app.js"}, kExitOk, "", "out/app.js.map",
+       R"(["../src/app.ts"])"},
+      {{"--source-map", "--input-source-map", "data.js"}, kExitOk, "", "data.min.js.map", R"(["d.ts"])"},
+      {{"--source-map", "--input-source-map", "utf8.js"}, kExitOk, "", "utf8.min.js.map", R"(["u.ts"])"},
+      {{"--source-map", "--input-source-map=other.map", "plain.js"}, kExitOk, "", "plain.min.js.map", R"(["o.ts"])"},
+      {{"--source-map", "--input-source-map=other.map", "gone.js"}, kExitOk, "", "gone.min.js.map", R"(["o.ts"])"},
+      {{"--source-map", "--input-source-map", "plain.js"}, kExitOk, "", "plain.min.js.map", R"(["plain.js"])"},
+      {{"--source-map", "--input-source-map", "gone.js"}, kExitOk,
+       "trimwell: warning: cannot read the source map \"gone.js.map\" that \"gone.js\" names: No such file or "
+       "directory; it is not chained\n",
+       "gone.min.js.map", R"(["gone.js"])"},
+      {{"--source-map", "--input-source-map=none.map", "plain.js"}, kExitFileFailed,
+       "trimwell: error: cannot read \"none.map\": No such file or directory\n", "plain.min.js.map", nullptr},
+      {{"--source-map", "--input-source-map", "bad.js"}, kExitFileFailed,
+       "trimwell: error: malformed source map \"bad.js.map\": mappings: source 0 out of range on line 1\n",
+       "bad.min.js.map", nullptr},
+  };
+  for (const auto& row : rows) {
+    fs::remove(row.map);
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(Run(row.args), row.status) << what;
+    EXPECT_EQ(err_.str(), row.err) << what;
+    if (row.sources == nullptr) {
+      EXPECT_FALSE(fs::exists(row.map)) << what;
+      continue;
+    }
+    const std::string map = Get(row.map);
+    EXPECT_NE(map.find(std::string("\"sources\":") + row.sources), std::string::npos) << what << ": " << map;
+  }
+  // Standard input: the comment's data URL, into an inline map.
+  EXPECT_EQ(Run({"--source-map=inline", "--input-source-map", "-"}, Get("data.js")), kExitOk) << err_.str();
+  std::string warning;
+  const std::optional<InputSourceMap> inlined =
+      LoadInputMap({InputMapRequest::Kind::Comment, {}}, out_.str(), "<stdin>", warning);
+  ASSERT_TRUE(inlined) << out_.str();
+  EXPECT_EQ(inlined->sources.at(0).name, (fs::current_path() / "d.ts").generic_string());
 }
 
 #ifndef _WIN32

@@ -314,13 +314,18 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
   const fs::path relative = file_access::PathOf(PercentDecoded(*url));
   const fs::path path = relative.is_absolute() ? relative : FolderOfText(textName) / relative;
   const std::string file = Utf8(path.lexically_normal());
+  // Messages name the map as the text's name and the URL spell it.
+  const bool ofFile = !textName.empty() && textName.front() != '<';
+  const std::string spelled =
+      relative.is_absolute() || !ofFile ? Utf8(relative)
+                                        : Utf8((file_access::PathOf(textName).parent_path() / relative).lexically_normal());
   std::string json, error;
   if (!file_access::ReadWholeFile(file, json, error)) {
-    warning = "cannot read the source map \"" + file + "\" that \"" + named + "\" names: " + error +
+    warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +
               "; it is not chained";
     return std::nullopt;
   }
-  return ReadInputMap(json, file, path.lexically_normal().parent_path());
+  return ReadInputMap(json, spelled, path.lexically_normal().parent_path());
 }
 
 std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
