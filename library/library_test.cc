@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -97,6 +98,68 @@ TEST(Library, SourceMapsSeparateOrInline) {
 }
 
 class LibraryFiles : public TempFolderTest {};
+
+// The input map, by each way the option names it, is composed with the
+// output's, for a text, a file and a text into a file; a caller whose
+// struct ends before the field asks for none.
+TEST_F(LibraryFiles, InputSourceMapsAreChained) {
+  const std::string map = R"({"version":3,"sources":["app.ts"],"sourcesContent":["let a"],"names":[],"mappings":"AAAA"})";
+  Put("app.js.map", map);
+  Put("other.map", R"({"version":3,"sources":["other.ts"],"mappings":"AAAA"})");
+  Put("app.js", "var  a = 1;\n//# sourceMappingURL=app.js.map\n");
+  Put("data.js", "var  a = 1;\n//# sourceMappingURL=data:application/json;base64," + Base64(map) + "\n");
+  using Code = trimwell::DiagnosticCode;
+  const struct {
+    const char* file;
+    std::optional<std::string> input;
+    const char* sources;  // of a text's map; none: it fails with `code`
+    const char* beside;   // of the map of a file in out/
+    Code code;
+  } rows[] = {
+      {"app.js", std::nullopt, R"(["app.js"])", R"(["../app.js"])", Code::Other},
+      {"app.js", "", R"(["app.ts"],"sourcesContent":["let a"])", R"(["../app.ts"])", Code::Other},
+      {"data.js", "", R"(["app.ts"])", R"(["../app.ts"])", Code::Other},
+      {"app.js", "other.map", R"(["other.ts"],"sourcesContent":[null])", R"(["../other.ts"])", Code::Other},
+      {"app.js", "  " + map, R"(["app.ts"])", R"(["../app.ts"])", Code::Other},
+      {"app.js", "missing.map", nullptr, nullptr, Code::Unreadable},
+      {"app.js", "{\"version\":3", nullptr, nullptr, Code::BadInputMap},
+  };
+  for (const auto& row : rows) {
+    const std::string what = std::string(row.file) + " " + row.input.value_or("(none)");
+    trimwell::Options o;
+    o.sourceMap = trimwell::SourceMap::Separate;
+    o.inputSourceMap = row.input;
+    o.fileName = row.file;
+    const std::string text = Get(row.file);
+    const trimwell::Result r = Silently([&] { return trimwell::Minify(text, o); });
+    const trimwell::FileResult f = trimwell::MinifyFile(row.file, "out/file.js", (o.makeFolders = true, o));
+    const trimwell::FileResult t = trimwell::MinifyToFile(text, "out/text.js", o);
+    if (row.sources == nullptr) {
+      EXPECT_FALSE(r.ok || f.written || t.written) << what;
+      for (const auto* diagnostics : {&r.diagnostics, &f.diagnostics, &t.diagnostics})
+        EXPECT_TRUE(!diagnostics->empty() && diagnostics->back().code == row.code) << what;
+      continue;
+    }
+    const std::string sources = std::string("\"sources\":") + row.sources;
+    EXPECT_NE(r.map.find(sources), std::string::npos) << what << ": " << r.map;
+    const std::string beside = std::string("\"sources\":") + row.beside;
+    EXPECT_TRUE(f.written && t.written) << what;
+    EXPECT_NE(Get("out/file.js.map").find(beside), std::string::npos) << what << ": " << Get("out/file.js.map");
+    EXPECT_NE(Get("out/text.js.map").find(beside), std::string::npos) << what << ": " << Get("out/text.js.map");
+  }
+  // A caller built before the field: its struct ends at `module`.
+  trimwell_options old;
+  trimwell_options_init(&old);
+  old.source_map = TRIMWELL_MAP_SEPARATE;
+  old.file_name = "app.js";
+  old.input_source_map = "";
+  old.struct_size = offsetof(trimwell_options, input_source_map);
+  const std::string text = Get("app.js");
+  trimwell_result* r = trimwell_minify(text.data(), text.size(), &old);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(std::string(r->map).find(R"("sources":["app.js"])"), std::string::npos) << r->map;
+  trimwell_result_free(r);
+}
 
 TEST_F(LibraryFiles, MistakesAndBadOptionsAreDiagnostics) {
   Put("a.js", "$_INCLUDE_FILE_$ b\n");
