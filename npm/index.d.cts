@@ -7,6 +7,7 @@ declare namespace trimwell {
   export type MinifyOptions = types.MinifyOptions;
   export type MinifyResult = types.MinifyResult;
   export type PluginOptions = types.PluginOptions;
+  export type RawSourceMap = types.RawSourceMap;
   export type Trimwell = types.Trimwell;
 }
 export = trimwell;

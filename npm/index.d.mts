@@ -1,6 +1,6 @@
 import type { Trimwell } from './lib/types.js';
 
-export type { Diagnostic, InitOptions, MinifyOptions, MinifyResult, PluginOptions, Trimwell } from './lib/types.js';
+export type { Diagnostic, InitOptions, MinifyOptions, MinifyResult, PluginOptions, RawSourceMap, Trimwell } from './lib/types.js';
 
 export declare const init: Trimwell['init'];
 export declare const initSync: Trimwell['initSync'];

@@ -10,10 +10,10 @@
 
   const LEGAL = { none: 0, inline: 1, eof: 2 };
   const MAP_NONE = 0, MAP_SEPARATE = 1, MAP_INLINE = 2;
-  const OPTIONS_SIZE = 48;
+  const OPTIONS_SIZE = 52;
 
   // The keys minify() reads; any other is a mistake of the caller's.
-  const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName', 'module'];
+  const KNOWN = ['compact', 'legalComments', 'sourceMap', 'sourcesContent', 'fileName', 'module', 'inputSourceMap'];
 
   // The edit distance of two keys, letters compared without their case, so
   // that "sourcemap" is nearest "sourceMap".
@@ -76,8 +76,26 @@
     for (const key of ['compact', 'sourcesContent', 'module'])
       if (o[key] !== undefined && typeof o[key] !== 'boolean')
         wrong.push(badOption(`${key} ${JSON.stringify(o[key])} (true or false)`));
+    // The map of the text before: true for the one its sourceMappingURL
+    // comment holds as a data URL (there is no file system here), or the
+    // map itself, as an object or its JSON.
+    const input = o.inputSourceMap;
+    let inputMap = null;
+    if (input === true) inputMap = '';
+    else if (input !== undefined && input !== false && input !== null) {
+      let json;
+      try {
+        json = typeof input === 'string' ? input : JSON.stringify(input);
+      } catch {
+        json = undefined;
+      }
+      if (typeof json !== 'string' || !(typeof input === 'string' ? /^\s*\{/.test(json) : typeof input === 'object'))
+        wrong.push(badOption(`inputSourceMap ${describe(input)} (true, a source map or its JSON)`));
+      else inputMap = json;
+    }
     return {
       wrong,
+      inputMap,
       compact: !!o.compact,
       legal: LEGAL[legal],
       map: map === 'inline' ? MAP_INLINE : map ? MAP_SEPARATE : MAP_NONE,
@@ -85,6 +103,18 @@
       fileName: String(fileName),
       module: !!o.module,
     };
+  }
+
+  // A value as a message shows it: the start of a long one.
+  function describe(value) {
+    let text;
+    try {
+      text = JSON.stringify(value);
+    } catch {
+      text = undefined;
+    }
+    if (text === undefined) text = String(value);
+    return text.length > 40 ? text.slice(0, 37) + '...' : text;
   }
 
   // Does the string hold a UTF-16 surrogate that is not half of a pair? The
@@ -147,6 +177,11 @@
         heap[w + 4] = o.sourcesContent ? 0 : 1;  // no_sources_content
         heap[w + 5] = name;
         heap[w + 11] = o.module ? 1 : 0;
+        if (o.inputMap !== null) {
+          const inputMap = copyIn(encoder.encode(o.inputMap));
+          held.push(inputMap);
+          heap[w + 12] = inputMap;  // input_source_map
+        }
         result = M._trimwell_minify(input, bytes.length, opts);
         if (result === 0) throw new RangeError('trimwell: out of memory');
         const r = u32();

@@ -14,6 +14,21 @@ export interface MinifyOptions {
   /** The text is a module: `await` is a keyword at the top, and "<!--" begins no comment. Otherwise it is
    * read as a script until an import or export declaration in it shows a module. */
   module?: boolean;
+  /** With `sourceMap`: the source map of the text before (a TypeScript or Babel output), composed with the
+   * output's so that it leads back to that map's sources. true: the one the text's last
+   * `//# sourceMappingURL=data:application/json;base64,...` line holds; or the map as an object or its JSON. */
+  inputSourceMap?: boolean | string | RawSourceMap;
+}
+
+/** A source map of version 3, as `inputSourceMap` takes it. */
+export interface RawSourceMap {
+  version: 3;
+  sources: (string | null)[];
+  mappings: string;
+  file?: string;
+  sourceRoot?: string;
+  sourcesContent?: (string | null)[];
+  names?: string[];
 }
 
 export interface Diagnostic {

@@ -108,6 +108,43 @@ test('mistakes come back as the native program\'s diagnostics', () => {
     ['warning: the text is not valid UTF-8: its invalid bytes come back as U+FFFD']);
 });
 
+test('inputSourceMap chains the map before it, as the command line does', () => {
+  const map = { version: 3, sources: ['app.ts'], sourcesContent: ['let a'], names: [], mappings: 'AAAA' };
+  const base64 = Buffer.from(JSON.stringify(map)).toString('base64');
+  const text = 'var  a = 1;\n';
+  const withUrl = `${text}//# sourceMappingURL=data:application/json;base64,${base64}\n`;
+  const rows = [
+    [undefined, withUrl, ['<stdin>']],
+    [false, withUrl, ['<stdin>']],
+    [true, withUrl, ['app.ts']],
+    [true, text, ['<stdin>']],
+    [map, text, ['app.ts']],
+    [JSON.stringify(map), text, ['app.ts']],
+  ];
+  for (const [inputSourceMap, input, sources] of rows) {
+    const r = trimwell.minify(input, { sourceMap: true, fileName: '<stdin>', inputSourceMap });
+    assert.deepEqual(r.diagnostics, [], String(inputSourceMap));
+    assert.deepEqual(JSON.parse(r.map).sources, sources, String(inputSourceMap));
+  }
+  // The same map as the program's, from the same data URL.
+  const got = trimwell.minify(withUrl, { sourceMap: 'inline', fileName: '<stdin>', inputSourceMap: true,
+    legalComments: 'none' });
+  assert.equal(got.code, native(withUrl, '--source-map=inline', '--input-source-map').stdout.toString('utf8'));
+  const bad = [
+    [5, 'bad option: inputSourceMap 5 (true, a source map or its JSON)'],
+    ['app.js.map', 'bad option: inputSourceMap "app.js.map" (true, a source map or its JSON)'],
+    ['{"version":3', 'malformed source map "input source map of <stdin>": parse error'],
+    [{ version: 3, sources: [], mappings: 'AAAA' },
+      'malformed source map "input source map of <stdin>": mappings: source 0 out of range on line 1'],
+  ];
+  for (const [inputSourceMap, message] of bad) {
+    const r = trimwell.minify(text, { sourceMap: true, fileName: '<stdin>', inputSourceMap });
+    assert.equal(r.code, '');
+    assert.ok(r.diagnostics.length === 1 && r.diagnostics[0].message.startsWith(message),
+      `${JSON.stringify(r.diagnostics)} for ${message}`);
+  }
+});
+
 test('an unknown option is a TypeError naming the nearest known one', async () => {
   const rows = [
     [{ sourcemap: true }, 'unknown option "sourcemap"; did you mean "sourceMap"?'],

@@ -12,6 +12,10 @@ const text: string = result.code + result.diagnostics.map(formatDiagnostic).join
 minify(text, { sourcemap: true });
 // @ts-expect-error a legal-comment mode that is none
 minify(text, { legalComments: 'all' });
+minify(text, { sourceMap: true, inputSourceMap: { version: 3, sources: ['a.ts'], mappings: 'AAAA' } });
+minify(text, { sourceMap: true, inputSourceMap: true });
+// @ts-expect-error a map is an object, its JSON or true
+minify(text, { sourceMap: true, inputSourceMap: 5 });
 
 const plugins: string[] = [rollupPlugin().name, rollupPlugin({ compact: true }).name, vitePlugin({ legalComments: 'none' }).name];
 // @ts-expect-error the plugins take the bundler's source map setting
