@@ -51,7 +51,8 @@ std::string LastRunSourceMap(const std::string& target, const InputSourceMap* ch
   }
   std::string json = SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, FileNameOf(target),
                                    paths, ThisThread.SourcesContent);
-  if (chained != nullptr) json = ChainSourceMaps(json, 0, *chained, folder, ThisThread.SourcesContent);
+  if (chained != nullptr)
+    json = ChainSourceMaps(json, 0, *chained, folder, ThisThread.SourcesContent, ThisThread.MapSources[0].text);
   return json;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "minifier/file_access.h"
+#include "minifier/line_breaks.h"
 #include "minifier/source_map.h"
 
 namespace {
@@ -186,6 +187,58 @@ std::vector<std::optional<std::string>> Strings(const Json& map, const char* key
   return out;
 }
 
+// A text's lines, and the byte of a line where a column (in UTF-16 units)
+// stands. Each line keeps where the last look-up ended, so that columns
+// asked in order are counted once.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text) : text_(text) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    starts_.push_back(0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!EndsLineAt(bytes, i, text.size())) continue;
+      const bool crlf = bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r';
+      ends_.push_back(bytes[i] == '\n' || bytes[i] == '\r' ? i - crlf : i - 2);
+      starts_.push_back(i + 1);
+    }
+    ends_.push_back(text.size());
+    cursors_.assign(starts_.size(), Cursor{});
+  }
+
+  // Line `line` without its break; empty past the text's end.
+  std::string_view Line(std::int64_t line) const {
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return {};
+    const auto l = static_cast<std::size_t>(line);
+    return text_.substr(starts_[l], ends_[l] - starts_[l]);
+  }
+
+  // The byte of line `line` where `column` begins; npos past the line's
+  // end or within a character.
+  std::size_t ByteOf(std::int64_t line, std::int64_t column) {
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return std::string_view::npos;
+    const std::string_view text = Line(line);
+    Cursor& c = cursors_[static_cast<std::size_t>(line)];
+    if (column < c.column) c = Cursor{};
+    while (c.column < column) {
+      if (c.byte >= text.size()) return std::string_view::npos;
+      const auto lead = static_cast<unsigned char>(text[c.byte]);
+      const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      c.column += lead >= 0xF0 ? 2 : 1;
+      c.byte = std::min(text.size(), c.byte + length);
+    }
+    return c.column == column ? c.byte : std::string_view::npos;
+  }
+
+ private:
+  struct Cursor {
+    std::int64_t column = 0;
+    std::size_t byte = 0;
+  };
+  std::string_view text_;
+  std::vector<std::size_t> starts_, ends_;
+  std::vector<Cursor> cursors_;
+};
+
 // Appends the VLQ of `value - last` and makes `last` the value.
 void Field(std::string& out, std::int64_t value, std::int64_t& last) {
   out += VlqDigits(value - last);
@@ -329,7 +382,25 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
 }
 
 std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
-                            const fs::path& outFolder, bool withContent) {
+                            const fs::path& outFolder, bool withContent, std::string_view chainedText) {
+  LineIndex generated(chainedText);
+  std::vector<std::optional<LineIndex>> sourceLines(input.sources.size());
+  // Where `found`, the input's segment at or before column `column` of
+  // line `line`, leads that column: its own place, or as far on from it
+  // as the text from the segment to the column is its source's, byte for
+  // byte (a tool that copies its source writes one segment for a stretch).
+  const auto onFrom = [&](const InputSourceMap::Segment& found, std::int64_t line, std::int64_t column) {
+    InputSourceMap::Segment to = found;
+    if (found.column == column || !input.sources[static_cast<std::size_t>(found.source)].content) return to;
+    auto& content = sourceLines[static_cast<std::size_t>(found.source)];
+    if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
+    const std::size_t from = generated.ByteOf(line, found.column), upTo = generated.ByteOf(line, column);
+    const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
+    if (from == std::string_view::npos || upTo == std::string_view::npos || at == std::string_view::npos) return to;
+    const std::string_view copied = generated.Line(line).substr(from, upTo - from);
+    if (content->Line(found.line).substr(at).starts_with(copied)) to.sourceColumn += column - found.column;
+    return to;
+  };
   const Json map = Json::parse(ours.begin(), ours.end());
   const std::vector<std::optional<std::string>> ourSources = Strings(map, "sources", "");
   const std::vector<std::optional<std::string>> ourContents = Strings(map, "sourcesContent", "");
@@ -406,7 +477,8 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
       } else {
         auto found = at - 1;
         while (found != in.begin() && (found - 1)->column == found->column) --found;
-        emit(s.column, found->source < 0 ? nullptr : &*found, found->source);
+        const InputSourceMap::Segment to = found->source < 0 ? *found : onFrom(*found, s.line, s.sourceColumn);
+        emit(s.column, found->source < 0 ? nullptr : &to, found->source);
       }
       // The first segment of each later column stands for it, as a lookup there finds it.
       for (; at != in.end() && at->column - s.sourceColumn < end - s.column; ++at) {

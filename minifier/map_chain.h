@@ -71,6 +71,11 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
 // segment of `input`, it gets a segment of its own there. Our other sources
 // stay, after those of `input`; the sources of `input` are named relative to
 // `outFolder` (absolute), the folder of the map. Their contents are carried
-// over when `withContent`.
+// over when `withContent`. `chainedText` is the text of source `chained`:
+// where one of our segments falls inside a segment of `input`, and the text
+// from that segment's start to ours is the same as its source's from the
+// place it names (the tool before copied it), our segment leads as far on
+// in that source.
 std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
-                            const std::filesystem::path& outFolder, bool withContent);
+                            const std::filesystem::path& outFolder, bool withContent,
+                            std::string_view chainedText = {});

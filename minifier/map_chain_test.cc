@@ -104,6 +104,36 @@ TEST(MapChain, EachPositionLeadsThroughBothMaps) {
   EXPECT_FALSE(bare.sources[0].content.has_value());
 }
 
+// A tool that copies its source writes a segment for a stretch: a column
+// inside it leads as far on in the source as the text up to it is the
+// source's, byte for byte, and to the segment's own place where it is not.
+TEST(MapChain, ColumnsInsideACopiedStretchLeadAsFarOn) {
+  const std::string generated = "  return a + b;\nx = 1;\n\u00e9 + b;";
+  const std::string json = R"({"version":3,"sources":["a.ts"],)"
+                           R"("sourcesContent":["  return a + b;\nlet x: number = 1;\n\u00e9 + b;"],"mappings":")" +
+                           Mappings({{{0, 0, 0, 0}}, {{0, 0, 1, 0}}, {{0, 0, 2, 0}}}) + "\"}";
+  const InputSourceMap input = ReadInputMap(json, "m", "/p");
+  const std::string ours = R"({"version":3,"file":"x.js","sources":["gen.js"],"names":[],"mappings":")" +
+                           Mappings({{{0, 0, 0, 2}, {7, 0, 0, 9}, {9, 0, 1, 0}, {11, 0, 1, 4}, {13, 0, 2, 4}}}) + "\"}";
+  struct Row {
+    std::int64_t column;
+    const char* leads;
+    const char* withoutText;  // the segment's own place
+  } rows[] = {
+      {0, "/p/a.ts:0:2", "/p/a.ts:0:0"},   // "  " is the source's
+      {7, "/p/a.ts:0:9", "/p/a.ts:0:0"},   // so is "  return "
+      {9, "/p/a.ts:1:0", "/p/a.ts:1:0"},   // at the segment
+      {11, "/p/a.ts:1:0", "/p/a.ts:1:0"},  // "x = " is not "let "
+      {13, "/p/a.ts:2:4", "/p/a.ts:2:0"},  // "\u00e9 + ", one UTF-16 unit in two bytes
+  };
+  for (const bool withText : {true, false}) {
+    const InputSourceMap composed =
+        ReadInputMap(ChainSourceMaps(ours, 0, input, "/p", false, withText ? generated : ""), "composed", "/p");
+    for (const Row& row : rows)
+      EXPECT_EQ(Lookup(composed, 0, row.column), withText ? row.leads : row.withoutText) << row.column;
+  }
+}
+
 TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
   const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts"],"mappings":"AAAA"})";
   const InputSourceMap input = ReadInputMap(json, "m", "/p/q");
