@@ -7,8 +7,10 @@ const NAME = 'TrimwellPlugin';
 const JAVASCRIPT = /\.[cm]?js(\?.*)?$/i;
 
 // Minifies each JavaScript asset once, at the stage where webpack's
-// minimizers run; with a devtool, the asset's map is chained through
-// trimwell's by webpack's SourceMapSource.
+// minimizers run; with a devtool, the asset's map goes in as the input
+// source map, and the map that comes back leads to the asset's sources:
+// where the output copies a stretch of the asset, each segment of the
+// asset's map in it keeps its column.
 class TrimwellPlugin {
   constructor(options) {
     this.options = pluginOptions(options);
@@ -29,9 +31,9 @@ class TrimwellPlugin {
             const code = typeof source === 'string' ? source : source.toString('utf8');
             const result = minifyChunk(code, name, this.options, !!map, (severity, message) => {
               (severity === 'error' ? compilation.errors : compilation.warnings).push(new WebpackError(message));
-            });
+            }, map);
             if (result.code === null) continue;
-            const minified = map ? new sources.SourceMapSource(result.code, name, result.map, code, map, true)
+            const minified = map ? new sources.SourceMapSource(result.code, name, result.map)
               : new sources.RawSource(result.code);
             compilation.updateAsset(name, minified, { minimized: true });
           }
@@ -49,7 +51,9 @@ async function minify(input, sourceMap, minimizerOptions) {
 
 // What `minify` does: `input` holds one asset, `minimizerOptions` are the
 // plugin's `terserOptions` with the `module` and `ecma` that
-// terser-webpack-plugin adds to them.
+// terser-webpack-plugin adds to them. The map that comes back is composed
+// with the asset's (`sourceMap`), as terser's is: its sources are the
+// asset's, which terser-webpack-plugin then keeps as they are.
 async function minifyAsset(input, sourceMap, minimizerOptions) {
   const { module: _module, ecma: _ecma, ...rest } = minimizerOptions || {};
   const options = pluginOptions(rest);
@@ -58,7 +62,7 @@ async function minifyAsset(input, sourceMap, minimizerOptions) {
   const errors = [];
   const warnings = [];
   const result = minifyChunk(code, name, options, !!sourceMap,
-    (severity, message) => (severity === 'error' ? errors : warnings).push(message));
+    (severity, message) => (severity === 'error' ? errors : warnings).push(message), sourceMap);
   if (result.code === null) return { code, errors, warnings };
   return { code: result.code, map: result.map ? JSON.parse(result.map) : undefined, warnings };
 }

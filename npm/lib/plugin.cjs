@@ -17,9 +17,12 @@ function pluginOptions(options) {
 }
 
 // `code` minified as `fileName`; `report(severity, message)` says each
-// diagnostic. The result's code is null when an error was found.
-function minifyChunk(code, fileName, options, sourceMap, report) {
-  const result = trimwell.minify(code, { ...options, sourceMap, fileName });
+// diagnostic. The result's code is null when an error was found. With
+// `inputSourceMap`, the bundler's map of `code`, the map comes back composed
+// with it: its sources are the bundler's.
+function minifyChunk(code, fileName, options, sourceMap, report, inputSourceMap) {
+  const result = trimwell.minify(code, { ...options, sourceMap, fileName,
+    ...(sourceMap && inputSourceMap ? { inputSourceMap } : {}) });
   let failed = false;
   for (const d of result.diagnostics) {
     if (d.severity === 'error') failed = true;
