@@ -1,7 +1,10 @@
 'use strict';
 // A Rollup plugin: each chunk minified in renderChunk, after the other
 // plugins' renderChunk, with a source map that Rollup chains with the
-// chunk's own.
+// chunk's own. The hook is given no map of the chunk to pass on: Rollup
+// traces each segment of trimwell's map through the chunk's (its segment at
+// or before the place), so a token keeps its column where trimwell's map
+// has a segment at its start. Vite (on Rollup or Rolldown) chains it alike.
 const { pluginOptions, minifyChunk, init } = require('./lib/plugin.cjs');
 
 function trimwellPlugin(options) {
