@@ -23,7 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/lines.h"
+#include "app/cli/lines.h"
 #include "trimwell/trimwell.h"
 
 namespace {

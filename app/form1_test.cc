@@ -12,7 +12,7 @@
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/lines.h"
+#include "app/cli/lines.h"
 #include "minifier/javascript.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "app/exit_codes.h"
 #include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
