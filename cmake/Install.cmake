@@ -49,6 +49,6 @@ endif()
 
 if(TRIMWELL_WINDOW)
   install(TARGETS trimwell-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/trimwell COMPONENT gui)
-  install(FILES app/trimwell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
-  install(FILES app/trimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+  install(FILES app/window/trimwell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+  install(FILES app/window/trimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
 endif()
