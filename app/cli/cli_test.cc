@@ -22,7 +22,7 @@
 #include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 
