@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/application.h"
-#include "app/form1.h"
+#include "app/window/application.h"
+#include "app/window/form1.h"
 #include "bench/bench_text.h"
 #include "minifier/javascript.h"
 

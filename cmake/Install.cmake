@@ -33,14 +33,14 @@ configure_file(cmake/trimwell.pc.in ${CMAKE_BINARY_DIR}/trimwell.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/trimwell.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT cli)
 
 # The manual page is the --help text, laid out by help2man, with the
-# sections that --help has not (app/trimwell.h2m).
+# sections that --help has not (app/cli/trimwell.h2m).
 find_program(TRIMWELL_HELP2MAN help2man)
 if(TRIMWELL_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/trimwell.1
                      COMMAND ${TRIMWELL_HELP2MAN} --no-info --section=1 --name=minify\ JavaScript
-                             --include=${CMAKE_SOURCE_DIR}/app/trimwell.h2m
+                             --include=${CMAKE_SOURCE_DIR}/app/cli/trimwell.h2m
                              --output=${CMAKE_BINARY_DIR}/trimwell.1 $<TARGET_FILE:trimwell>
-                     DEPENDS trimwell ${CMAKE_SOURCE_DIR}/app/trimwell.h2m VERBATIM)
+                     DEPENDS trimwell ${CMAKE_SOURCE_DIR}/app/cli/trimwell.h2m VERBATIM)
   add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/trimwell.1)
   install(FILES ${CMAKE_BINARY_DIR}/trimwell.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 elseif(NOT CMAKE_CROSSCOMPILING)
@@ -49,6 +49,6 @@ endif()
 
 if(TRIMWELL_WINDOW)
   install(TARGETS trimwell-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/trimwell COMPONENT gui)
-  install(FILES app/trimwell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
-  install(FILES app/trimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+  install(FILES app/window/trimwell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+  install(FILES app/window/trimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
 endif()

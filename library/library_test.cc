@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "minifier/javascript.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 #include "trimwell/trimwell.h"
 
 namespace {

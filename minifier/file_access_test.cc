@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

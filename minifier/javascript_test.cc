@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "minifier/file_access.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 #if defined(__linux__)
 #include <sched.h>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

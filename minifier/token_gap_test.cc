@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "minifier/paths_agree.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "minifier/junction_cases.h"
+#include "tests/junction_cases.h"
 #include "minifier/paths_agree.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "minifier/junction_cases.h"
+#include "tests/junction_cases.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tokenizer/test_language.h"
+#include "tests/test_language.h"
 
 namespace {
 

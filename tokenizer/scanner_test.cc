@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "tokenizer/test_language.h"
+#include "tests/test_language.h"
 
 namespace {
 

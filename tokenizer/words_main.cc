@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tokenizer/language.h"
-#include "tokenizer/test_language.h"
+#include "tests/test_language.h"
 
 namespace {
 std::string_view PrintWord(std::string_view word, WordInfo info, std::int32_t) {

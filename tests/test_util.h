@@ -10,7 +10,7 @@
 
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
-#include "tokenizer/test_language.h"
+#include "tests/test_language.h"
 
 // Minifies a text as the window's RUN does and returns ResultText.
 inline std::string Minify(std::string_view text) {

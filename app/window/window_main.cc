@@ -1,8 +1,8 @@
 // The window module: the start without arguments, with its own copy of the
 // minifier, registered here.
-#include "app/application.h"
+#include "app/window/application.h"
 #include "app/exit_codes.h"
-#include "app/form1.h"
+#include "app/window/form1.h"
 #include "minifier/javascript.h"
 
 extern "C" __attribute__((visibility("default"))) int TrimwellRunWindow(int argc, char** argv) {

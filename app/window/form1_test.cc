@@ -10,9 +10,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "app/application.h"
-#include "app/form1.h"
-#include "app/lines.h"
+#include "app/window/application.h"
+#include "app/window/form1.h"
+#include "app/cli/lines.h"
 #include "minifier/javascript.h"
 
 namespace {

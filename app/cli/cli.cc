@@ -1,4 +1,4 @@
-#include "app/cli.h"
+#include "app/cli/cli.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,8 +21,8 @@
 #include <unordered_set>
 
 #include "app/exit_codes.h"
-#include "app/inputs.h"
-#include "app/lines.h"
+#include "app/cli/inputs.h"
+#include "app/cli/lines.h"
 #include "minifier/file_access.h"
 #include "minifier/large_buffer.h"
 #include "trimwell/trimwell.h"

@@ -1,4 +1,4 @@
-#include "app/inputs.h"
+#include "app/cli/inputs.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "app/lines.h"
+#include "app/cli/lines.h"
 
 #include "minifier/line_breaks.h"
 

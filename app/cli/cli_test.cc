@@ -17,12 +17,12 @@
 #include <unistd.h>
 #endif
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "app/exit_codes.h"
 #include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
-#include "minifier/test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/window/form1.h"
 
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qsciscintilla.h>
@@ -23,7 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/lines.h"
+#include "app/cli/lines.h"
 #include "trimwell/trimwell.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The start without arguments in a build without the window: the usage text.
 #include <iostream>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "app/exit_codes.h"
 
 int RunWindow(int, char**) {

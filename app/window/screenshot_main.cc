@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/application.h"
-#include "app/form1.h"
+#include "app/window/application.h"
+#include "app/window/form1.h"
 #include "minifier/javascript.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "app/window/application.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
