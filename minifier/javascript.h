@@ -15,10 +15,7 @@
 #include "minifier/line_breaks.h"
 #include "minifier/source_map.h"
 #include "tokenizer/language.h"
-
-// The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
-// backtick, so that every backtick is a word of its own and opens a template.
-inline constexpr std::string_view kJavaScriptDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+#include "tokenizer/lexical.h"
 
 inline constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
 

@@ -11,21 +11,10 @@
 #include "minifier/keywords.h"
 #include "minifier/line_breaks.h"
 #include "minifier/plain_text.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
 namespace {
-
-inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
-
-// Bytes that go on a name whatever follows them: word bytes but "\\" and
-// those that may start a Unicode white space.
-constexpr std::array<bool, 256> MakeNameBytes() {
-  std::array<bool, 256> t{};
-  for (int c = 33; c < 256; ++c) t[c] = !kIsDelimiter[c] && !IsUnicodeSpaceLead(static_cast<unsigned char>(c));
-  return t;
-}
-constexpr std::array<bool, 256> kNameByte = MakeNameBytes();
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Are the bytes [s, e) a legacy octal integer («07»), which takes no
 // decimal point?
@@ -129,7 +118,7 @@ struct Tail {
     afterSlash = false;
     while (end > 0 && (*this)[end - 1] <= 32) --end;
     std::size_t start = end;
-    while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
+    while (start > 0 && IsNameByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
     afterSlash = start > 0 && (*this)[start - 1] == '/';
     // «a.if», «a. if» (a comment stood after the dot), «1.if» (the
@@ -185,8 +174,8 @@ struct Tail {
     bool integer = false;  // the digits furthest back
     for (std::size_t e = end;;) {
       std::size_t start = e;
-      while (start > 0 && (IsDigit((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
-      if (start == e || !IsDigit((*this)[start])) {
+      while (start > 0 && (IsDigitByte((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
+      if (start == e || !IsDigitByte((*this)[start])) {
         if (runs == 0) return false;
         break;  // the dots follow no digits
       }
@@ -194,7 +183,7 @@ struct Tail {
         if (runs == 0) return false;
         break;
       }
-      if (start == 0 || (!IsWordByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
+      if (start == 0 || (!IsNameByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
         integer = start == 0 || !ExponentSignAt(start - 1);  // «1e+2.in» is «1e+2» «.in»
         break;
       }
@@ -216,7 +205,7 @@ struct Tail {
     const unsigned char c = (*this)[i];
     if ((c != '+' && c != '-') || i < 2 || ((*this)[i - 1] | 0x20) != 'e') return false;
     std::size_t j = i - 1;
-    while (j > 0 && (IsWordByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
+    while (j > 0 && (IsNameByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
     return ExponentMarkerAt(j, i - 1);
   }
   // Do the tokens read forward from `k`, a token's start, as the context
@@ -224,14 +213,14 @@ struct Tail {
   // «1..5e», «07.5e»), not for a name's byte or a number's rest («0x1e»,
   // «1e31e», «10n1e»)?
   bool ExponentMarkerAt(std::size_t k, std::size_t e) const {
-    const auto digits = [&](std::size_t q) { return IsDigit((*this)[q]) || (*this)[q] == '_'; };
+    const auto digits = [&](std::size_t q) { return IsDigitByte((*this)[q]) || (*this)[q] == '_'; };
     while (k < e) {
       const unsigned char c = (*this)[k];
-      if (c == '.' && !IsDigit((*this)[k + 1])) {  // a dot of its own
+      if (c == '.' && !IsDigitByte((*this)[k + 1])) {  // a dot of its own
         ++k;
         continue;
       }
-      if (IsDigit(c) || c == '.') {
+      if (IsDigitByte(c) || c == '.') {
         const std::size_t start = k;
         const unsigned char radix = (*this)[k + 1] | 0x20;
         if (c == '0' && (radix == 'x' || radix == 'o' || radix == 'b')) {
@@ -247,7 +236,7 @@ struct Tail {
         }
       }
       // A name, or the rest of a number («1n», «0xF», an exponent's digits).
-      while (k <= e && IsWordByte((*this)[k])) ++k;
+      while (k <= e && IsNameByte((*this)[k])) ++k;
     }
     return false;
   }
@@ -263,7 +252,7 @@ struct Tail {
   // reads it («?..» is «?.» «.»)? Not where a digit follows the dot («?.5»
   // is «?» «.5»), nor after an even run of «?», which are «??» each.
   bool OptionalChainTakesDot(std::size_t d) const {
-    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigit((*this)[d + 1])) return false;
+    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigitByte((*this)[d + 1])) return false;
     std::size_t q = d - 1;
     while (q > 0 && (*this)[q - 1] == '?') --q;
     return (d - q) % 2 == 1;
@@ -322,7 +311,7 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   constexpr std::size_t kReach = 64;
   std::size_t number = i - 1;
   while (number > 0 && i - number < kReach &&
-         (IsWordByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
+         (IsNameByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
     --number;
   if (number > 0 && (i - number == kReach || out[number - 1] == '/' || out[number - 1] == '?')) return RegexAfter::Ask;
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
@@ -405,7 +394,7 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
 const char* WordBytesEnd(const char* p, const char* end) {
   while (p < end) {
     const auto b = static_cast<unsigned char>(*p);
-    if (!IsWordByte(b) || (b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) break;
+    if (!IsNameByte(b) || (b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) break;
     ++p;
   }
   return p;
@@ -860,7 +849,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       if (c1 == '?') {  // «??», «??=»
         p += 2;
         Token(Last::Punct, true);
-      } else if (c1 == '.' && !(p + 2 < end && IsDigit(static_cast<unsigned char>(p[2])))) {
+      } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
         p += 2;  // «?.»; «a?.5:b» is a conditional
         Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
       } else {
@@ -1143,9 +1132,9 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
         // («() => {}\n(b)»: a semicolon is inserted).
         ends = c != ':';
       } else if (endsExpression) {
-        if (IsWordByte(c)) {
+        if (IsNameByte(c)) {
           const char* q = p;
-          while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+          while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
           const std::string_view w(p, static_cast<std::size_t>(q - p));
           ends = w != "in" && w != "instanceof";
         } else {
@@ -1170,7 +1159,7 @@ namespace {
 // Is the name at p, as far as the text goes, `word`?
 bool NameIs(const char* p, const char* end, std::string_view word) {
   const char* q = p;
-  while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+  while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
   return std::string_view(p, static_cast<std::size_t>(q - p)) == word;
 }
 
@@ -1199,8 +1188,8 @@ void Context::BeforeToken(const char* p, const char* end) {
                (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                last_ == Last::CloseBrace || last_ == Last::PostfixIncDec) {
-      if (IsWordByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigit(c1)))
-        goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
+      if (IsNameByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigitByte(c1)))
+        goesOn = IsDigitByte(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
       // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»), nor
@@ -1236,7 +1225,7 @@ void Context::ElementEdge(const char* p, const char* end) {
   const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
   if (!classBody && top.frame != Frame::Object) return;
   const auto c = static_cast<unsigned char>(*p);
-  const bool word = IsWordByte(c);
+  const bool word = IsNameByte(c);
   atKey_ = top.keyNext;
   if (classBody && newline_ && !atKey_) {
     if (top.methodNext) {
@@ -1249,7 +1238,7 @@ void Context::ElementEdge(const char* p, const char* end) {
                         last_ == Last::CloseBrace || last_ == Last::PostfixIncDec)) {
       // After a field's value, a name but `in` and `instanceof` («a = b\nm() {}»).
       const char* q = p;
-      while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+      while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
       const std::string_view w(p, static_cast<std::size_t>(q - p));
       atKey_ = w != "in" && w != "instanceof";
     }
@@ -1372,17 +1361,17 @@ void Context::Step(const char*& p, const char* end) {
       SkipTemplateText(p, end);
       return;
     }
-    if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
+    if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
       const char* const start = p;
       bool integer = c != '.';
       if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
         p += 2;
         integer = false;
       } else {
-        while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+        while (p < end && (IsDigitByte(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
         if (p < end && *p == '.' && !IsLegacyOctal(start, p)) {
           ++p;
-          while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+          while (p < end && (IsDigitByte(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
         }
         if (p < end && (*p | 0x20) == 'e') {
           ++p;
@@ -1397,22 +1386,22 @@ void Context::Step(const char*& p, const char* end) {
               return;
             }
             const auto after = static_cast<unsigned char>(p[1]);
-            if (IsDigit(after) || after <= 32) ++p;
+            if (IsDigitByte(after) || after <= 32) ++p;
           }
         }
       }
       p = WordBytesEnd(p, end);  // «1n», «0xF»
-      for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
+      for (const char* q = start; integer && q < p; ++q) integer = IsDigitByte(static_cast<unsigned char>(*q)) || *q == '_';
       integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
       if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;
     }
-    if (IsWordByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
+    if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
       const char* s = p;
       while (p < end) {
-        while (p < end && kNameByte[static_cast<unsigned char>(*p)]) ++p;
+        while (p < end && ContinuesName(static_cast<unsigned char>(*p))) ++p;
         if (p == end) break;
         const auto b = static_cast<unsigned char>(*p);
         if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
@@ -1429,7 +1418,7 @@ void Context::Step(const char*& p, const char* end) {
             if (*p != '}') break;
             ++p;
           }
-        } else if (IsWordByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
+        } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
           ++p;
         } else {
           break;

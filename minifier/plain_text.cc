@@ -42,13 +42,13 @@ bool HasLineBreak(std::string_view s) { return FirstLineBreak(s, 0) != std::stri
 
 bool EndsWithDelimiterWord(std::string_view body) {
   std::size_t i = body.size();
-  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
+  while (i > 0 && IsWhiteByte(static_cast<unsigned char>(body[i - 1]))) --i;
   if (i == 0) return true;
   const char c = body[i - 1];
-  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
+  if (!IsDelimiter(static_cast<unsigned char>(c))) return false;
   if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
     const char before = body[i - 2];
-    if (before >= '0' && before <= '9') return false;
+    if (IsDigitByte(static_cast<unsigned char>(before))) return false;
     if (c != '.' && (before == 'e' || before == 'E')) return false;
   }
   return true;
@@ -100,10 +100,8 @@ bool HasControlByte(std::string_view text) {
     if (_mm_movemask_epi8(any) != 0) return true;
   }
 #endif
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 32 && (c < '\t' || c > '\r')) return true;
-  }
+  for (; p < end; ++p)
+    if (IsControlByte(static_cast<unsigned char>(*p))) return true;
   return false;
 }
 

@@ -13,14 +13,8 @@
 #endif
 
 #include "minifier/javascript.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
-
-constexpr std::array<bool, 256> MakeDelimiterTable() {
-  std::array<bool, 256> t{};
-  for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}
-inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
@@ -34,7 +28,7 @@ inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 inline bool IncludeDirectiveAt(const char* q, const char* wordStart, const char* end) {
   return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
          std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
-         (q == wordStart || static_cast<unsigned char>(q[-1]) <= 32 || kIsDelimiter[static_cast<unsigned char>(q[-1])]);
+         (q == wordStart || IsWhiteByte(static_cast<unsigned char>(q[-1])) || IsDelimiter(static_cast<unsigned char>(q[-1])));
 }
 
 // The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or

@@ -16,13 +16,10 @@
 #include "minifier/gap_windows.h"
 #include "minifier/plain_text.h"
 #include "minifier/keywords.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
 namespace {
-
-// A word byte is neither white space nor a delimiter: letters, digits, "$",
-// "_", "#", "@" and every byte of a UTF-8 sequence.
-inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
 
 inline bool IsBlockCommentCloser(std::string_view closer) { return closer.size() == 2 && Is(closer, "*/"); }
 
@@ -85,7 +82,7 @@ Next NextOf(const recData& f, std::string_view w, bool isNumber) {
 
 // Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
 inline bool StartsWord(const Next& n) {
-  return n.c0 != 0 && (IsWordByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
+  return n.c0 != 0 && (IsNameByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
 }
 
 // How the line-break rule sees the token after a gap.
@@ -148,7 +145,7 @@ bool EndsWithLineStartDecrement(const recData& f) {
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
-  if (IsWordByte(tail) && StartsWord(n)) return true;
+  if (IsNameByte(tail) && StartsWord(n)) return true;
   if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
   // «a= >1», «a* *b», «a? .b»: punctuators that would be read as one, but a
   // regular expression's "/" («/re/ ==x»), a comment's («a/*!c*/=b»), «++»
@@ -345,20 +342,20 @@ TokenKind PunctuatorKind(const recData& f, const char* at, bool adjacent) {
 // Records what a word written by the last rule was.
 void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   const unsigned char c = static_cast<unsigned char>(w[0]);
-  if (adjacent && f.last == TokenKind::Regex && (IsWordByte(c) || c == '\\')) {
+  if (adjacent && f.last == TokenKind::Regex && (IsNameByte(c) || c == '\\')) {
     // The flags of the regular expression («/a/g», or «/a/if», which no
     // valid text has, but which reads so all the same): a name to the
     // junction rules, as the windows take its last byte, never a keyword.
     f.last = TokenKind::Word;
     f.lastRestricted = f.lastContextual = false;
-  } else if (isNumber || (c >= '0' && c <= '9') || (adjacent && IsWordByte(c) && f.last == TokenKind::Number)) {
+  } else if (isNumber || IsDigitByte(c) || (adjacent && IsNameByte(c) && f.last == TokenKind::Number)) {
     // The scanner cuts a number at its separators («1_000» as «1» «_000»)
     // and before letters («1n», «0xF», or «0throw», which no valid text
     // has): the rest is the same number, as the plain runs and the context
     // read it, whose decimal point may follow. The dot that the scanner
     // takes into a legacy octal integer («07.x») is a property's.
     f.last = IsLegacyOctalAndDot(w) ? TokenKind::Dot : TokenKind::Number;
-  } else if (IsWordByte(c) || c == '\\') {
+  } else if (IsNameByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
     f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
     f.lastRestricted = !property && IsRestrictedKeyword(w);
@@ -527,7 +524,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
   switch (*p) {
     case '.': {
       const unsigned char after = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-      return !((IsWordByte(after) && !(after >= '0' && after <= '9')) || after == '\\');
+      return !(IsNameByteButDigit(after) || after == '\\');
     }
     case '=': case ';': case ',': case ')': case ']': case '}': case '(': case '[': case '?': case ':':
     case '+': case '-': case '*': case '%': case '&': case '|': case '^': case '<': case '>': case '`':
@@ -536,7 +533,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
       return !(p + 1 < end && p[1] == '=');
     default: {
       const char* q = p;
-      while (q < end && IsWordByte(static_cast<unsigned char>(*q))) ++q;
+      while (q < end && IsNameByte(static_cast<unsigned char>(*q))) ++q;
       const std::string_view word(p, static_cast<std::size_t>(q - p));
       const bool goesOn = (word == "in" || word == "instanceof") && (q == end || *q != '\\');
       return !goesOn;
@@ -566,7 +563,7 @@ std::string_view Include(recData& f, std::string_view w) {
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
     const bool restricted = f.lastRestricted && f.gap == Gap::Break;
     if (restricted || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
-        (IsWordByte(tail) && IsWordByte(head.c0))) {
+        (IsNameByte(tail) && IsNameByte(head.c0))) {
       f.Output.insert(before, 1, '\r');
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
     }
@@ -666,25 +663,42 @@ enum PlainClass : std::uint8_t {
 
 constexpr std::array<PlainClass, 256> MakePlainTable() {
   std::array<PlainClass, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c <= 32) t[c] = kPlainSpace;
-    else if (c >= '0' && c <= '9') t[c] = kPlainDigit;
-    else if (!kIsDelimiter[c]) t[c] = kPlainName;
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    if (IsLineBreakByte(c)) t[c] = kPlainBreak;
+    else if (IsWhiteByte(c)) t[c] = kPlainSpace;
+    else if (IsDigitByte(c)) t[c] = kPlainDigit;
+    else if (IsNameByte(c)) t[c] = kPlainName;
+    else if (IsQuote(c)) t[c] = kPlainQuote;
+    else if (IsSign(c)) t[c] = kPlainSign;
+    else if (c == '/') t[c] = kPlainSlash;
+    else if (c == '.') t[c] = kPlainDot;
+    else if (IsSpecialDelimiter(c)) t[c] = kPlainStop;  // the backtick, "\\"
     else t[c] = kPlainPunct;
   }
-  t['\r'] = t['\n'] = kPlainBreak;
-  t['.'] = kPlainDot;
-  t['+'] = t['-'] = kPlainSign;
-  t['"'] = t['\''] = kPlainQuote;
-  t['/'] = kPlainSlash;
-  t['`'] = t['\\'] = kPlainStop;
   return t;
 }
 constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();
 
+// The plain class of each byte follows the byte classes it is made from.
+constexpr bool PlainTableMatches() {
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    const PlainClass k = kPlain[c];
+    if ((k == kPlainBreak || k == kPlainSpace) != IsWhiteByte(c)) return false;
+    if ((k == kPlainBreak) != IsLineBreakByte(c)) return false;
+    if ((k == kPlainName || k == kPlainDigit) != IsNameByte(c)) return false;
+    if ((k == kPlainDigit) != IsDigitByte(c)) return false;
+    if ((k == kPlainStop || k == kPlainQuote || k == kPlainSlash) != IsSpecialDelimiter(c)) return false;
+    if ((k == kPlainStop || (k >= kPlainQuote && k != kPlainName && k != kPlainDigit)) != IsDelimiter(c)) return false;
+  }
+  return true;
+}
+static_assert(PlainTableMatches(), "the plain classes must follow the byte classes");
+
 inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned char>(*p)]; }
 inline bool IsWhite(PlainClass c) { return c == kPlainBreak || c == kPlainSpace; }
-inline bool InName(const char* p) { return PlainAt(p) == kPlainName || PlainAt(p) == kPlainDigit; }
+inline bool InName(const char* p) { return IsNameByte(static_cast<unsigned char>(*p)); }
 
 // Does a number word start at p that is plain digits, as the scanner cuts it?
 // «10)» and «0;» are; «0x1F», «1.5», «1e3» and «10n» are left to the scanner.
@@ -713,7 +727,8 @@ constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 // punctuator it would join (PunctuatorsJoin): every delimiter but the signs,
 // "/", "<", "!" and ".", and a quote.
 constexpr std::array<bool, 256> MakeInertTails() {
-  std::array<bool, 256> t = kIsDelimiter;
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = IsDelimiter(static_cast<unsigned char>(c));
   t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = t['.'] = false;
   return t;
 }
@@ -937,7 +952,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   // that point, and the rest of a number cut at a separator or before a
   // letter («1» «_000.», «0» «xF»).
   if (f.last == TokenKind::Number &&
-      ((from < end && (*from == '.' || IsWordByte(static_cast<unsigned char>(*from)))) ||
+      ((from < end && (*from == '.' || IsNameByte(static_cast<unsigned char>(*from)))) ||
        (from > begin && from[-1] == '.')))
     return;
   // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),

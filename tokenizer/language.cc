@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "tokenizer/unicode_space.h"
+#include "tokenizer/lexical.h"
 
 constinit thread_local CompileScriptData* ActiveScan = nullptr;
 
@@ -37,17 +37,15 @@ void StartScan(const ULSLanguage& Language, std::string_view Text) {
   cursor.LookFrom = static_cast<std::size_t>(-1);
   auto& cls = run->ByteClass;
   cls.fill(0);
-  for (int c = 0; c <= 32; ++c) cls[c] = kByteSpace;
-  if (Language.StrictSpace)
-    for (int c = 0; c < 32; ++c)
-      if (c < '\t' || c > '\r') cls[c] = kByteDelimiter;
-  cls['\r'] |= kByteBreak;
-  cls['\n'] |= kByteBreak;
-  for (unsigned char c : std::string_view("+-.0123456789Ee")) cls[c] |= kByteNumber;
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    if (Language.StrictSpace && IsControlByte(c)) cls[i] = kByteDelimiter;
+    else if (IsWhiteByte(c)) cls[i] = kByteSpace;
+    if (IsLineBreakByte(c)) cls[i] |= kByteBreak;
+    if (IsNumberByte(c)) cls[i] |= kByteNumber;
+    if (Language.UnicodeSpace && IsUnicodeSpaceLead(c)) cls[i] |= kByteUnicode;
+  }
   for (unsigned char c : Language.Delimiters) cls[c] |= kByteDelimiter;
-  if (Language.UnicodeSpace)
-    for (int c = 128; c < 256; ++c)
-      if (IsUnicodeSpaceLead(static_cast<unsigned char>(c))) cls[c] |= kByteUnicode;
 }
 
 bool ScanDone() {
