@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "minifier/keywords.h"
+#include "minifier/literals.h"
 #include "minifier/line_breaks.h"
 #include "minifier/plain_text.h"
 #include "tokenizer/lexical.h"
@@ -938,31 +939,24 @@ void Context::Punctuator(const char*& p, const char* end) {
 // of the text is read again with the next.
 void Context::SkipLine(const char*& p, const char* end) {
   const char* const start = p;
-  while (p < end && LineTerminatorAt(p, end) == 0) ++p;
+  p = LineCommentEnd(p, end);
   if (p == end) incomplete_ = start;
 }
 
 // Template text from p on, up to the closing backtick or a «${».
 void Context::SkipTemplateText(const char*& p, const char* end) {
   const char* const start = p;
-  while (p < end) {
-    const char c = *p;
-    if (c == '\\') {
-      p += 2;
-    } else if (c == '`') {
-      ++p;
-      inTemplate_ = false;
+  if (const char* stop = TemplateTextEnd(p, end)) {
+    inTemplate_ = false;
+    if (*stop == '`') {
+      p = stop + 1;
       Token(Last::Operand, false);
-      return;
-    } else if (c == '$' && p + 1 < end && p[1] == '{') {
-      p += 2;
-      inTemplate_ = false;
+    } else {
+      p = stop + 2;
       stack_.push_back(Open{Frame::Subst});
       Token(Last::Punct, true);
-      return;
-    } else {
-      ++p;
     }
+    return;
   }
   // It goes on in the next call's text, read again from here.
   inTemplate_ = true;
@@ -1278,50 +1272,25 @@ void Context::Step(const char*& p, const char* end) {
         return;
       }
       if (c1 == '*') {
-        p += 2;
-        bool lineBreak = false;
-        while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) {
-          if (const std::size_t n = LineTerminatorAt(p, end)) {
-            lineBreak = true;
-            p += n;
-          } else {
-            ++p;
-          }
-        }
-        if (p >= end) {
+        const char* const close = BlockCommentEnd(p + 2, end);
+        if (close == nullptr) {
           incomplete_ = start;
           p = end;
           return;
         }
-        newline_ |= lineBreak;
-        p += 2;
+        newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
+        p = close + 2;
         return;
       }
       doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
       if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {  // a regular expression and its flags
-        ++p;
-        bool inClass = false;
-        bool ended = false;
-        while (p < end) {
-          const char r = *p;
-          if (r == '\\') {
-            p += 2;
-            continue;
-          }
-          ++p;
-          if (r == '[') inClass = true;
-          else if (r == ']') inClass = false;
-          else if (r == '/' && !inClass) {
-            ended = true;
-            break;
-          }
-        }
-        if (!ended) {
+        const char* const close = RegexEnd(p, end);
+        if (close == nullptr) {
           incomplete_ = start;
           p = end;
           return;
         }
-        p = WordBytesEnd(p, end);  // its flags
+        p = WordBytesEnd(close, end);  // its flags
         Token(Last::Operand, false);
         return;
       }
@@ -1330,20 +1299,15 @@ void Context::Step(const char*& p, const char* end) {
       return;
     }
     if (c == '"' || c == '\'') {
-      const char* const start = p;
-      ++p;
       // To the closing quote, as the word rules take it: a line break in a
       // string is an error they report, and no end.
-      while (p < end && static_cast<unsigned char>(*p) != c) {
-        if (*p == '\\') ++p;
-        ++p;
-      }
-      if (p >= end) {
-        incomplete_ = start;
+      const char* const close = QuotedEnd(p, end);
+      if (close == nullptr) {
+        incomplete_ = p;
         p = end;
         return;
       }
-      ++p;
+      p = close;
       // A module's name ends its declaration («import x from "m"\n/re/»),
       // but for the attributes that may follow it («with { type: "json" }»).
       // After a `from` of no module declaration it is an operand («var

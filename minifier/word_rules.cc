@@ -32,7 +32,7 @@ bool EndsEscaped(std::string_view s) {
 
 // The line break that ends a line comment starting at `from`: CR, LF, U+2028
 // or U+2029; LF when the comment runs to the end of the text.
-std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
+std::string_view LineCommentCloser(std::string_view text, std::size_t from) {
   const std::size_t i = FirstLineBreak(text, from);
   return i == std::string_view::npos ? std::string_view("\n") : text.substr(i, LineBreakAt(text, i));
 }
@@ -614,7 +614,7 @@ std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n,
   f.gap = Gap::None;
   // A look back over the output would read the comment's text as code.
   f.lookBack = false;
-  Open(f, LiteralKind::HtmlComment, LineCommentEnd(f.Text, offset + 1), offset);
+  Open(f, LiteralKind::HtmlComment, LineCommentCloser(f.Text, offset + 1), offset);
   return f.Closer;
 }
 
@@ -1136,7 +1136,10 @@ std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
 bool KeepLegalComment(recData& f) {
   const bool line = !IsBlockCommentCloser(f.Closer);
   // A line comment ends before its line break, the gap after it.
-  std::size_t end = line ? FirstLineBreak(f.Text, f.literalStart + 2) : f.Text.find("*/", f.literalStart + 2) + 2;
+  const char* const text = f.Text.data();
+  const char* const close = line ? nullptr : BlockCommentEnd(text + f.literalStart + 2, text + f.Text.size());
+  std::size_t end = line ? FirstLineBreak(f.Text, f.literalStart + 2)
+                         : close ? static_cast<std::size_t>(close + 2 - text) : std::string_view::npos;
   if (end == std::string_view::npos) end = f.Text.size();
   const std::string_view comment = f.Text.substr(f.literalStart, end - f.literalStart);
   if (!IsLegalComment(comment)) return false;
@@ -1275,7 +1278,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
         }
         // The comment's text up to its line break comes as one word.
         f.InComment = true;
-        f.Closer.assign(LineCommentEnd(f.Text, offset + 2));
+        f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
         f.expectCloserWord = true;
         return f.Closer;
       }
