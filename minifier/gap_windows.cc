@@ -553,13 +553,6 @@ TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std:
   return StringEnd(p + z, end);
 }
 
-// Does a plain integer start at p, as the loop takes one: digits, then the
-// end of the text or a byte that is neither a word byte nor "."?
-inline bool PlainIntegerAt(const char* p, const char* end) {
-  while (p < end && *p >= '0' && *p <= '9') ++p;
-  return p == end || (!IsNameByte(static_cast<unsigned char>(*p)) && *p != '.');
-}
-
 // A gap that holds comments: what the loop would write for it, and where
 // the token after it starts.
 struct CommentGap {

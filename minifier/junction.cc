@@ -17,15 +17,6 @@
 
 namespace {
 
-// Are the bytes [s, e) a legacy octal integer («07»), which takes no
-// decimal point?
-bool IsLegacyOctal(const char* s, const char* e) {
-  if (e - s < 2 || *s != '0') return false;
-  for (const char* q = s + 1; q < e; ++q)
-    if (*q < '0' || *q > '7') return false;
-  return true;
-}
-
 }  // namespace
 
 Context::Word Context::Classify(std::string_view w) {
@@ -1327,36 +1318,14 @@ void Context::Step(const char*& p, const char* end) {
     }
     if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
       const char* const start = p;
-      bool integer = c != '.';
-      if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
-        p += 2;
-        integer = false;
-      } else {
-        while (p < end && (IsDigitByte(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
-        if (p < end && *p == '.' && !IsLegacyOctal(start, p)) {
-          ++p;
-          while (p < end && (IsDigitByte(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
-        }
-        if (p < end && (*p | 0x20) == 'e') {
-          ++p;
-          // The sign of an exponent, as the scanner takes it: with a digit
-          // or white space after it («2e+3», «1e- x», which no valid text
-          // has), not before another byte («2e+/re/»). At the text's end, the
-          // next text tells.
-          if (p < end && (*p == '+' || *p == '-')) {
-            if (end - p == 1) {
-              incomplete_ = start;
-              p = end;
-              return;
-            }
-            const auto after = static_cast<unsigned char>(p[1]);
-            if (IsDigitByte(after) || after <= 32) ++p;
-          }
-        }
+      const NumberRead number = ReadNumber(p, end);
+      if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
+        incomplete_ = start;
+        p = end;
+        return;
       }
-      p = WordBytesEnd(p, end);  // «1n», «0xF»
-      for (const char* q = start; integer && q < p; ++q) integer = IsDigitByte(static_cast<unsigned char>(*q)) || *q == '_';
-      integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
+      p = WordBytesEnd(number.end, end);  // «1n», «0xF»
+      const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
       if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);

@@ -208,3 +208,47 @@ const char* TemplateTextEnd(const char* p, const char* end) {
   }
   return nullptr;
 }
+
+bool IsLegacyOctal(const char* s, const char* e) {
+  if (e - s < 2 || *s != '0') return false;
+  for (const char* q = s + 1; q < e; ++q)
+    if (*q < '0' || *q > '7') return false;
+  return true;
+}
+
+bool IsDecimalInteger(const char* s, const char* e) {
+  if (s == e) return false;
+  for (const char* q = s; q < e; ++q)
+    if (!IsDigitByte(static_cast<unsigned char>(*q)) && *q != '_') return false;
+  return !IsLegacyOctal(s, e);
+}
+
+NumberRead ReadNumber(const char* p, const char* end) {
+  const auto digits = [end](const char* q) {
+    while (q < end && (IsDigitByte(static_cast<unsigned char>(*q)) || *q == '_')) ++q;
+    return q;
+  };
+  const char* const start = p;
+  NumberRead r;
+  const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+  if (*p == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
+    r.end = p + 2;
+    return r;
+  }
+  p = digits(p);
+  if (p < end && *p == '.' && !IsLegacyOctal(start, p)) p = digits(p + 1);
+  if (p < end && (*p | 0x20) == 'e') {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) {
+      if (end - p == 1) {
+        r.end = end;
+        r.signAtEnd = true;
+        return r;
+      }
+      const auto after = static_cast<unsigned char>(p[1]);
+      if (IsDigitByte(after) || IsWhiteByte(after)) ++p;
+    }
+  }
+  r.end = p;
+  return r;
+}

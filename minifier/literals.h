@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "tokenizer/lexical.h"
+
 // The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
 // U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.
 std::size_t LineBreakAt(std::string_view text, std::size_t i);
@@ -49,3 +51,33 @@ const char* RegexEnd(const char* q, const char* end);
 // the "$" of a «${»; a backslash escapes the byte after it. Null when the
 // text runs to `end`.
 const char* TemplateTextEnd(const char* p, const char* end);
+
+// Numbers. Are the bytes [s, e) a legacy octal integer («07»), which takes
+// no decimal point?
+bool IsLegacyOctal(const char* s, const char* e);
+
+// Are the bytes [s, e) a decimal integer that a decimal point may follow:
+// digits and separators («1_000»), no legacy octal?
+bool IsDecimalInteger(const char* s, const char* e);
+
+// The number that starts at p (a digit, or "." before one), read as far as
+// its radix prefix («0x»), or its digits and separators, decimal point and
+// exponent's «e» and sign go; the name bytes after that («n», the digits
+// after «0x» or «e») are the caller's. A legacy octal integer takes no decimal point («07.x»).
+// The sign after an exponent's «e» is the number's when a digit or white
+// space follows it («2e+3», «1e- x», which no valid text has), not before
+// another byte («2e+/re/»); `signAtEnd` says that it is the text's last
+// byte, where the next text tells.
+struct NumberRead {
+  const char* end = nullptr;
+  bool signAtEnd = false;
+};
+NumberRead ReadNumber(const char* p, const char* end);
+
+// Does a plain integer start at p, as the plain runs and the windows take
+// one: digits, then the end of the text or a byte that is neither a name
+// byte nor "."? «10)» and «0;» are; «0x1F», «1.5», «1e3» and «10n» are not.
+inline bool PlainIntegerAt(const char* p, const char* end) {
+  while (p < end && IsDigitByte(static_cast<unsigned char>(*p))) ++p;
+  return p == end || (!IsNameByte(static_cast<unsigned char>(*p)) && *p != '.');
+}

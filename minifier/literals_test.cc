@@ -53,4 +53,38 @@ TEST(Literals, EachReaderStopsWhereItsLiteralEnds) {
   }
 }
 
+// A number as the context reads it (where ReadNumber stops, before the
+// name bytes that may follow), and whether the plain runs and the windows
+// take it as a plain integer.
+struct NumberRow {
+  std::string_view text;
+  int end;  // -1: the exponent's sign ends the text
+  bool plainInteger;
+};
+
+const NumberRow kNumberRows[] = {
+    {"10)", 2, true},
+    {"0;", 1, true},
+    {"7", 1, true},
+    {"1_000.5e-3;", 9, false},  // the exponent's digits are name bytes, the caller's
+    {"07.x", 2, false},  // a legacy octal integer takes no decimal point
+    {"08.5", 4, false},
+    {"5.", 2, false},
+    {".5e+", -1, false},
+    {"2e+/re/", 2, false},  // the sign is no exponent's before "/"
+    {"1e- x", 3, false},
+    {"0x1F", 2, false},
+    {"10n", 2, false},
+};
+
+TEST(Literals, NumbersEndWhereTheirDigitsPointAndExponentEnd) {
+  for (const NumberRow& row : kNumberRows) {
+    const char* const begin = row.text.data();
+    const char* const end = begin + row.text.size();
+    const NumberRead number = ReadNumber(begin, end);
+    EXPECT_EQ(number.signAtEnd ? -1 : static_cast<int>(number.end - begin), row.end) << "«" << row.text << "»";
+    EXPECT_EQ(PlainIntegerAt(begin, end), row.plainInteger) << "«" << row.text << "»";
+  }
+}
+
 }  // namespace

@@ -700,13 +700,6 @@ inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned ch
 inline bool IsWhite(PlainClass c) { return c == kPlainBreak || c == kPlainSpace; }
 inline bool InName(const char* p) { return IsNameByte(static_cast<unsigned char>(*p)); }
 
-// Does a number word start at p that is plain digits, as the scanner cuts it?
-// «10)» and «0;» are; «0x1F», «1.5», «1e3» and «10n» are left to the scanner.
-bool PlainNumberAt(const char* p, const char* end) {
-  while (p < end && PlainAt(p) == kPlainDigit) ++p;
-  return p == end || (PlainAt(p) != kPlainName && PlainAt(p) != kPlainDot);
-}
-
 // The kind of a one-byte token that ends a span, as PunctuatorKind gives it;
 // a quote there closes a string the loop took, a "/" a regular expression
 // (no other quote or slash gets in).
@@ -986,7 +979,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       if (c <= kPlainSpace) {  // white space, most often, or a stop
         break;
       } else if (c == kPlainDigit) {
-        if (!InName(q - 1) && !PlainNumberAt(q, end)) break;
+        if (!InName(q - 1) && !PlainIntegerAt(q, end)) break;
         ++q;
       } else if (c == kPlainDot) {
         if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
@@ -1047,7 +1040,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainDigit) {
-        goOn = PlainNumberAt(next, end);
+        goOn = PlainIntegerAt(next, end);
       } else if (c == kPlainDot) {
         goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
       } else if (*next == '$') {
