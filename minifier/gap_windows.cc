@@ -214,7 +214,7 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
   const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
-      // A name or a keyword; only a restricted word («return\n(x)», «return\n.5»)
+      // A name or a keyword; only a word that keeps its line break («return\n(x)», «return\n.5»)
       // keeps a line break before what begins no statement, and only the
       // loop reads the word.
       if (lineBreak) {
@@ -644,7 +644,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
         if (d == 0 || (p[d - 1] >= '0' && p[d - 1] <= '9') || p[d - 1] == '_') return kAsk;
         if (!EndsSpread(p, p + start)) return 0;  // a property
       }
-      return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
+      return KeepsLineBreakAfter(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:
       if (kHead[c0] != kHeadOther && kHead[c0] != kHeadJoin && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen &&

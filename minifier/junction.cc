@@ -19,66 +19,7 @@ namespace {
 
 }  // namespace
 
-Context::Word Context::Classify(std::string_view w) {
-  switch (w.size()) {
-    case 2:
-      if (Is(w, "if")) return Word::Head;
-      if (Is(w, "of")) return Word::Of;
-      if (Is(w, "do")) return Word::BlockNext;
-      if (Is(w, "in")) return Word::Keyword;
-      return Word::Name;
-    case 3:
-      if (Is(w, "for")) return Word::For;
-      if (Is(w, "try")) return Word::BlockNext;
-      if (Is(w, "new") || Is(w, "var")) return Word::Keyword;
-      return Word::Name;
-    case 4:
-      if (Is(w, "else")) return Word::BlockNext;
-      if (Is(w, "from")) return Word::From;
-      if (Is(w, "this") || Is(w, "null") || Is(w, "true")) return Word::Operand;
-      if (Is(w, "with")) return Word::Head;
-      if (Is(w, "case") || Is(w, "void") || Is(w, "enum")) return Word::Keyword;
-      return Word::Name;
-    case 5:
-      if (Is(w, "while")) return Word::Head;
-      if (Is(w, "catch")) return Word::Control;
-      if (Is(w, "class")) return Word::Class;
-      if (Is(w, "async")) return Word::Async;
-      if (Is(w, "await")) return Word::Await;
-      if (Is(w, "yield")) return Word::Yield;
-      if (Is(w, "super") || Is(w, "false")) return Word::Operand;
-      if (Is(w, "throw") || Is(w, "break")) return Word::Restricted;
-      if (Is(w, "const")) return Word::Keyword;
-      return Word::Name;
-    case 6:
-      if (Is(w, "switch")) return Word::Control;
-      if (Is(w, "return")) return Word::Restricted;
-      if (Is(w, "import")) return Word::Import;
-      if (Is(w, "export")) return Word::Export;
-      if (Is(w, "static")) return Word::Static;
-      if (Is(w, "typeof") || Is(w, "delete")) return Word::Keyword;
-      return Word::Name;
-    case 7:
-      if (Is(w, "finally")) return Word::BlockNext;
-      if (Is(w, "extends")) return Word::Extends;
-      if (Is(w, "default")) return Word::Default;
-      return Word::Name;
-    case 8:
-      if (Is(w, "function")) return Word::Function;
-      if (Is(w, "continue")) return Word::Restricted;
-      if (Is(w, "debugger")) return Word::Restricted;  // a statement of its own: a line break after it ends it
-      return Word::Name;
-    case 10:
-      if (Is(w, "instanceof")) return Word::Keyword;
-      return Word::Name;
-    default:
-      return Word::Name;
-  }
-}
-
-bool IsContextualKeyword(std::string_view w) {
-  return (w.size() == 2 && Is(w, "of")) || (w.size() == 5 && (Is(w, "yield") || Is(w, "await")));
-}
+Context::Word Context::Classify(std::string_view w) { return RoleOf(w); }
 
 namespace {
 
@@ -88,8 +29,8 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // expression after the head of if, while, for or with, divides after any
 // other; «for await (» is the context's to tell.
 RegexAfter AfterHeadOf(std::string_view word) {
-  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
-  if (word == "await") return RegexAfter::Ask;
+  if (IsStatementHead(word)) return RegexAfter::Yes;
+  if (RoleOf(word) == WordRole::Await) return RegexAfter::Ask;
   return RegexAfter::No;
 }
 
@@ -434,7 +375,7 @@ bool Context::StatementStart() const {
       return closed_ == Frame::Head || closed_ == Frame::ForHead || newline_;
     case Last::Keyword:
       return lastWord_ == Word::BlockNext || lastWord_ == Word::Export || lastWord_ == Word::Default ||
-             (newline_ && lastWord_ == Word::Restricted);
+             (newline_ && lastWord_ == Word::EndsAtBreak);
     case Last::Name: case Last::Operand: case Last::PostfixIncDec:
       return newline_;
     default:
@@ -600,7 +541,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       }
       if (keyword) {
         Token(Last::Keyword, true);
-        if (k == Word::Yield) lastWord_ = Word::Restricted;
+        if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
       } else {
         Token(Last::Name, false);
         nameAfterAsync_ = afterAsync;  // «async yield => {}»
@@ -635,7 +576,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       Token(Last::Keyword, IsRegexKeyword(w));
       afterExtends_ = true;
       return;
-    default: {  // Head, Control, BlockNext, Restricted, Default, Keyword
+    default: {  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
       // After `return`, `typeof`, `else`, ... an operand may start; after
       // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
       // is valid there (keywords.h decides for both).
@@ -648,7 +589,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
       // The label after break or continue: a "/" on the next line opens a
       // regular expression («break l\n/re/»).
-      if (k == Word::Restricted && (w == "break" || w == "continue")) breakLabelNext_ = true;
+      if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
       return;
     }
   }

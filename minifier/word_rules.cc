@@ -184,7 +184,7 @@ bool EndsWithLineStartDecrement(const recData& f) {
                                              bool plainSpace) {
   if (f.gap == Gap::None) return 0;
   if (f.gap == Gap::Break) {
-    if (f.lastRestricted) return '\n';
+    if (f.lastKeepsLineBreak) return '\n';
     if (BreakStays(f.last, HeadOfNext(n))) return '\n';
   }
   if (tail != 0 && Fuses(f, tail, n)) return ' ';
@@ -247,7 +247,7 @@ void DropSemicolonBeforeBrace(recData& f) {
 // Compact: after the «}» of a block or a declaration, nothing needs a line
 // break to begin a statement of its own («if(a){b}c()»).
 char CompactSeparator(recData& f, char sep) {
-  if (sep != '\n' || !f.compact || f.last != TokenKind::CloseBrace || f.lastRestricted) return sep;
+  if (sep != '\n' || !f.compact || f.last != TokenKind::CloseBrace || f.lastKeepsLineBreak) return sep;
   CatchUpContext(f, f.Output.size() + f.Pending.size());
   return f.context.AfterStatementBrace() ? 0 : sep;
 }
@@ -258,7 +258,7 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
   if (f.mapping) MarkToken(f, f.Output.size(), token);
   f.Output += token;
   f.gap = Gap::None;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
 }
 
@@ -272,7 +272,7 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
   else
     f.Pending += delimiter;
   f.gap = Gap::None;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
 }
 
@@ -347,7 +347,7 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     // valid text has, but which reads so all the same): a name to the
     // junction rules, as the windows take its last byte, never a keyword.
     f.last = TokenKind::Word;
-    f.lastRestricted = f.lastContextual = false;
+    f.lastKeepsLineBreak = f.lastContextual = false;
   } else if (isNumber || IsDigitByte(c) || (adjacent && IsNameByte(c) && f.last == TokenKind::Number)) {
     // The scanner cuts a number at its separators («1_000» as «1» «_000»)
     // and before letters («1n», «0xF», or «0throw», which no valid text
@@ -357,9 +357,10 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
     f.last = IsLegacyOctalAndDot(w) ? TokenKind::Dot : TokenKind::Number;
   } else if (IsNameByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
-    f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
-    f.lastRestricted = !property && IsRestrictedKeyword(w);
-    f.lastContextual = !property && IsContextualKeyword(w);
+    const std::uint8_t flags = property ? 0 : KeywordFlags(w);
+    f.last = flags & kRegexAfter ? TokenKind::Keyword : TokenKind::Word;
+    f.lastKeepsLineBreak = (flags & kKeepsLineBreakAfter) != 0;
+    f.lastContextual = (flags & kContextual) != 0;
   } else {
     f.last = PunctuatorKind(f, w.data(), adjacent);
   }
@@ -561,8 +562,8 @@ std::string_view Include(recData& f, std::string_view w) {
     head.regex = head.c0 == '/';  // a text's first "/" opens a regular expression
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
-    const bool restricted = f.lastRestricted && f.gap == Gap::Break;
-    if (restricted || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
+    const bool keepsBreak = f.lastKeepsLineBreak && f.gap == Gap::Break;
+    if (keepsBreak || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
         (IsNameByte(tail) && IsNameByte(head.c0))) {
       f.Output.insert(before, 1, '\r');
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
@@ -574,7 +575,7 @@ std::string_view Include(recData& f, std::string_view w) {
   // on from what came before the directive, after a line break.
   if (f.Output.size() == before + 1) return {};
   f.last = TokenKind::Start;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
   return {};
 }
@@ -733,7 +734,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
 [[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to,
                                                   const char* runStart, bool& afterDelimiter) {
   const char* last = to - 1;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
   switch (PlainAt(last)) {
     case kPlainName:
@@ -754,9 +755,10 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       // the token before tells.
       const bool property = s > from ? s[-1] == '.' && !EndsSpread(f.Text.data(), s) : f.last == TokenKind::Dot;
       const std::string_view w(s, static_cast<std::size_t>(to - s));
-      f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
-      f.lastRestricted = !property && IsRestrictedKeyword(w);
-      f.lastContextual = !property && IsContextualKeyword(w);
+      const std::uint8_t flags = property ? 0 : KeywordFlags(w);
+      f.last = flags & kRegexAfter ? TokenKind::Keyword : TokenKind::Word;
+      f.lastKeepsLineBreak = (flags & kKeepsLineBreakAfter) != 0;
+      f.lastContextual = (flags & kContextual) != 0;
       return;
     }
     case kPlainSign: {
@@ -915,7 +917,7 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
       p = run.next;
       lineEnds += run.lineEnds;
       f.last = *run.lastTail == '.' && !EndsSpread(f.Text.data(), run.lastTail + 1) ? TokenKind::Dot : TokenKind::Other;
-      f.lastRestricted = false;
+      f.lastKeepsLineBreak = false;
       f.lastContextual = false;
     }
     // A window stops for the code, or for room in the stage.
