@@ -699,7 +699,7 @@ static_assert(PlainTableMatches(), "the plain classes must follow the byte class
 
 inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned char>(*p)]; }
 inline bool IsWhite(PlainClass c) { return c == kPlainBreak || c == kPlainSpace; }
-inline bool InName(const char* p) { return IsNameByte(static_cast<unsigned char>(*p)); }
+inline bool InName(const char* p) { return PlainAt(p) == kPlainName || PlainAt(p) == kPlainDigit; }
 
 // The kind of a one-byte token that ends a span, as PunctuatorKind gives it;
 // a quote there closes a string the loop took, a "/" a regular expression

@@ -28,6 +28,7 @@ enum ByteClassBit : std::uint16_t {
   kClassQuote = 1u << 9,         // «"», «'»: opens a string
   kClassSign = 1u << 10,         // «+», «-»
   kClassAsciiNameStart = 1u << 11,  // «a»..«z», «A»..«Z», «_», «$»
+  kClassContinuesName = 1u << 12,   // a word byte that starts no Unicode white space
 };
 
 constexpr std::array<std::uint16_t, 256> MakeByteClasses() {
@@ -49,6 +50,7 @@ constexpr std::array<std::uint16_t, 256> MakeByteClasses() {
     if (c == '"' || c == '\'') k |= kClassQuote;
     if (c == '+' || c == '-') k |= kClassSign;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') k |= kClassAsciiNameStart;
+    if ((k & kClassName) && !(k & kClassSpaceLead)) k |= kClassContinuesName;
     t[i] = k;
   }
   return t;
@@ -72,7 +74,7 @@ constexpr bool IsDelimiter(unsigned char c) { return HasByteClass(c, kClassDelim
 constexpr bool IsNameByte(unsigned char c) { return HasByteClass(c, kClassName); }
 // A word byte that goes on a name whatever follows it: any but the lead
 // byte of a Unicode white space.
-constexpr bool ContinuesName(unsigned char c) { return IsNameByte(c) && !HasByteClass(c, kClassSpaceLead); }
+constexpr bool ContinuesName(unsigned char c) { return HasByteClass(c, kClassContinuesName); }
 // A name byte that is no digit.
 constexpr bool IsNameByteButDigit(unsigned char c) { return IsNameByte(c) && !IsDigitByte(c); }
 // A byte the scanner keeps in a number word: signs, ".", digits, «E», «e».
