@@ -1062,7 +1062,7 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
           const char* q = p;
           while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
           const std::string_view w(p, static_cast<std::size_t>(q - p));
-          ends = w != "in" && w != "instanceof";
+          ends = !IsInfixKeyword(w);
         } else {
           ends = c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || c == '#' ||
                  ((c == '+' || c == '-') && c1 == c);
@@ -1082,12 +1082,15 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
 
 namespace {
 
-// Is the name at p, as far as the text goes, `word`?
-bool NameIs(const char* p, const char* end, std::string_view word) {
+// The name at p, as far as the text goes.
+std::string_view NameAt(const char* p, const char* end) {
   const char* q = p;
   while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
-  return std::string_view(p, static_cast<std::size_t>(q - p)) == word;
+  return std::string_view(p, static_cast<std::size_t>(q - p));
 }
+
+// Is the name at p, as far as the text goes, `word`?
+bool NameIs(const char* p, const char* end, std::string_view word) { return NameAt(p, end) == word; }
 
 }  // namespace
 
@@ -1115,7 +1118,7 @@ void Context::BeforeToken(const char* p, const char* end) {
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                last_ == Last::CloseBrace || last_ == Last::PostfixIncDec) {
       if (IsNameByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigitByte(c1)))
-        goesOn = IsDigitByte(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
+        goesOn = IsDigitByte(c) || c == '.' ? false : IsInfixKeyword(NameAt(p, end));
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
       // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»), nor
@@ -1166,7 +1169,7 @@ void Context::ElementEdge(const char* p, const char* end) {
       const char* q = p;
       while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
       const std::string_view w(p, static_cast<std::size_t>(q - p));
-      atKey_ = w != "in" && w != "instanceof";
+      atKey_ = !IsInfixKeyword(w);
     }
   }
   methodParen_ = top.methodNext && c == '(';

@@ -54,6 +54,9 @@ enum KeywordFlag : std::uint8_t {
   // if, while, for, with: after the «)» of the head in parentheses that
   // follows, a "/" opens a regular expression.
   kStatementHead = 1u << 3,
+  // in, instanceof: a word that goes on from the expression before it, so
+  // that a line break before it ends nothing («a\ninstanceof B»).
+  kInfixOperator = 1u << 4,
 };
 
 struct Keyword {
@@ -66,7 +69,7 @@ inline constexpr Keyword kKeywords[] = {
     {"if", WordRole::Head, kStatementHead},
     {"of", WordRole::Of, kRegexAfter | kContextual},
     {"do", WordRole::BlockNext, kRegexAfter},
-    {"in", WordRole::Keyword, kRegexAfter},
+    {"in", WordRole::Keyword, kRegexAfter | kInfixOperator},
     {"for", WordRole::For, kStatementHead},
     {"try", WordRole::BlockNext, 0},
     {"new", WordRole::Keyword, kRegexAfter},
@@ -104,7 +107,7 @@ inline constexpr Keyword kKeywords[] = {
     {"function", WordRole::Function, 0},
     {"continue", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
     {"debugger", WordRole::EndsAtBreak, kRegexAfter},  // a statement of its own: a line break after it ends it
-    {"instanceof", WordRole::Keyword, kRegexAfter},
+    {"instanceof", WordRole::Keyword, kRegexAfter | kInfixOperator},
 };
 
 // The keywords by length and first letter, so that a word is compared with
@@ -156,3 +159,4 @@ inline bool IsRegexKeyword(std::string_view w) { return (KeywordFlags(w) & kRege
 inline bool KeepsLineBreakAfter(std::string_view w) { return (KeywordFlags(w) & kKeepsLineBreakAfter) != 0; }
 inline bool IsContextualKeyword(std::string_view w) { return (KeywordFlags(w) & kContextual) != 0; }
 inline bool IsStatementHead(std::string_view w) { return (KeywordFlags(w) & kStatementHead) != 0; }
+inline bool IsInfixKeyword(std::string_view w) { return (KeywordFlags(w) & kInfixOperator) != 0; }

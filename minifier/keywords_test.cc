@@ -21,24 +21,26 @@ TEST(Keywords, EachWordFindsItsOwnEntry) {
 // (debugger is one of the second, yield only as the context makes it one).
 struct FlagRow {
   std::string_view word;
-  bool regexAfter, keepsLineBreak, contextual, statementHead;
+  bool regexAfter, keepsLineBreak, contextual, statementHead, infix;
   WordRole role;
 };
 
 const FlagRow kFlagRows[] = {
-    {"return", true, true, false, false, WordRole::EndsAtBreak},
-    {"continue", true, true, false, false, WordRole::EndsAtBreak},
-    {"debugger", true, false, false, false, WordRole::EndsAtBreak},
-    {"yield", true, true, true, false, WordRole::Yield},
-    {"await", true, false, true, false, WordRole::Await},
-    {"of", true, false, true, false, WordRole::Of},
-    {"for", false, false, false, true, WordRole::For},
-    {"while", false, false, false, true, WordRole::Head},
-    {"catch", false, false, false, false, WordRole::Control},
-    {"this", false, false, false, false, WordRole::Operand},
-    {"let", false, false, false, false, WordRole::Name},
-    {"Return", false, false, false, false, WordRole::Name},
-    {"", false, false, false, false, WordRole::Name},
+    {"return", true, true, false, false, false, WordRole::EndsAtBreak},
+    {"continue", true, true, false, false, false, WordRole::EndsAtBreak},
+    {"debugger", true, false, false, false, false, WordRole::EndsAtBreak},
+    {"yield", true, true, true, false, false, WordRole::Yield},
+    {"await", true, false, true, false, false, WordRole::Await},
+    {"of", true, false, true, false, false, WordRole::Of},
+    {"for", false, false, false, true, false, WordRole::For},
+    {"while", false, false, false, true, false, WordRole::Head},
+    {"catch", false, false, false, false, false, WordRole::Control},
+    {"this", false, false, false, false, false, WordRole::Operand},
+    {"in", true, false, false, false, true, WordRole::Keyword},
+    {"instanceof", true, false, false, false, true, WordRole::Keyword},
+    {"let", false, false, false, false, false, WordRole::Name},
+    {"Return", false, false, false, false, false, WordRole::Name},
+    {"", false, false, false, false, false, WordRole::Name},
 };
 
 TEST(Keywords, FlagsAndRoles) {
@@ -47,6 +49,7 @@ TEST(Keywords, FlagsAndRoles) {
     EXPECT_EQ(KeepsLineBreakAfter(row.word), row.keepsLineBreak) << row.word;
     EXPECT_EQ(IsContextualKeyword(row.word), row.contextual) << row.word;
     EXPECT_EQ(IsStatementHead(row.word), row.statementHead) << row.word;
+    EXPECT_EQ(IsInfixKeyword(row.word), row.infix) << row.word;
     EXPECT_EQ(RoleOf(row.word), row.role) << row.word;
   }
 }

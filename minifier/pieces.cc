@@ -40,7 +40,7 @@ std::size_t FindCut(std::string_view text, std::size_t from) {
        j = text.find('\n', j + 1)) {
     if (!IsAsciiNameStart(static_cast<unsigned char>(text[j + 1]))) continue;
     std::size_t b = j;
-    while (b > 0 && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+    while (b > 0 && IsWhiteByte(static_cast<unsigned char>(text[b - 1]))) --b;
     if (b > 0 && (text[b - 1] == ';' || text[b - 1] == '}')) return j + 1;
   }
   return std::string_view::npos;

@@ -513,7 +513,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
   const char* p = w.data() + w.size();
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+    if (IsStrictSpaceByte(c)) {
       ++p;
     } else if (const std::size_t n = c >= 0x80 ? UnicodeSpaceAt(p, end) : 0) {
       p += n;
@@ -536,7 +536,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
       const char* q = p;
       while (q < end && IsNameByte(static_cast<unsigned char>(*q))) ++q;
       const std::string_view word(p, static_cast<std::size_t>(q - p));
-      const bool goesOn = (word == "in" || word == "instanceof") && (q == end || *q != '\\');
+      const bool goesOn = IsInfixKeyword(word) && (q == end || *q != '\\');
       return !goesOn;
     }
   }
