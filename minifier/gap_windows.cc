@@ -214,9 +214,9 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
   const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
-      // A name or a keyword; only a word that keeps its line break («return\n(x)», «return\n.5»)
-      // keeps a line break before what begins no statement, and only the
-      // loop reads the word.
+      // A name or a keyword; only a word that keeps the line break after it
+      // («return\n(x)», «return\n.5») keeps one before what begins no
+      // statement, and only the loop reads the word.
       if (lineBreak) {
         if (BreakStays(TokenKind::Word, h) && BreakStays(TokenKind::Keyword, h)) return '\n';
         return kAsk;

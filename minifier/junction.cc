@@ -15,10 +15,6 @@
 #include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
-namespace {
-
-}  // namespace
-
 Context::Word Context::Classify(std::string_view w) { return RoleOf(w); }
 
 namespace {

@@ -11,7 +11,8 @@ TEST(Keywords, EachWordFindsItsOwnEntry) {
     EXPECT_EQ(FindKeyword(k.word), &k) << k.word;
     // A word one byte longer or shorter, or with another last byte, is none.
     const std::string word(k.word);
-    for (const std::string& other : {word + "s", word.substr(0, word.size() - 1), word.substr(0, word.size() - 1) + "_"})
+    const std::string shorter = word.substr(0, word.size() - 1);
+    for (const std::string& other : {word + "s", shorter, shorter + "_"})
       EXPECT_EQ(FindKeyword(other), nullptr) << other;
   }
 }

@@ -29,7 +29,8 @@ inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 inline bool IncludeDirectiveAt(const char* q, const char* wordStart, const char* end) {
   return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
          std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
-         (q == wordStart || IsWhiteByte(static_cast<unsigned char>(q[-1])) || IsDelimiter(static_cast<unsigned char>(q[-1])));
+         (q == wordStart || IsWhiteByte(static_cast<unsigned char>(q[-1])) ||
+          IsDelimiter(static_cast<unsigned char>(q[-1])));
 }
 
 // The gap a block comment leaves where it goes, whether it goes for good or

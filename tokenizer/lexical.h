@@ -21,7 +21,7 @@ enum ByteClassBit : std::uint16_t {
   kClassLineBreak = 1u << 2,     // CR, LF
   kClassDigit = 1u << 3,         // 0..9
   kClassDelimiter = 1u << 4,     // one of kJavaScriptDelimiters, a word of its own
-  kClassName = 1u << 5,          // a word byte: neither white space nor a delimiter («a», «$», «_», «#», «1», UTF-8)
+  kClassName = 1u << 5,          // a word byte, neither white space nor a delimiter: «a», «$», «#», «1», UTF-8
   kClassSpaceLead = 1u << 6,     // the first byte of a Unicode white space or line terminator (C2, E1, E2, E3, EF)
   kClassNumber = 1u << 7,        // «+», «-», «.», digits, «E», «e»: the bytes the scanner keeps in a number
   kClassSpecial = 1u << 8,       // a quote, the backtick, "/", "\": what opens a literal, a comment or an escape

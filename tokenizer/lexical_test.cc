@@ -22,12 +22,16 @@ const ClassRow kClassRows[] = {
     {"line break", IsLineBreakByte, [](int c) { return c == '\n' || c == '\r'; }},
     {"digit", IsDigitByte, [](int c) { return c >= '0' && c <= '9'; }},
     {"delimiter", IsDelimiter,
-     [](int c) { return c < 128 && std::string_view("()-=+!~%^&*[]{}:;'\"\\|/?,.<>`").find(static_cast<char>(c)) != std::string_view::npos; }},
+     [](int c) {
+       return c < 128 && std::string_view("()-=+!~%^&*[]{}:;'\"\\|/?,.<>`").find(static_cast<char>(c)) != std::string_view::npos;
+     }},
     {"name", IsNameByte,
      [](int c) { return c >= 127 || std::isalnum(c) || c == '$' || c == '_' || c == '#' || c == '@'; }},
     {"goes on a name", ContinuesName,
-     [](int c) { return (c >= 127 && c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3 && c != 0xEF) || std::isalnum(c) ||
-                        c == '$' || c == '_' || c == '#' || c == '@'; }},
+     [](int c) {
+       const bool spaceLead = c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3 || c == 0xEF;
+       return (c >= 127 && !spaceLead) || std::isalnum(c) || c == '$' || c == '_' || c == '#' || c == '@';
+     }},
     {"special", IsSpecialDelimiter, [](int c) { return c == '"' || c == '\'' || c == '`' || c == '/' || c == '\\'; }},
     {"ASCII name start", IsAsciiNameStart, [](int c) { return c < 128 && (std::isalpha(c) || c == '$' || c == '_'); }},
 };
