@@ -22,6 +22,7 @@
 #include "minifier/javascript.h"
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
+#include "tokenizer/lexical.h"
 
 // The windows are classified with AVX2 on x86-64 (when the processor has
 // it, asked at run time), and with 128-bit SIMD in WebAssembly.
@@ -37,14 +38,6 @@
 namespace {
 
 constexpr std::uint8_t kAsk = 0xFF;  // the loop must decide this gap itself
-
-inline constexpr bool IsDelimiter(unsigned char c) { return kIsDelimiter[c]; }
-// Delimiters that start what the loop reads with its own rules: strings,
-// templates, comments, regular expressions and divisions, escapes.
-inline constexpr bool IsSpecial(unsigned char c) {
-  return c == '"' || c == '\'' || c == '`' || c == '/' || c == '\\';
-}
-inline constexpr bool IsWord(unsigned char c) { return c > 32 && !IsDelimiter(c); }
 
 // The byte before a gap, as far as its separator goes.
 enum TailClass : std::uint8_t {
@@ -88,9 +81,9 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= 32 || IsSpecial(b)) t[c] = kTailAsk;
-    else if (b >= '0' && b <= '9') t[c] = kTailDigit;
-    else if (IsWord(b)) t[c] = kTailWord;
+    if (IsWhiteByte(b) || IsSpecialDelimiter(b)) t[c] = kTailAsk;
+    else if (IsDigitByte(b)) t[c] = kTailDigit;
+    else if (IsNameByte(b)) t[c] = kTailWord;
     else t[c] = kTailInert;
   }
   for (int c = '!'; c <= '~'; ++c)  // PunctuatorsJoin joins only punctuators
@@ -114,8 +107,8 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= 32 || IsSpecial(b)) t[c] = kHeadAsk;
-    else if (IsWord(b)) t[c] = kHeadWord;
+    if (IsWhiteByte(b) || IsSpecialDelimiter(b)) t[c] = kHeadAsk;
+    else if (IsNameByte(b)) t[c] = kHeadWord;
     else t[c] = kHeadOther;
   }
   t['{'] = t['~'] = kHeadStatement;
@@ -159,7 +152,7 @@ constexpr std::array<std::uint8_t, 256> kDoubled = MakeDoubled();
 // The kind of token that a byte before a "/" ends, as RegexAfterKind sees
 // it; Ask where the byte does not tell: a name or a keyword, a sign or «++».
 constexpr RegexAfter RegexAfterByte(unsigned char c) {
-  if (!IsDelimiter(c) || IsSpecial(c)) return RegexAfter::Ask;
+  if (!IsDelimiter(c) || IsSpecialDelimiter(c)) return RegexAfter::Ask;
   switch (c) {
     case ')': return RegexAfterKind(TokenKind::CloseParen);
     case ']': return RegexAfterKind(TokenKind::CloseBracket);
@@ -221,9 +214,9 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
   const ::Head h = JunctionHead(head);
   switch (tail) {
     case kTailWord:
-      // A name or a keyword; only a restricted word («return\n(x)», «return\n.5»)
-      // keeps a line break before what begins no statement, and only the
-      // loop reads the word.
+      // A name or a keyword; only a word that keeps the line break after it
+      // («return\n(x)», «return\n.5») keeps one before what begins no
+      // statement, and only the loop reads the word.
       if (lineBreak) {
         if (BreakStays(TokenKind::Word, h) && BreakStays(TokenKind::Keyword, h)) return '\n';
         return kAsk;
@@ -318,7 +311,7 @@ constexpr NibbleTables MakeNibbleTables() {
       std::uint16_t lows = 0;
       for (int low = 0; low < 16; ++low) {
         const auto c = static_cast<unsigned char>(high * 16 + low);
-        if (IsDelimiter(c) && IsSpecial(c) == special) lows = static_cast<std::uint16_t>(lows | (1u << low));
+        if (IsDelimiter(c) && IsSpecialDelimiter(c) == special) lows = static_cast<std::uint16_t>(lows | (1u << low));
       }
       if (lows == 0) continue;
       int bit = -1;
@@ -347,8 +340,8 @@ constexpr bool NibblesMatch() {
   for (int c = 0; c < 256; ++c) {
     const std::uint8_t bits = c < 128 ? kNibbles.low[c & 15] & kNibbles.high[c >> 4] : 0;
     if (((bits & ~kDigitBit) != 0) != IsDelimiter(static_cast<unsigned char>(c))) return false;
-    if (((bits & kDigitBit) != 0) != (c >= '0' && c <= '9')) return false;
-    if (((bits & kNibbles.specialBits) != 0) != IsSpecial(static_cast<unsigned char>(c))) return false;
+    if (((bits & kDigitBit) != 0) != IsDigitByte(static_cast<unsigned char>(c))) return false;
+    if (((bits & kNibbles.specialBits) != 0) != IsSpecialDelimiter(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }
@@ -560,13 +553,6 @@ TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std:
   return StringEnd(p + z, end);
 }
 
-// Does a plain integer start at p, as the loop takes one: digits, then the
-// end of the text or a byte that is neither a word byte nor "."?
-inline bool PlainIntegerAt(const char* p, const char* end) {
-  while (p < end && *p >= '0' && *p <= '9') ++p;
-  return p == end || (!IsWord(static_cast<unsigned char>(*p)) && *p != '.');
-}
-
 // A gap that holds comments: what the loop would write for it, and where
 // the token after it starts.
 struct CommentGap {
@@ -649,7 +635,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
       if (before == 0) return kAsk;  // it may start before the window
       const auto start = static_cast<unsigned>(64 - __builtin_clzll(before));
       const auto b = static_cast<unsigned char>(p[start - 1]);
-      if (IsSpecial(b)) return kAsk;  // right after a literal: its flags, maybe
+      if (IsSpecialDelimiter(b)) return kAsk;  // right after a literal: its flags, maybe
       if (b == '.') {
         // The dots, or digits before them that take one («1...x»), may begin
         // before the window: the loop reads them.
@@ -658,7 +644,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
         if (d == 0 || (p[d - 1] >= '0' && p[d - 1] <= '9') || p[d - 1] == '_') return kAsk;
         if (!EndsSpread(p, p + start)) return 0;  // a property
       }
-      return IsRestrictedKeyword(std::string_view(p + start, s - start)) ? '\n' : 0;
+      return KeepsLineBreakAfter(std::string_view(p + start, s - start)) ? '\n' : 0;
     }
     case kTailRegex:
       if (kHead[c0] != kHeadOther && kHead[c0] != kHeadJoin && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen &&

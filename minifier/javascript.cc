@@ -235,7 +235,7 @@ void JsEnd(std::int32_t) {
   FinishFrame(*frame);
   if (frame->Parent == nullptr) {
     ThisThread.LastRunClean = !frame->InLiteral && !frame->InComment && !frame->blockCommentOpening &&
-                              !frame->IncludeNext && !frame->afterLineComment && !frame->lastRestricted &&
+                              !frame->IncludeNext && !frame->afterLineComment && !frame->lastKeepsLineBreak &&
                               frame->gap == Gap::None;
     ThisThread.LastRunDoubtful = frame->context.Doubtful();
     if (ThisThread.InPieces) ThisThread.LastRunEdges = frame->context.PieceEdges();

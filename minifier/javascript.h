@@ -17,10 +17,7 @@
 #include "minifier/map_chain.h"
 #include "minifier/source_map.h"
 #include "tokenizer/language.h"
-
-// The delimiters: ( ) - = + ! ~ % ^ & * [ ] { } : ; ' " \ | / ? , . < > and the
-// backtick, so that every backtick is a word of its own and opens a template.
-inline constexpr std::string_view kJavaScriptDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+#include "tokenizer/lexical.h"
 
 inline constexpr std::string_view kIncludeDirective = "$_INCLUDE_FILE_$";
 
@@ -60,7 +57,7 @@ struct recData {
   int Depth = 1;             // 1 for an outermost run
   Gap gap = Gap::None;
   TokenKind last = TokenKind::Start;
-  bool lastRestricted = false;  // last token is return/break/continue/throw/yield
+  bool lastKeepsLineBreak = false;  // last token is return/break/continue/throw/yield
   bool lastContextual = false;  // last token is `of`, `yield` or `await`: the context tells what it is
   Context context;              // reads the output back where the junction rules ask it
   std::size_t contextRead = 0;  // how much of Output and Pending it has read
@@ -200,8 +197,8 @@ struct MinifierThreadState {
   bool PieceInside = false;  // ... that does not start at the text's start
   // How the last outermost run ended: `clean` when nothing was left open
   // (literal, comment, include, a line comment's rule for the next word), a
-  // break or space not yet written, or a restricted word before it; and the
-  // kind of its last token.
+  // break or space not yet written, or a word that keeps the line break
+  // after it (KeepsLineBreakAfter) before it; and the kind of its last token.
   bool LastRunClean = false;
   // Whether an answer of the context in that run depended on what stood
   // before its text (see Context::StartsInside): a piece's result then

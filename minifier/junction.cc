@@ -9,95 +9,13 @@
 #include <cstring>
 
 #include "minifier/keywords.h"
+#include "minifier/literals.h"
 #include "minifier/line_breaks.h"
 #include "minifier/plain_text.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
-namespace {
-
-inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
-
-// Bytes that go on a name whatever follows them: word bytes but "\\" and
-// those that may start a Unicode white space.
-constexpr std::array<bool, 256> MakeNameBytes() {
-  std::array<bool, 256> t{};
-  for (int c = 33; c < 256; ++c) t[c] = !kIsDelimiter[c] && !IsUnicodeSpaceLead(static_cast<unsigned char>(c));
-  return t;
-}
-constexpr std::array<bool, 256> kNameByte = MakeNameBytes();
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Are the bytes [s, e) a legacy octal integer («07»), which takes no
-// decimal point?
-bool IsLegacyOctal(const char* s, const char* e) {
-  if (e - s < 2 || *s != '0') return false;
-  for (const char* q = s + 1; q < e; ++q)
-    if (*q < '0' || *q > '7') return false;
-  return true;
-}
-
-}  // namespace
-
-Context::Word Context::Classify(std::string_view w) {
-  switch (w.size()) {
-    case 2:
-      if (Is(w, "if")) return Word::Head;
-      if (Is(w, "of")) return Word::Of;
-      if (Is(w, "do")) return Word::BlockNext;
-      if (Is(w, "in")) return Word::Keyword;
-      return Word::Name;
-    case 3:
-      if (Is(w, "for")) return Word::For;
-      if (Is(w, "try")) return Word::BlockNext;
-      if (Is(w, "new") || Is(w, "var")) return Word::Keyword;
-      return Word::Name;
-    case 4:
-      if (Is(w, "else")) return Word::BlockNext;
-      if (Is(w, "from")) return Word::From;
-      if (Is(w, "this") || Is(w, "null") || Is(w, "true")) return Word::Operand;
-      if (Is(w, "with")) return Word::Head;
-      if (Is(w, "case") || Is(w, "void") || Is(w, "enum")) return Word::Keyword;
-      return Word::Name;
-    case 5:
-      if (Is(w, "while")) return Word::Head;
-      if (Is(w, "catch")) return Word::Control;
-      if (Is(w, "class")) return Word::Class;
-      if (Is(w, "async")) return Word::Async;
-      if (Is(w, "await")) return Word::Await;
-      if (Is(w, "yield")) return Word::Yield;
-      if (Is(w, "super") || Is(w, "false")) return Word::Operand;
-      if (Is(w, "throw") || Is(w, "break")) return Word::Restricted;
-      if (Is(w, "const")) return Word::Keyword;
-      return Word::Name;
-    case 6:
-      if (Is(w, "switch")) return Word::Control;
-      if (Is(w, "return")) return Word::Restricted;
-      if (Is(w, "import")) return Word::Import;
-      if (Is(w, "export")) return Word::Export;
-      if (Is(w, "static")) return Word::Static;
-      if (Is(w, "typeof") || Is(w, "delete")) return Word::Keyword;
-      return Word::Name;
-    case 7:
-      if (Is(w, "finally")) return Word::BlockNext;
-      if (Is(w, "extends")) return Word::Extends;
-      if (Is(w, "default")) return Word::Default;
-      return Word::Name;
-    case 8:
-      if (Is(w, "function")) return Word::Function;
-      if (Is(w, "continue")) return Word::Restricted;
-      if (Is(w, "debugger")) return Word::Restricted;  // a statement of its own: a line break after it ends it
-      return Word::Name;
-    case 10:
-      if (Is(w, "instanceof")) return Word::Keyword;
-      return Word::Name;
-    default:
-      return Word::Name;
-  }
-}
-
-bool IsContextualKeyword(std::string_view w) {
-  return (w.size() == 2 && Is(w, "of")) || (w.size() == 5 && (Is(w, "yield") || Is(w, "await")));
-}
+Context::Word Context::Classify(std::string_view w) { return RoleOf(w); }
 
 namespace {
 
@@ -107,8 +25,8 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // expression after the head of if, while, for or with, divides after any
 // other; «for await (» is the context's to tell.
 RegexAfter AfterHeadOf(std::string_view word) {
-  if (word == "if" || word == "while" || word == "for" || word == "with") return RegexAfter::Yes;
-  if (word == "await") return RegexAfter::Ask;
+  if (IsStatementHead(word)) return RegexAfter::Yes;
+  if (RoleOf(word) == WordRole::Await) return RegexAfter::Ask;
   return RegexAfter::No;
 }
 
@@ -129,7 +47,7 @@ struct Tail {
     afterSlash = false;
     while (end > 0 && (*this)[end - 1] <= 32) --end;
     std::size_t start = end;
-    while (start > 0 && IsWordByte((*this)[start - 1]) && end - start <= 8) --start;
+    while (start > 0 && IsNameByte((*this)[start - 1]) && end - start <= 8) --start;
     if (start == end || end - start > 8) return {};
     afterSlash = start > 0 && (*this)[start - 1] == '/';
     // «a.if», «a. if» (a comment stood after the dot), «1.if» (the
@@ -185,8 +103,8 @@ struct Tail {
     bool integer = false;  // the digits furthest back
     for (std::size_t e = end;;) {
       std::size_t start = e;
-      while (start > 0 && (IsDigit((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
-      if (start == e || !IsDigit((*this)[start])) {
+      while (start > 0 && (IsDigitByte((*this)[start - 1]) || (*this)[start - 1] == '_')) --start;
+      if (start == e || !IsDigitByte((*this)[start])) {
         if (runs == 0) return false;
         break;  // the dots follow no digits
       }
@@ -194,7 +112,7 @@ struct Tail {
         if (runs == 0) return false;
         break;
       }
-      if (start == 0 || (!IsWordByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
+      if (start == 0 || (!IsNameByte((*this)[start - 1]) && (*this)[start - 1] != '.')) {
         integer = start == 0 || !ExponentSignAt(start - 1);  // «1e+2.in» is «1e+2» «.in»
         break;
       }
@@ -216,7 +134,7 @@ struct Tail {
     const unsigned char c = (*this)[i];
     if ((c != '+' && c != '-') || i < 2 || ((*this)[i - 1] | 0x20) != 'e') return false;
     std::size_t j = i - 1;
-    while (j > 0 && (IsWordByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
+    while (j > 0 && (IsNameByte((*this)[j - 1]) || (*this)[j - 1] == '.')) --j;
     return ExponentMarkerAt(j, i - 1);
   }
   // Do the tokens read forward from `k`, a token's start, as the context
@@ -224,14 +142,14 @@ struct Tail {
   // «1..5e», «07.5e»), not for a name's byte or a number's rest («0x1e»,
   // «1e31e», «10n1e»)?
   bool ExponentMarkerAt(std::size_t k, std::size_t e) const {
-    const auto digits = [&](std::size_t q) { return IsDigit((*this)[q]) || (*this)[q] == '_'; };
+    const auto digits = [&](std::size_t q) { return IsDigitByte((*this)[q]) || (*this)[q] == '_'; };
     while (k < e) {
       const unsigned char c = (*this)[k];
-      if (c == '.' && !IsDigit((*this)[k + 1])) {  // a dot of its own
+      if (c == '.' && !IsDigitByte((*this)[k + 1])) {  // a dot of its own
         ++k;
         continue;
       }
-      if (IsDigit(c) || c == '.') {
+      if (IsDigitByte(c) || c == '.') {
         const std::size_t start = k;
         const unsigned char radix = (*this)[k + 1] | 0x20;
         if (c == '0' && (radix == 'x' || radix == 'o' || radix == 'b')) {
@@ -247,7 +165,7 @@ struct Tail {
         }
       }
       // A name, or the rest of a number («1n», «0xF», an exponent's digits).
-      while (k <= e && IsWordByte((*this)[k])) ++k;
+      while (k <= e && IsNameByte((*this)[k])) ++k;
     }
     return false;
   }
@@ -263,7 +181,7 @@ struct Tail {
   // reads it («?..» is «?.» «.»)? Not where a digit follows the dot («?.5»
   // is «?» «.5»), nor after an even run of «?», which are «??» each.
   bool OptionalChainTakesDot(std::size_t d) const {
-    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigit((*this)[d + 1])) return false;
+    if (d == 0 || (*this)[d - 1] != '?' || d + 1 >= Size() || IsDigitByte((*this)[d + 1])) return false;
     std::size_t q = d - 1;
     while (q > 0 && (*this)[q - 1] == '?') --q;
     return (d - q) % 2 == 1;
@@ -322,7 +240,7 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held) {
   constexpr std::size_t kReach = 64;
   std::size_t number = i - 1;
   while (number > 0 && i - number < kReach &&
-         (IsWordByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
+         (IsNameByte(out[number - 1]) || out[number - 1] == '.' || out.ExponentSignAt(number - 1)))
     --number;
   if (number > 0 && (i - number == kReach || out[number - 1] == '/' || out[number - 1] == '?')) return RegexAfter::Ask;
   return out.IntegerEndsAt(i - 1) ? RegexAfter::No : RegexAfter::Yes;
@@ -405,7 +323,7 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
 const char* WordBytesEnd(const char* p, const char* end) {
   while (p < end) {
     const auto b = static_cast<unsigned char>(*p);
-    if (!IsWordByte(b) || (b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) break;
+    if (!IsNameByte(b) || (b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) break;
     ++p;
   }
   return p;
@@ -453,7 +371,7 @@ bool Context::StatementStart() const {
       return closed_ == Frame::Head || closed_ == Frame::ForHead || newline_;
     case Last::Keyword:
       return lastWord_ == Word::BlockNext || lastWord_ == Word::Export || lastWord_ == Word::Default ||
-             (newline_ && lastWord_ == Word::Restricted);
+             (newline_ && lastWord_ == Word::EndsAtBreak);
     case Last::Name: case Last::Operand: case Last::PostfixIncDec:
       return newline_;
     default:
@@ -619,7 +537,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       }
       if (keyword) {
         Token(Last::Keyword, true);
-        if (k == Word::Yield) lastWord_ = Word::Restricted;
+        if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
       } else {
         Token(Last::Name, false);
         nameAfterAsync_ = afterAsync;  // «async yield => {}»
@@ -654,7 +572,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       Token(Last::Keyword, IsRegexKeyword(w));
       afterExtends_ = true;
       return;
-    default: {  // Head, Control, BlockNext, Restricted, Default, Keyword
+    default: {  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
       // After `return`, `typeof`, `else`, ... an operand may start; after
       // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
       // is valid there (keywords.h decides for both).
@@ -667,7 +585,7 @@ void Context::Name(std::string_view w, const char*, const char*) {
       if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
       // The label after break or continue: a "/" on the next line opens a
       // regular expression («break l\n/re/»).
-      if (k == Word::Restricted && (w == "break" || w == "continue")) breakLabelNext_ = true;
+      if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
       return;
     }
   }
@@ -860,7 +778,7 @@ void Context::Punctuator(const char*& p, const char* end) {
       if (c1 == '?') {  // «??», «??=»
         p += 2;
         Token(Last::Punct, true);
-      } else if (c1 == '.' && !(p + 2 < end && IsDigit(static_cast<unsigned char>(p[2])))) {
+      } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
         p += 2;  // «?.»; «a?.5:b» is a conditional
         Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
       } else {
@@ -949,31 +867,24 @@ void Context::Punctuator(const char*& p, const char* end) {
 // of the text is read again with the next.
 void Context::SkipLine(const char*& p, const char* end) {
   const char* const start = p;
-  while (p < end && LineTerminatorAt(p, end) == 0) ++p;
+  p = LineCommentEnd(p, end);
   if (p == end) incomplete_ = start;
 }
 
 // Template text from p on, up to the closing backtick or a «${».
 void Context::SkipTemplateText(const char*& p, const char* end) {
   const char* const start = p;
-  while (p < end) {
-    const char c = *p;
-    if (c == '\\') {
-      p += 2;
-    } else if (c == '`') {
-      ++p;
-      inTemplate_ = false;
+  if (const char* stop = TemplateTextEnd(p, end)) {
+    inTemplate_ = false;
+    if (*stop == '`') {
+      p = stop + 1;
       Token(Last::Operand, false);
-      return;
-    } else if (c == '$' && p + 1 < end && p[1] == '{') {
-      p += 2;
-      inTemplate_ = false;
+    } else {
+      p = stop + 2;
       stack_.push_back(Open{Frame::Subst});
       Token(Last::Punct, true);
-      return;
-    } else {
-      ++p;
     }
+    return;
   }
   // It goes on in the next call's text, read again from here.
   inTemplate_ = true;
@@ -1143,11 +1054,11 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
         // («() => {}\n(b)»: a semicolon is inserted).
         ends = c != ':';
       } else if (endsExpression) {
-        if (IsWordByte(c)) {
+        if (IsNameByte(c)) {
           const char* q = p;
-          while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+          while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
           const std::string_view w(p, static_cast<std::size_t>(q - p));
-          ends = w != "in" && w != "instanceof";
+          ends = !IsInfixKeyword(w);
         } else {
           ends = c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || c == '#' ||
                  ((c == '+' || c == '-') && c1 == c);
@@ -1167,12 +1078,15 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
 
 namespace {
 
-// Is the name at p, as far as the text goes, `word`?
-bool NameIs(const char* p, const char* end, std::string_view word) {
+// The name at p, as far as the text goes.
+std::string_view NameAt(const char* p, const char* end) {
   const char* q = p;
-  while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
-  return std::string_view(p, static_cast<std::size_t>(q - p)) == word;
+  while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
+  return std::string_view(p, static_cast<std::size_t>(q - p));
 }
+
+// Is the name at p, as far as the text goes, `word`?
+bool NameIs(const char* p, const char* end, std::string_view word) { return NameAt(p, end) == word; }
 
 }  // namespace
 
@@ -1199,8 +1113,8 @@ void Context::BeforeToken(const char* p, const char* end) {
                (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                last_ == Last::CloseBrace || last_ == Last::PostfixIncDec) {
-      if (IsWordByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigit(c1)))
-        goesOn = IsDigit(c) || c == '.' ? false : NameIs(p, end, "in") || NameIs(p, end, "instanceof");
+      if (IsNameByte(c) || (c == '\\' && c1 == 'u') || (c == '.' && IsDigitByte(c1)))
+        goesOn = IsDigitByte(c) || c == '.' ? false : IsInfixKeyword(NameAt(p, end));
       else
         goesOn = !(c == '"' || c == '\'' || c == '{' || c == '!' || c == '~' || ((c == '+' || c == '-') && c1 == c));
       // Nor is a postfix «++» called, indexed or tagged («a++\n(b)»), nor
@@ -1236,7 +1150,7 @@ void Context::ElementEdge(const char* p, const char* end) {
   const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
   if (!classBody && top.frame != Frame::Object) return;
   const auto c = static_cast<unsigned char>(*p);
-  const bool word = IsWordByte(c);
+  const bool word = IsNameByte(c);
   atKey_ = top.keyNext;
   if (classBody && newline_ && !atKey_) {
     if (top.methodNext) {
@@ -1249,9 +1163,9 @@ void Context::ElementEdge(const char* p, const char* end) {
                         last_ == Last::CloseBrace || last_ == Last::PostfixIncDec)) {
       // After a field's value, a name but `in` and `instanceof` («a = b\nm() {}»).
       const char* q = p;
-      while (q < end && kNameByte[static_cast<unsigned char>(*q)]) ++q;
+      while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
       const std::string_view w(p, static_cast<std::size_t>(q - p));
-      atKey_ = w != "in" && w != "instanceof";
+      atKey_ = !IsInfixKeyword(w);
     }
   }
   methodParen_ = top.methodNext && c == '(';
@@ -1289,50 +1203,25 @@ void Context::Step(const char*& p, const char* end) {
         return;
       }
       if (c1 == '*') {
-        p += 2;
-        bool lineBreak = false;
-        while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) {
-          if (const std::size_t n = LineTerminatorAt(p, end)) {
-            lineBreak = true;
-            p += n;
-          } else {
-            ++p;
-          }
-        }
-        if (p >= end) {
+        const char* const close = BlockCommentEnd(p + 2, end);
+        if (close == nullptr) {
           incomplete_ = start;
           p = end;
           return;
         }
-        newline_ |= lineBreak;
-        p += 2;
+        newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
+        p = close + 2;
         return;
       }
       doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
       if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {  // a regular expression and its flags
-        ++p;
-        bool inClass = false;
-        bool ended = false;
-        while (p < end) {
-          const char r = *p;
-          if (r == '\\') {
-            p += 2;
-            continue;
-          }
-          ++p;
-          if (r == '[') inClass = true;
-          else if (r == ']') inClass = false;
-          else if (r == '/' && !inClass) {
-            ended = true;
-            break;
-          }
-        }
-        if (!ended) {
+        const char* const close = RegexEnd(p, end);
+        if (close == nullptr) {
           incomplete_ = start;
           p = end;
           return;
         }
-        p = WordBytesEnd(p, end);  // its flags
+        p = WordBytesEnd(close, end);  // its flags
         Token(Last::Operand, false);
         return;
       }
@@ -1341,20 +1230,15 @@ void Context::Step(const char*& p, const char* end) {
       return;
     }
     if (c == '"' || c == '\'') {
-      const char* const start = p;
-      ++p;
       // To the closing quote, as the word rules take it: a line break in a
       // string is an error they report, and no end.
-      while (p < end && static_cast<unsigned char>(*p) != c) {
-        if (*p == '\\') ++p;
-        ++p;
-      }
-      if (p >= end) {
-        incomplete_ = start;
+      const char* const close = QuotedEnd(p, end);
+      if (close == nullptr) {
+        incomplete_ = p;
         p = end;
         return;
       }
-      ++p;
+      p = close;
       // A module's name ends its declaration («import x from "m"\n/re/»),
       // but for the attributes that may follow it («with { type: "json" }»).
       // After a `from` of no module declaration it is an operand («var
@@ -1372,47 +1256,25 @@ void Context::Step(const char*& p, const char* end) {
       SkipTemplateText(p, end);
       return;
     }
-    if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
+    if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
       const char* const start = p;
-      bool integer = c != '.';
-      if (c == '0' && ((c1 | 0x20) == 'x' || (c1 | 0x20) == 'o' || (c1 | 0x20) == 'b')) {
-        p += 2;
-        integer = false;
-      } else {
-        while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
-        if (p < end && *p == '.' && !IsLegacyOctal(start, p)) {
-          ++p;
-          while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
-        }
-        if (p < end && (*p | 0x20) == 'e') {
-          ++p;
-          // The sign of an exponent, as the scanner takes it: with a digit
-          // or white space after it («2e+3», «1e- x», which no valid text
-          // has), not before another byte («2e+/re/»). At the text's end, the
-          // next text tells.
-          if (p < end && (*p == '+' || *p == '-')) {
-            if (end - p == 1) {
-              incomplete_ = start;
-              p = end;
-              return;
-            }
-            const auto after = static_cast<unsigned char>(p[1]);
-            if (IsDigit(after) || after <= 32) ++p;
-          }
-        }
+      const NumberRead number = ReadNumber(p, end);
+      if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
+        incomplete_ = start;
+        p = end;
+        return;
       }
-      p = WordBytesEnd(p, end);  // «1n», «0xF»
-      for (const char* q = start; integer && q < p; ++q) integer = IsDigit(static_cast<unsigned char>(*q)) || *q == '_';
-      integer = integer && !IsLegacyOctal(start, p);  // no decimal point joins «07»
+      p = WordBytesEnd(number.end, end);  // «1n», «0xF»
+      const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
       if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
       Token(Last::Operand, false);
       if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
       return;
     }
-    if (IsWordByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
+    if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
       const char* s = p;
       while (p < end) {
-        while (p < end && kNameByte[static_cast<unsigned char>(*p)]) ++p;
+        while (p < end && ContinuesName(static_cast<unsigned char>(*p))) ++p;
         if (p == end) break;
         const auto b = static_cast<unsigned char>(*p);
         if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
@@ -1429,7 +1291,7 @@ void Context::Step(const char*& p, const char* end) {
             if (*p != '}') break;
             ++p;
           }
-        } else if (IsWordByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
+        } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
           ++p;
         } else {
           break;

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "minifier/keywords.h"
+
 // The kind of the last token written, for the choices that depend on what
 // came before: regular expression or division, and where a line break must stay.
 enum class TokenKind : std::uint8_t {
@@ -266,28 +268,7 @@ class Context {
     Subst,         // a template literal's ${ }
   };
   // The words whose meaning the context follows.
-  enum class Word : std::uint8_t {
-    Name,        // an identifier, or a contextual word that is none of the below
-    Operand,     // this, super, null, true, false
-    Head,        // if, while, with: a head in parentheses follows, and a statement after it
-    Control,     // switch, catch: a head in parentheses follows
-    For,
-    Function,
-    Class,
-    Extends,
-    Async,
-    Await,
-    Yield,
-    Of,
-    Static,
-    From,        // a module's name may follow
-    BlockNext,   // else, do, try, finally: a block may follow
-    Restricted,  // return, throw, break, continue: a line break after them ends the statement
-    Import,
-    Export,
-    Default,
-    Keyword,     // any other reserved word; an expression may follow
-  };
+  using Word = WordRole;  // see keywords.h
   struct Open {
     Frame frame;
     bool generator = false;     // a function body or Params: `yield` is a keyword inside
@@ -478,5 +459,3 @@ std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
 // look back.
 bool EndsSpread(const char* begin, const char* end);
 
-// `of`, `yield`, `await`: keywords only where the context makes them so.
-bool IsContextualKeyword(std::string_view w);

@@ -1,6 +1,11 @@
-// Words that change how what follows them is read.
+// The words that change how what follows them is read: one table, each
+// word with the role it plays for the context and the flags the word rules,
+// the plain runs and the windows ask, as acorn's token types carry
+// `beforeExpr`.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -11,29 +16,147 @@ inline bool Is(std::string_view w, const char (&keyword)[N]) {
   return std::memcmp(w.data(), keyword, N - 1) == 0;
 }
 
-// After these words a "/" opens a regular expression rather than dividing.
-inline bool IsRegexKeyword(std::string_view w) {
-  switch (w.size()) {
-    case 2: return Is(w, "in") || Is(w, "of") || Is(w, "do");
-    case 3: return Is(w, "new");
-    case 4: return Is(w, "void") || Is(w, "case") || Is(w, "else");
-    case 5: return Is(w, "throw") || Is(w, "yield") || Is(w, "await") || Is(w, "break");
-    case 6: return Is(w, "return") || Is(w, "typeof") || Is(w, "delete");
-    case 7: return Is(w, "default") || Is(w, "extends");  // «export default /re/», «extends /re/»
-    // After these a statement ends: a "/" on the next line opens one («break\n/re/»).
-    case 8: return Is(w, "continue") || Is(w, "debugger");
-    case 10: return Is(w, "instanceof");
-    default: return false;
+// What a word is to the context (Context::Word).
+enum class WordRole : std::uint8_t {
+  Name,        // an identifier, or a contextual word that is none of the below
+  Operand,     // this, super, null, true, false
+  Head,        // if, while, with: a head in parentheses follows, and a statement after it
+  Control,     // switch, catch: a head in parentheses follows
+  For,
+  Function,
+  Class,
+  Extends,
+  Async,
+  Await,
+  Yield,
+  Of,
+  Static,
+  From,        // a module's name may follow
+  BlockNext,   // else, do, try, finally: a block may follow
+  EndsAtBreak,  // return, throw, break, continue, debugger: a line break after them ends the statement
+  Import,
+  Export,
+  Default,
+  Keyword,     // any other reserved word; an expression may follow
+};
+
+enum KeywordFlag : std::uint8_t {
+  // After the word a "/" opens a regular expression rather than dividing
+  // («return /re/», «export default /re/»; after continue and debugger a
+  // statement ends, and a "/" on the next line opens one: «break\n/re/»).
+  kRegexAfter = 1u << 0,
+  // No line break may stand between the word and what follows it: one
+  // there ends the statement, so it must stay («return\nx»): return, break,
+  // continue, throw, yield.
+  kKeepsLineBreakAfter = 1u << 1,
+  // A keyword only where the context makes it one: of, yield, await.
+  kContextual = 1u << 2,
+  // if, while, for, with: after the «)» of the head in parentheses that
+  // follows, a "/" opens a regular expression.
+  kStatementHead = 1u << 3,
+  // in, instanceof: a word that goes on from the expression before it, so
+  // that a line break before it ends nothing («a\ninstanceof B»).
+  kInfixOperator = 1u << 4,
+};
+
+struct Keyword {
+  std::string_view word;
+  WordRole role;
+  std::uint8_t flags;
+};
+
+inline constexpr Keyword kKeywords[] = {
+    {"if", WordRole::Head, kStatementHead},
+    {"of", WordRole::Of, kRegexAfter | kContextual},
+    {"do", WordRole::BlockNext, kRegexAfter},
+    {"in", WordRole::Keyword, kRegexAfter | kInfixOperator},
+    {"for", WordRole::For, kStatementHead},
+    {"try", WordRole::BlockNext, 0},
+    {"new", WordRole::Keyword, kRegexAfter},
+    {"var", WordRole::Keyword, 0},
+    {"else", WordRole::BlockNext, kRegexAfter},
+    {"from", WordRole::From, 0},
+    {"this", WordRole::Operand, 0},
+    {"null", WordRole::Operand, 0},
+    {"true", WordRole::Operand, 0},
+    {"with", WordRole::Head, kStatementHead},
+    {"case", WordRole::Keyword, kRegexAfter},
+    {"void", WordRole::Keyword, kRegexAfter},
+    {"enum", WordRole::Keyword, 0},
+    {"while", WordRole::Head, kStatementHead},
+    {"catch", WordRole::Control, 0},
+    {"class", WordRole::Class, 0},
+    {"async", WordRole::Async, 0},
+    {"await", WordRole::Await, kRegexAfter | kContextual},
+    {"yield", WordRole::Yield, kRegexAfter | kContextual | kKeepsLineBreakAfter},
+    {"super", WordRole::Operand, 0},
+    {"false", WordRole::Operand, 0},
+    {"throw", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
+    {"break", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
+    {"const", WordRole::Keyword, 0},
+    {"switch", WordRole::Control, 0},
+    {"return", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
+    {"import", WordRole::Import, 0},
+    {"export", WordRole::Export, 0},
+    {"static", WordRole::Static, 0},
+    {"typeof", WordRole::Keyword, kRegexAfter},
+    {"delete", WordRole::Keyword, kRegexAfter},
+    {"finally", WordRole::BlockNext, 0},
+    {"extends", WordRole::Extends, kRegexAfter},
+    {"default", WordRole::Default, kRegexAfter},
+    {"function", WordRole::Function, 0},
+    {"continue", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
+    {"debugger", WordRole::EndsAtBreak, kRegexAfter},  // a statement of its own: a line break after it ends it
+    {"instanceof", WordRole::Keyword, kRegexAfter | kInfixOperator},
+};
+
+// The keywords by length and first letter, so that a word is compared with
+// the few that share both: up to four, by their index in kKeywords.
+inline constexpr std::size_t kLongestKeyword = 10;
+struct KeywordBucket {
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 4> index{};
+};
+using KeywordBuckets = std::array<std::array<KeywordBucket, 26>, kLongestKeyword + 1>;
+
+constexpr KeywordBuckets MakeKeywordBuckets() {
+  KeywordBuckets t{};
+  for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
+    const std::string_view w = kKeywords[i].word;
+    KeywordBucket& b = t[w.size()][static_cast<std::size_t>(w[0] - 'a')];
+    b.index[b.count++] = static_cast<std::uint8_t>(i);  // a fifth would not compile
   }
+  return t;
+}
+inline constexpr KeywordBuckets kKeywordBuckets = MakeKeywordBuckets();
+
+// The entry of word `w`, or null when it is no keyword.
+inline const Keyword* FindKeyword(std::string_view w) {
+  if (w.size() < 2 || w.size() > kLongestKeyword) return nullptr;
+  const unsigned first = static_cast<unsigned char>(w[0]) - 'a';
+  if (first >= 26) return nullptr;
+  const KeywordBucket& b = kKeywordBuckets[w.size()][first];
+  for (unsigned k = 0; k < b.count; ++k) {
+    const Keyword& keyword = kKeywords[b.index[k]];
+    std::size_t i = 1;
+    while (i < w.size() && w[i] == keyword.word[i]) ++i;
+    if (i == w.size()) return &keyword;
+  }
+  return nullptr;
 }
 
-// A line break after these words ends the statement (no line break may
-// stand between them and what follows), so it must stay.
-inline bool IsRestrictedKeyword(std::string_view w) {
-  switch (w.size()) {
-    case 5: return Is(w, "break") || Is(w, "throw") || Is(w, "yield");
-    case 6: return Is(w, "return");
-    case 8: return Is(w, "continue");
-    default: return false;
-  }
+inline std::uint8_t KeywordFlags(std::string_view w) {
+  const Keyword* k = FindKeyword(w);
+  return k ? k->flags : 0;
 }
+
+inline WordRole RoleOf(std::string_view w) {
+  const Keyword* k = FindKeyword(w);
+  return k ? k->role : WordRole::Name;
+}
+
+inline bool IsRegexKeyword(std::string_view w) { return (KeywordFlags(w) & kRegexAfter) != 0; }
+inline bool KeepsLineBreakAfter(std::string_view w) { return (KeywordFlags(w) & kKeepsLineBreakAfter) != 0; }
+inline bool IsContextualKeyword(std::string_view w) { return (KeywordFlags(w) & kContextual) != 0; }
+inline bool IsStatementHead(std::string_view w) { return (KeywordFlags(w) & kStatementHead) != 0; }
+inline bool IsInfixKeyword(std::string_view w) { return (KeywordFlags(w) & kInfixOperator) != 0; }

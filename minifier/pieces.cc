@@ -25,6 +25,7 @@
 
 #include "minifier/javascript.h"
 #include "minifier/large_buffer.h"
+#include "tokenizer/lexical.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -32,18 +33,14 @@
 
 namespace {
 
-inline bool StartsName(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-}
-
 // The first cut at or after `from`, within a window of 64 KB, or npos.
 std::size_t FindCut(std::string_view text, std::size_t from) {
   const std::size_t limit = std::min(text.size(), from + (std::size_t{64} << 10));
   for (std::size_t j = text.find('\n', from); j != std::string_view::npos && j + 1 < limit;
        j = text.find('\n', j + 1)) {
-    if (!StartsName(text[j + 1])) continue;
+    if (!IsAsciiNameStart(static_cast<unsigned char>(text[j + 1]))) continue;
     std::size_t b = j;
-    while (b > 0 && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+    while (b > 0 && IsWhiteByte(static_cast<unsigned char>(text[b - 1]))) --b;
     if (b > 0 && (text[b - 1] == ';' || text[b - 1] == '}')) return j + 1;
   }
   return std::string_view::npos;

@@ -9,46 +9,16 @@
 #include <emmintrin.h>
 #endif
 
-std::size_t LineBreakAt(std::string_view text, std::size_t i) {
-  return LineTerminatorAt(text.data() + i, text.data() + text.size());
-}
-
-// Line comments are short, and most end at the first LF: one pass of
-// sixteen bytes at a time for CR, LF and E2 (the lead byte of U+2028 and
-// U+2029, and of other characters) costs less than a memchr for each.
-std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const char* const base = text.data();
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, e2))));
-    for (; hits != 0; hits &= hits - 1) {
-      const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(hits));
-      if (LineBreakAt(text, at)) return at;
-    }
-  }
-#endif
-  for (; i < text.size(); ++i)
-    if (LineBreakAt(text, i)) return i;
-  return std::string_view::npos;
-}
-
-bool HasLineBreak(std::string_view s) { return FirstLineBreak(s, 0) != std::string_view::npos; }
 
 bool EndsWithDelimiterWord(std::string_view body) {
   std::size_t i = body.size();
-  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
+  while (i > 0 && IsWhiteByte(static_cast<unsigned char>(body[i - 1]))) --i;
   if (i == 0) return true;
   const char c = body[i - 1];
-  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
+  if (!IsDelimiter(static_cast<unsigned char>(c))) return false;
   if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
     const char before = body[i - 2];
-    if (before >= '0' && before <= '9') return false;
+    if (IsDigitByte(static_cast<unsigned char>(before))) return false;
     if (c != '.' && (before == 'e' || before == 'E')) return false;
   }
   return true;
@@ -100,139 +70,9 @@ bool HasControlByte(std::string_view text) {
     if (_mm_movemask_epi8(any) != 0) return true;
   }
 #endif
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 32 && (c < '\t' || c > '\r')) return true;
-  }
+  for (; p < end; ++p)
+    if (IsControlByte(static_cast<unsigned char>(*p))) return true;
   return false;
-}
-
-namespace {
-
-// The first byte from p on that is `quote`, a backslash or a line break, or end.
-inline const char* StringStop(const char* p, const char* end, char quote) {
-#if defined(__SSE2__)
-  const __m128i q = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\');
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
-    if (stops != 0) return p + __builtin_ctz(stops);
-  }
-#endif
-  while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
-
-// Past the escape at p (a backslash): the byte it escapes, a CR LF line
-// continuation as one; never past end.
-inline const char* PastEscape(const char* p, const char* end) {
-  if (end - p < 2) return end;
-  return p + (end - p >= 3 && p[1] == '\r' && p[2] == '\n' ? 3 : 2);
-}
-
-}  // namespace
-
-// One pass to the closing quote: an escape is passed with what it escapes
-// (a line break too, with CR LF as one), and a line break that no
-// backslash escapes ends the search.
-const char* StringEnd(const char* q, const char* end) {
-  const char quote = *q;
-  for (const char* p = q + 1;;) {
-    p = StringStop(p, end, quote);
-    if (p == end) return nullptr;
-    if (*p == quote) return p + 1;
-    if (*p != '\\') return nullptr;  // a line break
-    if (end - p < 2) return nullptr;
-    p = PastEscape(p, end);
-  }
-}
-
-bool StringHasLineBreak(const char* from, const char* to) {
-  // The same pass, with no quote to stop at: LF stands in for it.
-  for (const char* p = from;;) {
-    p = StringStop(p, to, '\n');
-    if (p == to) return false;
-    if (*p != '\\') return true;  // a line break
-    p = PastEscape(p, to);
-  }
-}
-
-#if defined(__SSE2__)
-namespace {
-
-// The bytes of p[0..31] equal to c.
-inline std::uint64_t Equal32(const char* p, char c) {
-  const __m128i b = _mm_set1_epi8(c);
-  const auto lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), b)));
-  const auto hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), b)));
-  return lo | std::uint64_t{hi} << 16;
-}
-
-constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
-constexpr std::uint64_t kOddBits = ~kEvenBits;
-
-// The bytes that a backslash escapes, among 32 whose backslashes are
-// `backslashes` (without one escaped from before): in a run of them each
-// second one escapes the next byte, so the byte after a run of odd length
-// is escaped. Adding a run's first bit to the run carries into the byte
-// after it; the runs that start on even bits and end on odd ones, and the
-// other way round, are the odd ones. Bit 32 is the first byte after the 32.
-inline std::uint64_t Escaped(std::uint64_t backslashes) {
-  const std::uint64_t starts = backslashes & ~(backslashes << 1);
-  const std::uint64_t fromEven = ((starts & kEvenBits) + backslashes) & ~backslashes;
-  const std::uint64_t fromOdd = ((starts & kOddBits) + backslashes) & ~backslashes;
-  return (fromEven & kOddBits) | (fromOdd & kEvenBits);
-}
-
-}  // namespace
-#endif
-
-// Syntax highlighters' patterns run to hundreds of bytes, thick with
-// escapes and classes: 32 bytes at a time, the escapes found with masks,
-// and only the "[", "]" and "/" that no backslash escapes looked at one by
-// one.
-const char* RegexEnd(const char* q, const char* end) {
-  const char* p = q + 1;
-  bool inClass = false;
-  bool escaped = false;  // *p is escaped by the backslash before it
-#if defined(__SSE2__)
-  for (; end - p >= 32; p += 32) {
-    std::uint64_t backslashes = Equal32(p, '\\');
-    std::uint64_t escapes = escaped ? 1 : 0;
-    backslashes &= ~escapes;  // an escaped backslash escapes nothing
-    escapes |= Escaped(backslashes);
-    const std::uint64_t opens = Equal32(p, '[') & ~escapes;
-    const std::uint64_t closes = Equal32(p, ']') & ~escapes;
-    const std::uint64_t slashes = Equal32(p, '/') & ~escapes;
-    for (std::uint64_t rest = opens | closes | slashes; rest != 0;) {
-      // Inside a class only its "]" counts; outside, "[" or the closing "/".
-      const std::uint64_t next = rest & (inClass ? closes : opens | slashes);
-      if (next == 0) break;
-      const unsigned i = static_cast<unsigned>(__builtin_ctzll(next));
-      if (!inClass && ((slashes >> i) & 1)) return p + i + 1;
-      inClass = !inClass;
-      rest &= ~((std::uint64_t{2} << i) - 1);
-    }
-    escaped = (escapes >> 32) & 1;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (escaped) {
-      escaped = false;
-      continue;
-    }
-    switch (*p) {
-      case '\\': escaped = true; break;
-      case '[': inClass = true; break;
-      case ']': inClass = false; break;
-      case '/': if (!inClass) return p + 1; break;
-      default: break;
-    }
-  }
-  return nullptr;
 }
 
 // Indents are runs of spaces: eight at a time, then one by one.
@@ -256,23 +96,6 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
   }
 }
 
-namespace {
-
-// The "*/" that closes a block comment whose text starts at p, or null. Its
-// "/" is looked for first: in a doc comment "*" starts every line.
-const char* FindBlockCommentEnd(const char* p, const char* end) {
-  for (const char* s = p + 1; s < end;) {
-    const void* hit = std::memchr(s, '/', static_cast<std::size_t>(end - s));
-    if (hit == nullptr) return nullptr;
-    const char* slash = static_cast<const char*>(hit);
-    if (slash[-1] == '*') return slash - 1;
-    s = slash + 1;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 void ReadComments(std::string_view text, const char* q, Between& b) {
   const char* const base = text.data();
   const char* const end = base + text.size();
@@ -294,7 +117,7 @@ void ReadComments(std::string_view text, const char* q, Between& b) {
       b.gap = Gap::Break;
       q = after;
     } else {
-      const char* close = FindBlockCommentEnd(q + 2, end);
+      const char* close = BlockCommentEnd(q + 2, end);
       if (close == nullptr) {
         b.open = true;
         break;

@@ -13,14 +13,9 @@
 #endif
 
 #include "minifier/javascript.h"
+#include "minifier/literals.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
-
-constexpr std::array<bool, 256> MakeDelimiterTable() {
-  std::array<bool, 256> t{};
-  for (char c : kJavaScriptDelimiters) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}
-inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
@@ -34,17 +29,9 @@ inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 inline bool IncludeDirectiveAt(const char* q, const char* wordStart, const char* end) {
   return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
          std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
-         (q == wordStart || static_cast<unsigned char>(q[-1]) <= 32 || kIsDelimiter[static_cast<unsigned char>(q[-1])]);
+         (q == wordStart || IsWhiteByte(static_cast<unsigned char>(q[-1])) ||
+          IsDelimiter(static_cast<unsigned char>(q[-1])));
 }
-
-// The length of the line break at text[i]: 1 for CR or LF, 3 for U+2028 or
-// U+2029 (E2 80 A8, E2 80 A9), 0 when there is none.
-std::size_t LineBreakAt(std::string_view text, std::size_t i);
-
-// Where the first line break in `text` from `from` on stands, or npos.
-std::size_t FirstLineBreak(std::string_view text, std::size_t from);
-
-bool HasLineBreak(std::string_view s);
 
 // The gap a block comment leaves where it goes, whether it goes for good or
 // to the end of the output: a line break when its text holds one («a /*\n*/
@@ -55,11 +42,6 @@ inline Gap BlockCommentGap(std::string_view comment) { return HasLineBreak(comme
 // Its last byte tells, but for the sign or dot that ends a number («5.», «2e+»).
 bool EndsWithDelimiterWord(std::string_view body);
 
-// The end (past the closing quote) of the string literal that opens at q, or
-// null when it is not closed: the closing quote is the first one after q that
-// an odd number of backslashes does not escape.
-const char* StringEnd(const char* q, const char* end);
-
 // Is the comment `comment` («/*...*/» or «//...») a legal one: does it
 // start with «/*!» or «//!», or hold «@license» or «@preserve»?
 bool IsLegalComment(std::string_view comment);
@@ -69,16 +51,6 @@ bool MayHoldLegalComment(std::string_view text);
 // Does `text` hold a byte below 32 that is not tab, line feed, vertical
 // tab, form feed or carriage return (a NUL, say)?
 bool HasControlByte(std::string_view text);
-
-// Does [from, to), a string's text, hold a line break that no backslash
-// escapes (as a line continuation does)? Such a string is unterminated.
-// U+2028 and U+2029 may stand in strings.
-bool StringHasLineBreak(const char* from, const char* to);
-
-// The end (past the closing "/") of the regular expression that opens at q,
-// or null when it is not closed, as rule 4 reads it: a backslash escapes the
-// byte after it, and a "/" inside a class («[/]») does not close.
-const char* RegexEnd(const char* q, const char* end);
 
 // The scanner hands a string or a regular expression over as its opening
 // quote or "/", a normal-mode word, then the text up to the closing one in

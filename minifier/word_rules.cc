@@ -16,13 +16,10 @@
 #include "minifier/gap_windows.h"
 #include "minifier/plain_text.h"
 #include "minifier/keywords.h"
+#include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
 namespace {
-
-// A word byte is neither white space nor a delimiter: letters, digits, "$",
-// "_", "#", "@" and every byte of a UTF-8 sequence.
-inline bool IsWordByte(unsigned char c) { return c > 32 && !kIsDelimiter[c]; }
 
 inline bool IsBlockCommentCloser(std::string_view closer) { return closer.size() == 2 && Is(closer, "*/"); }
 
@@ -35,7 +32,7 @@ bool EndsEscaped(std::string_view s) {
 
 // The line break that ends a line comment starting at `from`: CR, LF, U+2028
 // or U+2029; LF when the comment runs to the end of the text.
-std::string_view LineCommentEnd(std::string_view text, std::size_t from) {
+std::string_view LineCommentCloser(std::string_view text, std::size_t from) {
   const std::size_t i = FirstLineBreak(text, from);
   return i == std::string_view::npos ? std::string_view("\n") : text.substr(i, LineBreakAt(text, i));
 }
@@ -85,7 +82,7 @@ Next NextOf(const recData& f, std::string_view w, bool isNumber) {
 
 // Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
 inline bool StartsWord(const Next& n) {
-  return n.c0 != 0 && (IsWordByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
+  return n.c0 != 0 && (IsNameByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
 }
 
 // How the line-break rule sees the token after a gap.
@@ -148,7 +145,7 @@ bool EndsWithLineStartDecrement(const recData& f) {
 //   «a< !--b», «a<! --b» an HTML comment opener in scripts
 // Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
-  if (IsWordByte(tail) && StartsWord(n)) return true;
+  if (IsNameByte(tail) && StartsWord(n)) return true;
   if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
   // «a= >1», «a* *b», «a? .b»: punctuators that would be read as one, but a
   // regular expression's "/" («/re/ ==x»), a comment's («a/*!c*/=b»), «++»
@@ -187,7 +184,7 @@ bool EndsWithLineStartDecrement(const recData& f) {
                                              bool plainSpace) {
   if (f.gap == Gap::None) return 0;
   if (f.gap == Gap::Break) {
-    if (f.lastRestricted) return '\n';
+    if (f.lastKeepsLineBreak) return '\n';
     if (BreakStays(f.last, HeadOfNext(n))) return '\n';
   }
   if (tail != 0 && Fuses(f, tail, n)) return ' ';
@@ -250,7 +247,7 @@ void DropSemicolonBeforeBrace(recData& f) {
 // Compact: after the «}» of a block or a declaration, nothing needs a line
 // break to begin a statement of its own («if(a){b}c()»).
 char CompactSeparator(recData& f, char sep) {
-  if (sep != '\n' || !f.compact || f.last != TokenKind::CloseBrace || f.lastRestricted) return sep;
+  if (sep != '\n' || !f.compact || f.last != TokenKind::CloseBrace || f.lastKeepsLineBreak) return sep;
   CatchUpContext(f, f.Output.size() + f.Pending.size());
   return f.context.AfterStatementBrace() ? 0 : sep;
 }
@@ -261,7 +258,7 @@ void Write(recData& f, std::string_view token, const Next& n, bool plainSpace = 
   if (f.mapping) MarkToken(f, f.Output.size(), token);
   f.Output += token;
   f.gap = Gap::None;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
 }
 
@@ -275,7 +272,7 @@ void Hold(recData& f, std::string_view delimiter, const Next& n) {
   else
     f.Pending += delimiter;
   f.gap = Gap::None;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
 }
 
@@ -345,24 +342,25 @@ TokenKind PunctuatorKind(const recData& f, const char* at, bool adjacent) {
 // Records what a word written by the last rule was.
 void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   const unsigned char c = static_cast<unsigned char>(w[0]);
-  if (adjacent && f.last == TokenKind::Regex && (IsWordByte(c) || c == '\\')) {
+  if (adjacent && f.last == TokenKind::Regex && (IsNameByte(c) || c == '\\')) {
     // The flags of the regular expression («/a/g», or «/a/if», which no
     // valid text has, but which reads so all the same): a name to the
     // junction rules, as the windows take its last byte, never a keyword.
     f.last = TokenKind::Word;
-    f.lastRestricted = f.lastContextual = false;
-  } else if (isNumber || (c >= '0' && c <= '9') || (adjacent && IsWordByte(c) && f.last == TokenKind::Number)) {
+    f.lastKeepsLineBreak = f.lastContextual = false;
+  } else if (isNumber || IsDigitByte(c) || (adjacent && IsNameByte(c) && f.last == TokenKind::Number)) {
     // The scanner cuts a number at its separators («1_000» as «1» «_000»)
     // and before letters («1n», «0xF», or «0throw», which no valid text
     // has): the rest is the same number, as the plain runs and the context
     // read it, whose decimal point may follow. The dot that the scanner
     // takes into a legacy octal integer («07.x») is a property's.
     f.last = IsLegacyOctalAndDot(w) ? TokenKind::Dot : TokenKind::Number;
-  } else if (IsWordByte(c) || c == '\\') {
+  } else if (IsNameByte(c) || c == '\\') {
     const bool property = f.last == TokenKind::Dot;  // «a.in», «a.return»: a name, no keyword
-    f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
-    f.lastRestricted = !property && IsRestrictedKeyword(w);
-    f.lastContextual = !property && IsContextualKeyword(w);
+    const std::uint8_t flags = property ? 0 : KeywordFlags(w);
+    f.last = flags & kRegexAfter ? TokenKind::Keyword : TokenKind::Word;
+    f.lastKeepsLineBreak = (flags & kKeepsLineBreakAfter) != 0;
+    f.lastContextual = (flags & kContextual) != 0;
   } else {
     f.last = PunctuatorKind(f, w.data(), adjacent);
   }
@@ -515,7 +513,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
   const char* p = w.data() + w.size();
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+    if (IsStrictSpaceByte(c)) {
       ++p;
     } else if (const std::size_t n = c >= 0x80 ? UnicodeSpaceAt(p, end) : 0) {
       p += n;
@@ -527,7 +525,7 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
   switch (*p) {
     case '.': {
       const unsigned char after = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-      return !((IsWordByte(after) && !(after >= '0' && after <= '9')) || after == '\\');
+      return !(IsNameByteButDigit(after) || after == '\\');
     }
     case '=': case ';': case ',': case ')': case ']': case '}': case '(': case '[': case '?': case ':':
     case '+': case '-': case '*': case '%': case '&': case '|': case '^': case '<': case '>': case '`':
@@ -536,9 +534,9 @@ bool DirectiveNamesFile(const recData& f, std::string_view w) {
       return !(p + 1 < end && p[1] == '=');
     default: {
       const char* q = p;
-      while (q < end && IsWordByte(static_cast<unsigned char>(*q))) ++q;
+      while (q < end && IsNameByte(static_cast<unsigned char>(*q))) ++q;
       const std::string_view word(p, static_cast<std::size_t>(q - p));
-      const bool goesOn = (word == "in" || word == "instanceof") && (q == end || *q != '\\');
+      const bool goesOn = IsInfixKeyword(word) && (q == end || *q != '\\');
       return !goesOn;
     }
   }
@@ -564,9 +562,9 @@ std::string_view Include(recData& f, std::string_view w) {
     head.regex = head.c0 == '/';  // a text's first "/" opens a regular expression
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
-    const bool restricted = f.lastRestricted && f.gap == Gap::Break;
-    if (restricted || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
-        (IsWordByte(tail) && IsWordByte(head.c0))) {
+    const bool keepsBreak = f.lastKeepsLineBreak && f.gap == Gap::Break;
+    if (keepsBreak || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
+        (IsNameByte(tail) && IsNameByte(head.c0))) {
       f.Output.insert(before, 1, '\r');
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
     }
@@ -577,7 +575,7 @@ std::string_view Include(recData& f, std::string_view w) {
   // on from what came before the directive, after a line break.
   if (f.Output.size() == before + 1) return {};
   f.last = TokenKind::Start;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
   return {};
 }
@@ -617,7 +615,7 @@ std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n,
   f.gap = Gap::None;
   // A look back over the output would read the comment's text as code.
   f.lookBack = false;
-  Open(f, LiteralKind::HtmlComment, LineCommentEnd(f.Text, offset + 1), offset);
+  Open(f, LiteralKind::HtmlComment, LineCommentCloser(f.Text, offset + 1), offset);
   return f.Closer;
 }
 
@@ -666,32 +664,42 @@ enum PlainClass : std::uint8_t {
 
 constexpr std::array<PlainClass, 256> MakePlainTable() {
   std::array<PlainClass, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c <= 32) t[c] = kPlainSpace;
-    else if (c >= '0' && c <= '9') t[c] = kPlainDigit;
-    else if (!kIsDelimiter[c]) t[c] = kPlainName;
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    if (IsLineBreakByte(c)) t[c] = kPlainBreak;
+    else if (IsWhiteByte(c)) t[c] = kPlainSpace;
+    else if (IsDigitByte(c)) t[c] = kPlainDigit;
+    else if (IsNameByte(c)) t[c] = kPlainName;
+    else if (IsQuote(c)) t[c] = kPlainQuote;
+    else if (IsSign(c)) t[c] = kPlainSign;
+    else if (c == '/') t[c] = kPlainSlash;
+    else if (c == '.') t[c] = kPlainDot;
+    else if (IsSpecialDelimiter(c)) t[c] = kPlainStop;  // the backtick, "\\"
     else t[c] = kPlainPunct;
   }
-  t['\r'] = t['\n'] = kPlainBreak;
-  t['.'] = kPlainDot;
-  t['+'] = t['-'] = kPlainSign;
-  t['"'] = t['\''] = kPlainQuote;
-  t['/'] = kPlainSlash;
-  t['`'] = t['\\'] = kPlainStop;
   return t;
 }
 constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();
 
+// The plain class of each byte follows the byte classes it is made from.
+constexpr bool PlainTableMatches() {
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    const PlainClass k = kPlain[c];
+    if ((k == kPlainBreak || k == kPlainSpace) != IsWhiteByte(c)) return false;
+    if ((k == kPlainBreak) != IsLineBreakByte(c)) return false;
+    if ((k == kPlainName || k == kPlainDigit) != IsNameByte(c)) return false;
+    if ((k == kPlainDigit) != IsDigitByte(c)) return false;
+    if ((k == kPlainStop || k == kPlainQuote || k == kPlainSlash) != IsSpecialDelimiter(c)) return false;
+    if ((k == kPlainStop || (k >= kPlainQuote && k != kPlainName && k != kPlainDigit)) != IsDelimiter(c)) return false;
+  }
+  return true;
+}
+static_assert(PlainTableMatches(), "the plain classes must follow the byte classes");
+
 inline PlainClass PlainAt(const char* p) { return kPlain[static_cast<unsigned char>(*p)]; }
 inline bool IsWhite(PlainClass c) { return c == kPlainBreak || c == kPlainSpace; }
 inline bool InName(const char* p) { return PlainAt(p) == kPlainName || PlainAt(p) == kPlainDigit; }
-
-// Does a number word start at p that is plain digits, as the scanner cuts it?
-// «10)» and «0;» are; «0x1F», «1.5», «1e3» and «10n» are left to the scanner.
-bool PlainNumberAt(const char* p, const char* end) {
-  while (p < end && PlainAt(p) == kPlainDigit) ++p;
-  return p == end || (PlainAt(p) != kPlainName && PlainAt(p) != kPlainDot);
-}
 
 // The kind of a one-byte token that ends a span, as PunctuatorKind gives it;
 // a quote there closes a string the loop took, a "/" a regular expression
@@ -713,7 +721,8 @@ constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 // punctuator it would join (PunctuatorsJoin): every delimiter but the signs,
 // "/", "<", "!" and ".", and a quote.
 constexpr std::array<bool, 256> MakeInertTails() {
-  std::array<bool, 256> t = kIsDelimiter;
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = IsDelimiter(static_cast<unsigned char>(c));
   t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = t['.'] = false;
   return t;
 }
@@ -725,7 +734,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
 [[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to,
                                                   const char* runStart, bool& afterDelimiter) {
   const char* last = to - 1;
-  f.lastRestricted = false;
+  f.lastKeepsLineBreak = false;
   f.lastContextual = false;
   switch (PlainAt(last)) {
     case kPlainName:
@@ -746,9 +755,10 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       // the token before tells.
       const bool property = s > from ? s[-1] == '.' && !EndsSpread(f.Text.data(), s) : f.last == TokenKind::Dot;
       const std::string_view w(s, static_cast<std::size_t>(to - s));
-      f.last = !property && IsRegexKeyword(w) ? TokenKind::Keyword : TokenKind::Word;
-      f.lastRestricted = !property && IsRestrictedKeyword(w);
-      f.lastContextual = !property && IsContextualKeyword(w);
+      const std::uint8_t flags = property ? 0 : KeywordFlags(w);
+      f.last = flags & kRegexAfter ? TokenKind::Keyword : TokenKind::Word;
+      f.lastKeepsLineBreak = (flags & kKeepsLineBreakAfter) != 0;
+      f.lastContextual = (flags & kContextual) != 0;
       return;
     }
     case kPlainSign: {
@@ -907,7 +917,7 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
       p = run.next;
       lineEnds += run.lineEnds;
       f.last = *run.lastTail == '.' && !EndsSpread(f.Text.data(), run.lastTail + 1) ? TokenKind::Dot : TokenKind::Other;
-      f.lastRestricted = false;
+      f.lastKeepsLineBreak = false;
       f.lastContextual = false;
     }
     // A window stops for the code, or for room in the stage.
@@ -937,7 +947,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   // that point, and the rest of a number cut at a separator or before a
   // letter («1» «_000.», «0» «xF»).
   if (f.last == TokenKind::Number &&
-      ((from < end && (*from == '.' || IsWordByte(static_cast<unsigned char>(*from)))) ||
+      ((from < end && (*from == '.' || IsNameByte(static_cast<unsigned char>(*from)))) ||
        (from > begin && from[-1] == '.')))
     return;
   // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
@@ -971,7 +981,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       if (c <= kPlainSpace) {  // white space, most often, or a stop
         break;
       } else if (c == kPlainDigit) {
-        if (!InName(q - 1) && !PlainNumberAt(q, end)) break;
+        if (!InName(q - 1) && !PlainIntegerAt(q, end)) break;
         ++q;
       } else if (c == kPlainDot) {
         if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
@@ -1032,7 +1042,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainDigit) {
-        goOn = PlainNumberAt(next, end);
+        goOn = PlainIntegerAt(next, end);
       } else if (c == kPlainDot) {
         goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
       } else if (*next == '$') {
@@ -1121,7 +1131,10 @@ std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
 bool KeepLegalComment(recData& f) {
   const bool line = !IsBlockCommentCloser(f.Closer);
   // A line comment ends before its line break, the gap after it.
-  std::size_t end = line ? FirstLineBreak(f.Text, f.literalStart + 2) : f.Text.find("*/", f.literalStart + 2) + 2;
+  const char* const text = f.Text.data();
+  const char* const close = line ? nullptr : BlockCommentEnd(text + f.literalStart + 2, text + f.Text.size());
+  std::size_t end = line ? FirstLineBreak(f.Text, f.literalStart + 2)
+                         : close ? static_cast<std::size_t>(close + 2 - text) : std::string_view::npos;
   if (end == std::string_view::npos) end = f.Text.size();
   const std::string_view comment = f.Text.substr(f.literalStart, end - f.literalStart);
   if (!IsLegalComment(comment)) return false;
@@ -1260,7 +1273,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
         }
         // The comment's text up to its line break comes as one word.
         f.InComment = true;
-        f.Closer.assign(LineCommentEnd(f.Text, offset + 2));
+        f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
         f.expectCloserWord = true;
         return f.Closer;
       }

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "tokenizer/language.h"
+#include "tokenizer/lexical.h"
 
 // The JavaScript delimiter set, with the backtick.
-inline constexpr std::string_view kJsDelimiters = "()-=+!~%^&*[]{}:;'\"\\|/?,.<>`";
+inline constexpr std::string_view kJsDelimiters = kJavaScriptDelimiters;
 
 // "LS LE SB NUM DEL AD BB I2": the flags that are set, and Indent when not 0.
 inline std::string FlagsOf(const WordInfo& w) {

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "tokenizer/unicode_space.h"
+#include "tokenizer/lexical.h"
 
 constinit thread_local CompileScriptData* ActiveScan = nullptr;
 
@@ -18,6 +18,29 @@ void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view
   Language.OnEnd = nullptr;
   Language.NextWord = nullptr;
 }
+
+namespace {
+
+// The scanner's classes of every byte but the language's delimiters, for
+// each choice of StrictSpace and UnicodeSpace.
+constexpr std::array<std::uint8_t, 256> MakeScannerClasses(bool strictSpace, bool unicodeSpace) {
+  std::array<std::uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    if (strictSpace && IsControlByte(c)) t[i] = kByteDelimiter;
+    else if (IsWhiteByte(c)) t[i] = kByteSpace;
+    if (IsLineBreakByte(c)) t[i] |= kByteBreak;
+    if (IsNumberByte(c)) t[i] |= kByteNumber;
+    if (unicodeSpace && IsUnicodeSpaceLead(c)) t[i] |= kByteUnicode;
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kScannerClasses[2][2] = {
+    {MakeScannerClasses(false, false), MakeScannerClasses(false, true)},
+    {MakeScannerClasses(true, false), MakeScannerClasses(true, true)},
+};
+
+}  // namespace
 
 void StartScan(const ULSLanguage& Language, std::string_view Text) {
   CompileScriptData* run = ActiveScan;
@@ -35,19 +58,9 @@ void StartScan(const ULSLanguage& Language, std::string_view Text) {
   cursor.TextLength = Text.size();
   run->Language = &Language;
   cursor.LookFrom = static_cast<std::size_t>(-1);
-  auto& cls = run->ByteClass;
-  cls.fill(0);
-  for (int c = 0; c <= 32; ++c) cls[c] = kByteSpace;
-  if (Language.StrictSpace)
-    for (int c = 0; c < 32; ++c)
-      if (c < '\t' || c > '\r') cls[c] = kByteDelimiter;
-  cls['\r'] |= kByteBreak;
-  cls['\n'] |= kByteBreak;
-  for (unsigned char c : std::string_view("+-.0123456789Ee")) cls[c] |= kByteNumber;
-  for (unsigned char c : Language.Delimiters) cls[c] |= kByteDelimiter;
-  if (Language.UnicodeSpace)
-    for (int c = 128; c < 256; ++c)
-      if (IsUnicodeSpaceLead(static_cast<unsigned char>(c))) cls[c] |= kByteUnicode;
+  // The classes that the language's choices of white space give, then its delimiters.
+  run->ByteClass = kScannerClasses[Language.StrictSpace][Language.UnicodeSpace];
+  for (unsigned char c : Language.Delimiters) run->ByteClass[c] |= kByteDelimiter;
 }
 
 bool ScanDone() {
