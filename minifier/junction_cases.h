@@ -109,6 +109,18 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"x = a.//c\nif(b) / 2 + \"/  y\"", "x=a. if(b)/2+\"/  y\""},
            {"x = a?.//c\nwhile(b) / 2 + \"/  y\"", "x=a?. while(b)/2+\"/  y\""},
        }},
+      {"a division, and the name or keyword right after one, in a run of plain code",
+       {
+           {"x = a/ b", "x=a/b"},
+           {"x = a/\nb", "x=a/b"},
+           {"x = a /\n(b)", "x=a/(b)"},
+           {"x = a / b\n/ c", "x=a/b/c"},
+           {"x = a/=b/c", "x=a/=b/c"},
+           {"x = (a)/ b/ c", "x=(a)/b/c"},
+           {"x = a/typeof /re/\nb", "x=a/typeof/re/\nb"},
+           {"x = a/void /re/g\nb", "x=a/void/re/g\nb"},
+           {"x = a/in_/ /re/.source.length", "x=a/in_/ /re/.source.length"},
+       }},
       {"a division after a closing brace of an expression",
        {
            {"x = {} / 2; y = 'a / b  c'", "x={}/2;y='a / b  c'"},

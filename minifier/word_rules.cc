@@ -721,9 +721,12 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
 
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
-// loop began, right after the word the engine handed over.
+// loop began, right after the word the engine handed over. `division` is
+// the last "/" the loop took as a division (or null): any other "/" among
+// the words ends a regular expression.
 [[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to,
-                                                  const char* runStart, bool& afterDelimiter) {
+                                                  const char* runStart, bool& afterDelimiter,
+                                                  const char* division) {
   const char* last = to - 1;
   f.lastRestricted = false;
   f.lastContextual = false;
@@ -734,7 +737,8 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       while (s > from && InName(s - 1)) --s;
       afterDelimiter = false;
       // Right after a regular expression: its flags, a name and no keyword.
-      if (s > from ? s[-1] == '/' : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
+      if (s > from ? s[-1] == '/' && s - 1 != division
+                   : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
         f.last = TokenKind::Word;
         return;
       }
@@ -765,7 +769,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       return;
     }
     default:
-      f.last = kLastKind[static_cast<unsigned char>(*last)];
+      f.last = last == division ? TokenKind::Division : kLastKind[static_cast<unsigned char>(*last)];
       if (*last == '.' && EndsSpread(f.Text.data(), last + 1)) f.last = TokenKind::Other;
       afterDelimiter = true;
       return;
@@ -957,6 +961,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* p = from;       // the start of the words being taken
   const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
   const char* settled = nullptr;          // where the kind of the last token was settled
+  const char* division = nullptr;         // the last "/" taken as a division
+  bool divisionNext = false;              // the "/" at p divides, as found at the gap before
   bool lastIsLiteral = false;
   const bool windows = f.gapWindows;
   bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
@@ -983,15 +989,24 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         q = r;
       } else if (c == kPlainSlash) {
         if (IsCommentAt(q, end)) break;
-        // A regular expression where an operand is expected (rule 6); the
-        // token before says, so its kind is settled here.
+        // A regular expression where an operand is expected (rule 6), else
+        // a division; the token before says, so its kind is settled here.
         // Found at the gap before, where the rules allowed it.
         const char* r = q == p ? knownLiteralEnd : nullptr;
+        bool divides = divisionNext;
         if (q != p) {
-          SettleLastToken(f, p, q, from, afterDelimiter);
+          SettleLastToken(f, p, q, from, afterDelimiter, division);
           settled = q;
+          divides = !RegexAllowedInRun(f, stage, span, q, false);
+        } else if (r == nullptr && !divisionNext) {  // at the run's start: the engine's token before
+          divides = !RegexAllowedInRun(f, stage, span, q, false);
         }
-        if (r == nullptr && !RegexAllowedInRun(f, stage, span, q, false)) break;
+        if (divides) {
+          // Written where the span goes out: the bytes from `span` wait.
+          KeepRecent(f.divisions, stage.Size() + static_cast<std::size_t>(q - span));
+          division = q++;
+          continue;
+        }
         if (r == nullptr) r = RegexEnd(q, end);
         if (r == nullptr) break;
         lineEnds += OpenerHasLineEnd(q, r);
@@ -1006,8 +1021,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       }
     }
     if (q != p) {
-      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter);
-      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || PlainAt(q - 1) == kPlainSlash;
+      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter, division);
+      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || (PlainAt(q - 1) == kPlainSlash && q - 1 != division);
       taken = resume = q;
     }
     // White space and comments, then the first byte of the next word
@@ -1020,6 +1035,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     const char* next = b.next;
     PlainClass c = kPlainStop;
     knownLiteralEnd = nullptr;
+    divisionNext = false;
     bool goOn = !b.open && next != end;
     if (goOn) {
       c = PlainAt(next);
@@ -1030,7 +1046,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainSlash) {  // comments were read above
         if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
-        goOn = knownLiteralEnd != nullptr;
+        else divisionNext = true;
+        goOn = knownLiteralEnd != nullptr || divisionNext;
       } else if (c == kPlainDigit) {
         goOn = PlainNumberAt(next, end);
       } else if (c == kPlainDot) {
@@ -1078,7 +1095,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.c0 = static_cast<unsigned char>(*next);
       n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
       n.number = c == kPlainDigit;
-      n.regex = c == kPlainSlash;  // a division stopped the loop above
+      n.regex = c == kPlainSlash && !divisionNext;
       const bool word = c == kPlainName || c == kPlainDigit;
       // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
       if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage.Drain();
@@ -1091,8 +1108,10 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // Most code after this goes faster 64 bytes at a time, up to the next
     // token or gap that needs the rules above (see gap_windows.cc).
     if (windows && (PlainAt(p) >= kPlainDigit || PlainAt(p) == kPlainQuote) &&
-        TakeWindows(f, stage, p, span, end, lineEnds))
+        TakeWindows(f, stage, p, span, end, lineEnds)) {
       knownLiteralEnd = nullptr;
+      divisionNext = false;
+    }
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
   stage.Drain();
@@ -1279,6 +1298,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       Hold(f, w, next);
       f.last = TokenKind::Division;
       KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
+      if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
       return {};
     }
     if (c == '<' || c == '-') {
