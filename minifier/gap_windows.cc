@@ -567,6 +567,17 @@ inline bool PlainIntegerAt(const char* p, const char* end) {
   return p == end || (!IsWord(static_cast<unsigned char>(*p)) && *p != '.');
 }
 
+// The separator of a gap next to a "/" that divides, the token before it
+// or after it: none, but where the "/" before would join what follows
+// («a / =b», «a / *b»); the loop reads a "/" after it and «-->» at a
+// line's start.
+constexpr std::uint8_t DivisionGap(bool tailDivides, unsigned char c0, unsigned char c1, bool lineBreak) {
+  if (!tailDivides) return 0;  // «a / b», «1 /2», «] /»: no line break, no fusion
+  if (kHead[c0] == kHeadAsk || kHead[c0] == kHeadRegex) return kAsk;
+  if (lineBreak && c0 == '-' && c1 == '-') return kAsk;
+  return c0 == '=' || c0 == '*' ? ' ' : 0;
+}
+
 // A gap that holds comments: what the loop would write for it, and where
 // the token after it starts.
 struct CommentGap {
@@ -582,7 +593,8 @@ struct CommentGap {
 // is white space, a line comment or a block comment with a line break
 // breaks the line, and after a line comment the plain rule's space before a
 // word follows that comment's last word («a; // c\nb» keeps «a; b»).
-CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end) {
+// `tailDivides`: that byte is a "/" that divides.
+CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end, bool tailDivides) {
   CommentGap c;
   Between b;
   if (gap < comment) {
@@ -605,18 +617,47 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (HtmlCommentAt(b.next, end, b.gap == Gap::Break)) return c;  // the loop's to read, as it stops there
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
-  const std::uint8_t sep = Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
+  const std::uint8_t sep = tailDivides ? DivisionGap(true, c0, c1, b.gap == Gap::Break)
+                                       : Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
   if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
-      (kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
+      (tailDivides || kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
     c.separator = ' ';
   // The token before ends a line when white space with a line break follows
   // it, but for a literal's text.
-  c.lineEnds = b.lineEnds + (b.tokenLineEnd && kTail[tail] != kTailQuote && kTail[tail] != kTailRegex);
+  c.lineEnds = b.lineEnds + (b.tokenLineEnd && (tailDivides || (kTail[tail] != kTailQuote && kTail[tail] != kTailRegex)));
   c.next = b.next;
   c.taken = true;
   return c;
+}
+
+// Does a "/" divide after the token whose last byte is p[before], as the
+// loop finds it (RegexAllowed), on the same line: after «]», after a plain
+// integer, and after a name that is no keyword (a property's name is none:
+// «a.in / 2»), where the window holds the whole name and what stands
+// before it. False where the window cannot tell; the loop decides there.
+// `word` is the window's word bytes; the part of the window before the "/"
+// holds no number but plain integers (see the stops).
+inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
+  const auto last = static_cast<unsigned char>(p[before]);
+  if (last == ']') return true;
+  if (!IsWord(last) || last >= 0x80) return false;
+  unsigned start = before;
+  while (start > 0 && ((word >> (start - 1)) & 1)) --start;
+  if (start == 0) return false;  // it may start before the window
+  if (p[start] >= '0' && p[start] <= '9') return true;
+  const auto b = static_cast<unsigned char>(p[start - 1]);
+  if (IsSpecial(b)) return false;  // right after a literal: a regular expression's flags, maybe
+  if (b == '.') {
+    // A property's dot, after a name or a bracket; what else stands before
+    // a dot (a spread, a number) the loop reads.
+    if (start < 2) return false;
+    const auto d = static_cast<unsigned char>(p[start - 2]);
+    return d == ')' || d == ']' || (IsWord(d) && d < 0x80 && (d < '0' || d > '9'));
+  }
+  const std::string_view name(p + start, before + 1 - start);
+  return !IsRegexKeyword(name) && !IsContextualKeyword(name);
 }
 
 // Most gaps the table asks about are settled by a look at a few more bytes
@@ -701,6 +742,8 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   // window starts before them).
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
+  bool startDivides = false;  // the window starts at a "/" found to divide
+  bool nextDivides = false;   // ... and the token at `next` is one
   char* o = out;
   bool done = false;
   while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
@@ -724,6 +767,14 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     }
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
       stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
+    // The "/"s found to divide go on a span as any punctuator; the gaps next
+    // to them are decided apart (see DivisionGap). A window may start at one.
+    std::uint64_t divisions = 0;
+    if (startDivides) {
+      divisions = 1;
+      stops &= ~std::uint64_t{1};
+    }
+    startDivides = false;
     // Runs of white space: where each starts, and the byte after it (a gap's
     // end). Adding a run's lowest bit, or any of its line breaks, to the
     // run carries into the byte after it.
@@ -763,7 +814,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
             before = static_cast<unsigned>(63 - __builtin_clzll(below));
             before = before > 0 ? before - 1 : 64;
           }
-          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) literalEnd = RegexEnd(p + first, end);
+          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) {
+            literalEnd = RegexEnd(p + first, end);
+          } else if (before < 64 && !((lineGaps >> first) & 1) && DividesAfter(p, before, m.word)) {
+            divisions |= std::uint64_t{1} << first;
+            stops &= ~(std::uint64_t{1} << first);
+            continue;  // the part again, up to the stop after the "/"
+          }
         }
       }
       const unsigned gapLimit = limit + (literalEnd != nullptr);
@@ -785,7 +842,14 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const unsigned index =
             kGap.tailRow[tail] + kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u) + lineBreak;
         std::uint8_t sep = kGap.decision[index];
-        if (sep == kAsk) [[unlikely]] {
+        const bool tailDivides = ((divisions << 1) >> s) & 1;
+        if (((divisions >> e) & 1) | tailDivides) [[unlikely]] {
+          sep = DivisionGap(tailDivides, c0, c1, lineBreak != 0);
+          if (sep == kAsk) {
+            asked = true;
+            break;
+          }
+        } else if (sep == kAsk) [[unlikely]] {
           sep = SettleAsked(p, s, e, index, m.word, lineBreak != 0);
           if (sep == kAsk) {
             asked = true;
@@ -813,6 +877,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         writtenLiteralLineEnds = readLiteralLineEnds = 0;
         lastLiteral = nullptr;
         next = written = p + spanAt;
+        nextDivides = (divisions >> spanAt) & 1;
       }
       if (asked) {
         done = true;
@@ -823,7 +888,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         unsigned gap = first;
         if (first > at && ((m.white >> (first - 1)) & 1))
           gap = static_cast<unsigned>(63 - __builtin_clzll(runStarts & ((std::uint64_t{1} << first) - 1)));
-        const CommentGap c = TakeCommentGap(p + gap, p + first, end);
+        const CommentGap c = TakeCommentGap(p + gap, p + first, end, gap > 0 && ((divisions >> (gap - 1)) & 1));
         if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1) {
           done = true;
           break;
@@ -836,6 +901,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         writtenLiteralLineEnds = 0;
         lastTail = p + gap - 1;
         p = next = written = c.next;
+        nextDivides = false;  // no "/" follows a comment gap taken
         if constexpr (kMarks) mark(o, c.next);
         afterLiteral = false;
         break;  // a new window after the comments
@@ -868,6 +934,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         done = true;
         break;
       }
+      startDivides = (divisions >> spanAt) & 1;
       p += spanAt;  // literals read after it are read again
       afterLiteral = false;
       break;
@@ -879,6 +946,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   run.written = written;
   run.lastTail = lastTail;
   run.lineEnds = lineEnds;
+  run.nextDivides = nextDivides;
   return run;
 }
 

@@ -20,6 +20,8 @@ struct GapWindowRun {
   const char* lastTail = nullptr;
   // The words taken up to `next` that end a line (see WordInfo::LineEnd).
   std::int32_t lineEnds = 0;
+  // The token at `next` is a "/" that divides.
+  bool nextDivides = false;
 };
 
 // Where TakeGapWindows marks, for a source map, each token after a gap it
@@ -46,8 +48,9 @@ bool GapWindowsAvailable();
 // separators to `out`, up to `outLimit` (it stops when less than 64 +
 // kGapWindowSlack bytes of room are left). Closed strings, regular
 // expressions after a delimiter that asks for an operand, and closed
-// comments are read past. It stops before what needs the loop's own rules:
-// a template, a "\", a division, a literal or comment that is not closed, a
+// comments are read past, and a "/" that divides after a name, an integer
+// or «]» on its line. It stops before what needs the loop's own rules:
+// a template, a "\", another division, a literal or comment that is not closed, a
 // number other than a plain integer, the include directive, or a gap whose
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.

@@ -896,9 +896,10 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
 // written. Moves p to where the loop goes on and `span` past what was
 // written (false when both stay), and sets the kind of the token before p as
 // far as the loop asks it there: whether it was a "." («a. return» names a
-// property).
+// property). `divides`: the token at p is a "/" that the windows found to
+// divide.
 bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, const char* end,
-                 std::int32_t& lineEnds) {
+                 std::int32_t& lineEnds, bool& divides) {
   const char* const from = p;
   for (;;) {
     char* o = stage.Room(2048);
@@ -909,6 +910,7 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
     span = run.written;
     if (run.next != p) {
       p = run.next;
+      divides = run.nextDivides;
       lineEnds += run.lineEnds;
       f.last = *run.lastTail == '.' && !EndsSpread(f.Text.data(), run.lastTail + 1) ? TokenKind::Dot : TokenKind::Other;
       f.lastRestricted = false;
@@ -1108,10 +1110,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // Most code after this goes faster 64 bytes at a time, up to the next
     // token or gap that needs the rules above (see gap_windows.cc).
     if (windows && (PlainAt(p) >= kPlainDigit || PlainAt(p) == kPlainQuote) &&
-        TakeWindows(f, stage, p, span, end, lineEnds)) {
+        TakeWindows(f, stage, p, span, end, lineEnds, divisionNext))
       knownLiteralEnd = nullptr;
-      divisionNext = false;
-    }
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
   stage.Drain();
