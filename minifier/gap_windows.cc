@@ -723,7 +723,7 @@ inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
 // ended, or after a literal that ran past the window's end.
 template <bool kMarks>
 TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                                       GapMarks* marks) {
+                                       GapDivisions divisionsOut, GapMarks* marks) {
   char* const outStart = out;
   // The token at `at` goes out at `o`.
   const auto mark = [&](const char* o, const char* at) TRIMWELL_AVX2 {
@@ -742,6 +742,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   // window starts before them).
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
+  // The divisions among the window's bytes [from, to), written from `o` on.
+  const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_AVX2 {
+    const std::uint64_t below = to < 64 ? (std::uint64_t{1} << to) - 1 : ~std::uint64_t{0};
+    for (std::uint64_t d = divisions & below & (~std::uint64_t{0} << from); d != 0; d &= d - 1)
+      KeepRecent(*divisionsOut.offsets, divisionsOut.outBase + static_cast<std::size_t>(o - outStart) +
+                                            (static_cast<unsigned>(__builtin_ctzll(d)) - from));
+  };
   bool startDivides = false;  // the window starts at a "/" found to divide
   bool nextDivides = false;   // ... and the token at `next` is one
   char* o = out;
@@ -832,6 +839,9 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       std::uint64_t gapEnds = runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
       const std::uint64_t allEnds = gapEnds;
       bool asked = false;
+      // The loop in two forms: with no division in the window, as the
+      // tables decide; with one, each gap next to it apart.
+      const auto takeGaps = [&]<bool kDivisions>() TRIMWELL_AVX2 {
       while (gapEnds != 0) {
         const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
         const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
@@ -842,8 +852,9 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const unsigned index =
             kGap.tailRow[tail] + kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u) + lineBreak;
         std::uint8_t sep = kGap.decision[index];
-        const bool tailDivides = ((divisions << 1) >> s) & 1;
-        if (((divisions >> e) & 1) | tailDivides) [[unlikely]] {
+        bool tailDivides = false;
+        if constexpr (kDivisions) tailDivides = ((divisions << 1) >> s) & 1;
+        if (kDivisions && (((divisions >> e) & 1) | tailDivides)) {
           sep = DivisionGap(tailDivides, c0, c1, lineBreak != 0);
           if (sep == kAsk) {
             asked = true;
@@ -859,6 +870,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         // The token bytes up to the gap (fewer than 64, all in the window),
         // then its separator.
         Copy64(o, p + spanAt);
+        if constexpr (kDivisions) noteDivisions(divisions, spanAt, s, o);
         o += s - spanAt;
         *o = static_cast<char>(sep);
         o += sep != 0;
@@ -867,6 +879,11 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         gapStarts &= gapStarts - 1;
         gapEnds &= gapEnds - 1;
       }
+      };
+      if (divisions == 0) [[likely]]
+        takeGaps.template operator()<false>();
+      else
+        takeGaps.template operator()<true>();
       if (const std::uint64_t taken = allEnds & ~gapEnds) {
         lastTail = p + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
         // Each gap taken with a line break ends a line, but one right after
@@ -894,6 +911,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           break;
         }
         Copy64(o, p + spanAt);
+        if (divisions != 0) [[unlikely]] noteDivisions(divisions, spanAt, gap, o);
         o += gap - spanAt;
         *o = c.separator;
         o += c.separator != 0;
@@ -924,6 +942,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           break;
         }
         std::memcpy(o, p + spanAt, n);
+        if (divisions != 0) [[unlikely]] noteDivisions(divisions, spanAt, static_cast<unsigned>(lastLiteral - p), o);
         o += n;
         writtenLiteralLineEnds += readLiteralLineEnds;
         p = written = lastLiteral;
@@ -966,9 +985,10 @@ bool GapWindowsAvailable() { return true; }
 
 #endif
 
-GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit, GapMarks* marks) {
-  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, marks);
-  return TakeWindows<false>(from, end, out, outLimit, nullptr);
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                            GapDivisions divisions, GapMarks* marks) {
+  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, divisions, marks);
+  return TakeWindows<false>(from, end, out, outLimit, divisions, nullptr);
 }
 
 #if defined(TRIMWELL_GAP_WINDOWS_AVX2)
@@ -999,7 +1019,7 @@ TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const cha
 
 bool GapWindowsAvailable() { return false; }
 
-GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapMarks*) {
+GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapDivisions, GapMarks*) {
   GapWindowRun run;
   run.next = run.written = from;
   return run;

@@ -33,6 +33,20 @@ struct GapMarks {
   std::uint32_t source;
 };
 
+// Appends an offset of the output to `offsets`, which keeps the last few
+// thousand.
+inline void KeepRecent(std::vector<std::size_t>& offsets, std::size_t offset) {
+  if (offsets.size() == 4096) offsets.erase(offsets.begin(), offsets.begin() + 2048);
+  offsets.push_back(offset);
+}
+
+// Where TakeGapWindows notes the output offset of each "/" it writes as a
+// division (with KeepRecent): `outBase` is the output offset of `out` as passed.
+struct GapDivisions {
+  std::vector<std::size_t>* offsets;
+  std::size_t outBase;
+};
+
 // The most TakeGapWindows writes beyond the bytes it takes.
 inline constexpr std::int64_t kGapWindowSlack = 64;
 // The text it needs from `from` to the end to take anything.
@@ -55,7 +69,7 @@ bool GapWindowsAvailable();
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                            GapMarks* marks = nullptr);
+                            GapDivisions divisions, GapMarks* marks = nullptr);
 
 // Skips the blocks of 128 bytes from p on that hold no byte below 32 but
 // tab, line feed, vertical tab, form feed and carriage return, where the

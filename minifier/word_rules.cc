@@ -48,12 +48,6 @@ std::size_t OffsetOf(const recData& f, std::string_view w) {
 // of the text. A mark that the last one implies is left out.
 void Mark(recData& f, std::size_t out, std::size_t in) { AddMark(f.marks, MapMark{out, in, f.source}); }
 
-// Appends an output offset to `offsets`, which keeps the last few thousand.
-void KeepRecent(std::vector<std::size_t>& offsets, std::size_t offset) {
-  if (offsets.size() == 4096) offsets.erase(offsets.begin(), offsets.begin() + 2048);
-  offsets.push_back(offset);
-}
-
 // Marks a token of the text about to be written at output byte `out`.
 void MarkToken(recData& f, std::size_t out, std::string_view token) {
   if (token.data() >= f.Text.data() && token.data() <= f.Text.data() + f.Text.size())
@@ -904,7 +898,8 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   for (;;) {
     char* o = stage.Room(2048);
     GapMarks marks{&f.marks, stage.Size(), f.Text.data(), f.source};
-    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit(), f.mapping ? &marks : nullptr);
+    const GapWindowRun run =
+        TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()}, f.mapping ? &marks : nullptr);
     stage.Advance(o);
     if (run.written == span) return p != from;
     span = run.written;
