@@ -60,6 +60,7 @@ enum TailClass : std::uint8_t {
   kTailQuote,  // the end of a string: as kTailClose
   kTailRegex,  // the "/" that ends a regular expression without flags
   kTailAsk,    // cannot stand before a gap the windows take
+  kTailDivision,  // a "/" that divides: no byte is of this class, the windows find it (see DividesAfter)
   kTails
 };
 
@@ -81,6 +82,7 @@ enum HeadClass : std::uint8_t {
   kHeadStar,   // «*»: as kHeadOpen, but a punctuator before may join it
   kHeadEquals,  // «=», which may begin «=>»: after a line break SettleAsked looks at the byte after
   kHeadAsk,  // a byte that the loop reads with its own rules
+  kHeadDivision,  // a "/" that divides, as kTailDivision
   kHeads
 };
 
@@ -210,6 +212,17 @@ static_assert(OpensAsOperators(), "a window's head class must give one answer");
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = true) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
   if (html && lineBreak && head == kHeadMinusMinus) return kAsk;
+  // A division is found on the line of the token before it, after a name,
+  // an integer, «]» or «)», and joins none of them.
+  if (head == kHeadDivision)
+    return !lineBreak && (tail == kTailWord || tail == kTailDigit || tail == kTailClose || tail == kTailParen) ? 0
+                                                                                                              : kAsk;
+  // After a division: a "/" opens a regular expression, which the loop
+  // reads; «/ =» and «/ *» keep their space.
+  if (tail == kTailDivision) {
+    if (head == kHeadRegex || (lineBreak && head == kHeadEquals)) return kAsk;
+    return head == kHeadStar || head == kHeadEquals ? ' ' : 0;
+  }
   // «= >», «* *», «? .»: the loop keeps them apart where they would join.
   if (kJoins[tail * kHeads + head]) return kAsk;
   if (head == kHeadJoin) head = kHeadOther;
@@ -294,6 +307,9 @@ constexpr GapTables MakeGapTables() {
   return t;
 }
 [[maybe_unused]] constexpr GapTables kGap = MakeGapTables();
+// The row and the column of a "/" that divides, scaled as in GapTables.
+constexpr unsigned kDivisionRow = unsigned{kTailDivision} * kHeads * 2;
+constexpr unsigned kDivisionColumn = unsigned{kHeadDivision} * 2;
 
 // Delimiters, and among them the special bytes, by a lookup of each nibble
 // (one vector shuffle each): a byte is in a class bit's set when the bit is
@@ -567,17 +583,6 @@ inline bool PlainIntegerAt(const char* p, const char* end) {
   return p == end || (!IsWord(static_cast<unsigned char>(*p)) && *p != '.');
 }
 
-// The separator of a gap next to a "/" that divides, the token before it
-// or after it: none, but where the "/" before would join what follows
-// («a / =b», «a / *b»); the loop reads a "/" after it and «-->» at a
-// line's start.
-constexpr std::uint8_t DivisionGap(bool tailDivides, unsigned char c0, unsigned char c1, bool lineBreak) {
-  if (!tailDivides) return 0;  // «a / b», «1 /2», «] /»: no line break, no fusion
-  if (kHead[c0] == kHeadAsk || kHead[c0] == kHeadRegex) return kAsk;
-  if (lineBreak && c0 == '-' && c1 == '-') return kAsk;
-  return c0 == '=' || c0 == '*' ? ' ' : 0;
-}
-
 // A gap that holds comments: what the loop would write for it, and where
 // the token after it starts.
 struct CommentGap {
@@ -617,8 +622,8 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   if (HtmlCommentAt(b.next, end, b.gap == Gap::Break)) return c;  // the loop's to read, as it stops there
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
-  const std::uint8_t sep = tailDivides ? DivisionGap(true, c0, c1, b.gap == Gap::Break)
-                                       : Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
+  const std::uint8_t sep =
+      Decide(tailDivides ? kTailDivision : kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
   if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
@@ -632,9 +637,65 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   return c;
 }
 
+// Words before a «(» after which the «)» that closes it may be followed by
+// a regular expression or start what else than a call's or a group's end
+// («if (a) /re/», «function f(a)», «async (a) => b»): the windows leave
+// the "/" after such a «)» to the loop.
+inline bool OpensMoreThanACall(std::string_view w) {
+  switch (w.size()) {
+    case 2: return w == "if" || w == "do" || w == "in" || w == "of";
+    case 3: return w == "for" || w == "new" || w == "get" || w == "set" || w == "let" || w == "var";
+    case 4: return w == "with" || w == "case" || w == "else" || w == "void";
+    case 5: return w == "while" || w == "catch" || w == "class" || w == "async" || w == "await" || w == "yield" ||
+                   w == "super" || w == "throw" || w == "const" || w == "break";
+    case 6: return w == "switch" || w == "return" || w == "typeof" || w == "delete" || w == "import" ||
+                   w == "static" || w == "export";
+    case 7: return w == "extends" || w == "default";
+    case 8: return w == "function" || w == "continue" || w == "debugger";
+    case 10: return w == "instanceof";
+    default: return false;
+  }
+}
+
+// Whether the «)» at p[close] closes a call («f(a)», «a.b(c)») or a group
+// after «=» or «(» («x = (a)»), after which a "/" divides; false where the
+// window does not hold the «(» and what stands before it, or where the
+// brackets hold what the window does not read (literals, comments,
+// braces).
+inline bool ClosesCallOrGroup(const char* p, unsigned close, std::uint64_t word) {
+  unsigned depth = 1;
+  unsigned open = close;
+  while (depth != 0) {
+    if (open == 0) return false;
+    const auto c = static_cast<unsigned char>(p[--open]);
+    if (c == ')') ++depth;
+    else if (c == '(') --depth;
+    else if (IsSpecial(c) || c == '{' || c == '}' || c >= 0x80) return false;
+  }
+  unsigned before = open;
+  while (before > 0 && static_cast<unsigned char>(p[before - 1]) <= 32) --before;
+  if (before == 0) return false;
+  const auto b = static_cast<unsigned char>(p[before - 1]);
+  if (b == '=' || b == '(') return true;
+  if (!IsWord(b) || b >= 0x80 || before != open) return false;
+  unsigned start = before - 1;
+  while (start > 0 && ((word >> (start - 1)) & 1)) --start;
+  if (start < 2 || (p[start] >= '0' && p[start] <= '9')) return false;
+  const auto d = static_cast<unsigned char>(p[start - 1]);
+  if (d == '.') {  // a method's call, after a name or a bracket
+    const auto e = static_cast<unsigned char>(p[start - 2]);
+    return e == ')' || e == ']' || (IsWord(e) && e < 0x80 && (e < '0' || e > '9'));
+  }
+  if (OpensMoreThanACall(std::string_view(p + start, before - start))) return false;
+  unsigned ahead = start;
+  while (ahead > 0 && static_cast<unsigned char>(p[ahead - 1]) <= 32) --ahead;
+  return ahead > 0 && (p[ahead - 1] == '=' || p[ahead - 1] == '(');
+}
+
 // Does a "/" divide after the token whose last byte is p[before], as the
-// loop finds it (RegexAllowed), on the same line: after «]», after a plain
-// integer, and after a name that is no keyword (a property's name is none:
+// loop finds it (RegexAllowed), on the same line: after «]», after the «)»
+// of a call or a group (see ClosesCallOrGroup), after a plain integer, and
+// after a name that is no keyword (a property's name is none:
 // «a.in / 2»), where the window holds the whole name and what stands
 // before it. False where the window cannot tell; the loop decides there.
 // `word` is the window's word bytes; the part of the window before the "/"
@@ -642,6 +703,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
 inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
   const auto last = static_cast<unsigned char>(p[before]);
   if (last == ']') return true;
+  if (last == ')') return ClosesCallOrGroup(p, before, word);
   if (!IsWord(last) || last >= 0x80) return false;
   unsigned start = before;
   while (start > 0 && ((word >> (start - 1)) & 1)) --start;
@@ -658,6 +720,12 @@ inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
   }
   const std::string_view name(p + start, before + 1 - start);
   return !IsRegexKeyword(name) && !IsContextualKeyword(name);
+}
+
+// Hands the output offsets of the divisions a window wrote, from the
+// windows' output start, to the list.
+[[gnu::noinline]] void KeepDivisions(GapDivisions to, const std::uint32_t* offsets, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) KeepRecent(*to.offsets, to.outBase + offsets[i]);
 }
 
 // Most gaps the table asks about are settled by a look at a few more bytes
@@ -742,12 +810,22 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   // window starts before them).
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
-  // The divisions among the window's bytes [from, to), written from `o` on.
+  // The divisions among the window's bytes [from, to), written from `o` on,
+  // wait in `written` (as offsets from outStart), and go to the list after
+  // each part of a window: at most one a byte.
+  std::array<std::uint32_t, 64> writtenDivisions;
+  unsigned writtenCount = 0;
   const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_AVX2 {
     const std::uint64_t below = to < 64 ? (std::uint64_t{1} << to) - 1 : ~std::uint64_t{0};
     for (std::uint64_t d = divisions & below & (~std::uint64_t{0} << from); d != 0; d &= d - 1)
-      KeepRecent(*divisionsOut.offsets, divisionsOut.outBase + static_cast<std::size_t>(o - outStart) +
-                                            (static_cast<unsigned>(__builtin_ctzll(d)) - from));
+      writtenDivisions[writtenCount++] =
+          static_cast<std::uint32_t>(o - outStart) + (static_cast<unsigned>(__builtin_ctzll(d)) - from);
+  };
+  const auto keepDivisions = [&]() TRIMWELL_AVX2 {
+    if (writtenCount != 0) [[unlikely]] {
+      KeepDivisions(divisionsOut, writtenDivisions.data(), writtenCount);
+      writtenCount = 0;
+    }
   };
   bool startDivides = false;  // the window starts at a "/" found to divide
   bool nextDivides = false;   // ... and the token at `next` is one
@@ -849,19 +927,21 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const auto c0 = static_cast<unsigned char>(p[e]);
         const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
         const auto c1 = static_cast<unsigned char>(p[e + 1]);
-        const unsigned index =
-            kGap.tailRow[tail] + kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u) + lineBreak;
+        unsigned row = kGap.tailRow[tail];
+        unsigned column = kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u);
+        bool nextToDivision = false;
+        if constexpr (kDivisions) {
+          const bool tailDivides = ((divisions << 1) >> s) & 1;
+          const bool headDivides = (divisions >> e) & 1;
+          row = tailDivides ? kDivisionRow : row;
+          column = headDivides ? kDivisionColumn : column;
+          nextToDivision = tailDivides | headDivides;
+        }
+        const unsigned index = row + column + lineBreak;
         std::uint8_t sep = kGap.decision[index];
-        bool tailDivides = false;
-        if constexpr (kDivisions) tailDivides = ((divisions << 1) >> s) & 1;
-        if (kDivisions && (((divisions >> e) & 1) | tailDivides)) {
-          sep = DivisionGap(tailDivides, c0, c1, lineBreak != 0);
-          if (sep == kAsk) {
-            asked = true;
-            break;
-          }
-        } else if (sep == kAsk) [[unlikely]] {
-          sep = SettleAsked(p, s, e, index, m.word, lineBreak != 0);
+        if (sep == kAsk) [[unlikely]] {
+          // SettleAsked reads the bytes, which do not show a division.
+          sep = nextToDivision ? kAsk : SettleAsked(p, s, e, index, m.word, lineBreak != 0);
           if (sep == kAsk) {
             asked = true;
             break;
@@ -880,10 +960,12 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         gapEnds &= gapEnds - 1;
       }
       };
-      if (divisions == 0) [[likely]]
+      if (divisions == 0) [[likely]] {
         takeGaps.template operator()<false>();
-      else
+      } else {
         takeGaps.template operator()<true>();
+        keepDivisions();
+      }
       if (const std::uint64_t taken = allEnds & ~gapEnds) {
         lastTail = p + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
         // Each gap taken with a line break ends a line, but one right after
@@ -911,7 +993,10 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           break;
         }
         Copy64(o, p + spanAt);
-        if (divisions != 0) [[unlikely]] noteDivisions(divisions, spanAt, gap, o);
+        if (divisions != 0) [[unlikely]] {
+          noteDivisions(divisions, spanAt, gap, o);
+          keepDivisions();
+        }
         o += gap - spanAt;
         *o = c.separator;
         o += c.separator != 0;
@@ -942,7 +1027,10 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           break;
         }
         std::memcpy(o, p + spanAt, n);
-        if (divisions != 0) [[unlikely]] noteDivisions(divisions, spanAt, static_cast<unsigned>(lastLiteral - p), o);
+        if (divisions != 0) [[unlikely]] {
+          noteDivisions(divisions, spanAt, static_cast<unsigned>(lastLiteral - p), o);
+          keepDivisions();
+        }
         o += n;
         writtenLiteralLineEnds += readLiteralLineEnds;
         p = written = lastLiteral;

@@ -62,8 +62,8 @@ bool GapWindowsAvailable();
 // separators to `out`, up to `outLimit` (it stops when less than 64 +
 // kGapWindowSlack bytes of room are left). Closed strings, regular
 // expressions after a delimiter that asks for an operand, and closed
-// comments are read past, and a "/" that divides after a name, an integer
-// or «]» on its line. It stops before what needs the loop's own rules:
+// comments are read past, and a "/" that divides after a name, an integer,
+// «]» or the «)» of a call or a group on its line. It stops before what needs the loop's own rules:
 // a template, a "\", another division, a literal or comment that is not closed, a
 // number other than a plain integer, the include directive, or a gap whose
 // separator depends on more than the window shows; and when fewer than
