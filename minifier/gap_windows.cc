@@ -722,11 +722,29 @@ inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
   return !IsRegexKeyword(name) && !IsContextualKeyword(name);
 }
 
-// Hands the output offsets of the divisions a window wrote, from the
-// windows' output start, to the list.
-[[gnu::noinline]] void KeepDivisions(GapDivisions to, const std::uint32_t* offsets, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) KeepRecent(*to.offsets, to.outBase + offsets[i]);
-}
+// The divisions that a part of a window wrote, as offsets from the windows'
+// output start, on their way to the look back's list: at most one a byte of
+// the window.
+class WrittenDivisions {
+ public:
+  // Those among the window's bytes [from, to), which went out from `out` on.
+  void Note(std::uint64_t divisions, unsigned from, unsigned to, std::uint32_t out) {
+    const std::uint64_t below = to < 64 ? (std::uint64_t{1} << to) - 1 : ~std::uint64_t{0};
+    for (std::uint64_t d = divisions & below & (~std::uint64_t{0} << from); d != 0; d &= d - 1)
+      offsets_[count_++] = out + (static_cast<unsigned>(__builtin_ctzll(d)) - from);
+  }
+  void Keep(GapDivisions to) {
+    if (count_ != 0) [[unlikely]] KeepAll(to);
+  }
+
+ private:
+  [[gnu::noinline]] void KeepAll(GapDivisions to) {
+    for (unsigned i = 0; i < count_; ++i) KeepRecent(*to.offsets, to.outBase + offsets_[i]);
+    count_ = 0;
+  }
+  std::array<std::uint32_t, 64> offsets_;
+  unsigned count_ = 0;
+};
 
 // Most gaps the table asks about are settled by a look at a few more bytes
 // of the window; the rest go to the loop. `index` is the gap's index into
@@ -810,23 +828,11 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   // window starts before them).
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
-  // The divisions among the window's bytes [from, to), written from `o` on,
-  // wait in `written` (as offsets from outStart), and go to the list after
-  // each part of a window: at most one a byte.
-  std::array<std::uint32_t, 64> writtenDivisions;
-  unsigned writtenCount = 0;
+  WrittenDivisions divisionsWritten;
   const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_AVX2 {
-    const std::uint64_t below = to < 64 ? (std::uint64_t{1} << to) - 1 : ~std::uint64_t{0};
-    for (std::uint64_t d = divisions & below & (~std::uint64_t{0} << from); d != 0; d &= d - 1)
-      writtenDivisions[writtenCount++] =
-          static_cast<std::uint32_t>(o - outStart) + (static_cast<unsigned>(__builtin_ctzll(d)) - from);
+    divisionsWritten.Note(divisions, from, to, static_cast<std::uint32_t>(o - outStart));
   };
-  const auto keepDivisions = [&]() TRIMWELL_AVX2 {
-    if (writtenCount != 0) [[unlikely]] {
-      KeepDivisions(divisionsOut, writtenDivisions.data(), writtenCount);
-      writtenCount = 0;
-    }
-  };
+  const auto keepDivisions = [&]() TRIMWELL_AVX2 { divisionsWritten.Keep(divisionsOut); };
   bool startDivides = false;  // the window starts at a "/" found to divide
   bool nextDivides = false;   // ... and the token at `next` is one
   char* o = out;
