@@ -11,9 +11,12 @@
 // after, line break) that spells out what Separator gives for them. The
 // table answers "ask" where Separator needs more than those bytes (the
 // keyword before a line break, «a++\nb», «1 .x»); SettleAsked reads a few
-// more bytes of the window for most of those. Where that does not settle
-// it, and before any token the loop must read itself (the include
-// directive among them), the windows stop and the loop goes on.
+// more bytes of the window for most of those. A "/" that divides after a
+// name, an integer, «]» or the «)» of a call the window holds is found from
+// the bytes before it (DividesAfter), and the gaps next to it take the
+// table's division row and column. Where that does not settle it, and
+// before any token the loop must read itself (the include directive among
+// them), the windows stop and the loop goes on.
 #include "minifier/gap_windows.h"
 
 #include <array>
@@ -107,7 +110,7 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
   t['"'] = t['\''] = kTailQuote;
-  t['/'] = kTailRegex;  // a window sees a "/" before a gap only after a regular expression
+  t['/'] = kTailRegex;  // after a regular expression; a division's "/" takes the row of kTailDivision
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kTail = MakeTails();
@@ -129,7 +132,7 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['.'] = kHeadDot;
   t['='] = kHeadEquals;
   t['"'] = t['\''] = kHeadQuote;
-  t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
+  t['/'] = kHeadRegex;  // a regular expression; a division takes the column of kHeadDivision
   for (int h = '!'; h <= '~'; ++h)
     for (int c = '!'; c <= '~'; ++c)
       if (t[h] == kHeadOther && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
@@ -273,6 +276,29 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
       return 0;  // «= b», «;\n}», «.x»
   }
 }
+
+// The division's row and column follow the junction: no line break stays
+// after a division (it ends no statement, BreakStays), a space stays where
+// its "/" and the punctuator after it would be read as one (PunctuatorsJoin)
+// or as a comment («/ *»), and no byte before a division joins it.
+constexpr bool DivisionsFollowTheJunction() {
+  for (int c = '!'; c <= '~'; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    const int head = kHead[b];
+    for (bool lineBreak : {false, true}) {
+      const std::uint8_t sep = Decide(kTailDivision, head, lineBreak);
+      if (sep == kAsk) continue;  // the loop's to decide
+      if ((sep == '\n') != (lineBreak && BreakStays(TokenKind::Division, JunctionHead(head)))) return false;
+      if ((sep == ' ') != (PunctuatorsJoin('/', b) || b == '*')) return false;
+    }
+    const int tail = kTail[b];
+    if ((tail == kTailWord || tail == kTailDigit || tail == kTailClose || tail == kTailParen) &&
+        (PunctuatorsJoin(b, '/') || Decide(tail, kHeadDivision, false) != 0))
+      return false;
+  }
+  return true;
+}
+static_assert(DivisionsFollowTheJunction(), "the windows' division row and column must give the junction's answers");
 
 constexpr std::size_t kDecisions = std::size_t{kTails} * std::size_t{kHeads} * 2;
 

@@ -631,12 +631,13 @@ bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
 // a separator where the input had white space or a comment, and there the
 // kind of the last token. So after a word of rule 7 or 8, TakePlainRun takes
 // what follows straight from the text: names, punctuators, plain integers,
-// closed strings and regular expressions, comments and white space. Words
+// closed strings and regular expressions, divisions, comments and white
+// space. Words
 // that stand together go out as they stand, in one copy; at white space and
 // comments it settles the last token's kind, as NoteWord and PunctuatorKind
 // would have left it, and writes the separator through the same helpers
-// (Separator, PlainSpace). It stops before anything else (a template, "\", a
-// division, another kind of number, an open literal or comment) and hands the
+// (Separator, PlainSpace). It stops before anything else (a template, "\",
+// another kind of number, an open literal or comment) and hands the
 // cursor back to the engine with ScanSkipTo, with the engine's state (line-end
 // count, the last word's kind) as the word-by-word run leaves it. Texts with
 // the include directive are left to the word rules. The corpus check, the
