@@ -683,68 +683,77 @@ inline bool OpensMoreThanACall(std::string_view w) {
   }
 }
 
-// Whether the «)» at p[close] closes a call («f(a)», «a.b(c)») or a group
+// An ASCII byte of a name or a number.
+inline bool IsAsciiWord(unsigned char c) { return IsWord(c) && c < 0x80; }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The start of the name or number that ends at `last`, or null where it
+// may start before `begin`.
+inline const char* WordStart(const char* begin, const char* last) {
+  const char* start = last;
+  while (start > begin && IsAsciiWord(static_cast<unsigned char>(start[-1]))) --start;
+  return start > begin ? start : nullptr;
+}
+
+// Whether a property's name starts at `start`: after a dot that follows a
+// name or a bracket. What else stands before a dot (a spread, a number) the
+// loop reads.
+inline bool AfterPropertyDot(const char* begin, const char* start) {
+  if (start - begin < 2 || start[-1] != '.') return false;
+  const auto d = static_cast<unsigned char>(start[-2]);
+  return d == ')' || d == ']' || (IsAsciiWord(d) && !IsDigit(d));
+}
+
+// Whether the «)» at `close` closes a call («f(a)», «a.b(c)») or a group
 // after «=» or «(» («x = (a)»), after which a "/" divides; false where the
-// window does not hold the «(» and what stands before it, or where the
-// brackets hold what the window does not read (literals, comments,
-// braces).
-inline bool ClosesCallOrGroup(const char* p, unsigned close, std::uint64_t word) {
+// bytes from `begin` on do not hold the «(» and what stands before it, or
+// where the brackets hold what the windows do not read (literals,
+// comments, braces).
+inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   unsigned depth = 1;
-  unsigned open = close;
+  const char* open = close;
   while (depth != 0) {
-    if (open == 0) return false;
-    const auto c = static_cast<unsigned char>(p[--open]);
+    if (open == begin) return false;
+    const auto c = static_cast<unsigned char>(*--open);
     if (c == ')') ++depth;
     else if (c == '(') --depth;
     else if (IsSpecial(c) || c == '{' || c == '}' || c >= 0x80) return false;
   }
-  unsigned before = open;
-  while (before > 0 && static_cast<unsigned char>(p[before - 1]) <= 32) --before;
-  if (before == 0) return false;
-  const auto b = static_cast<unsigned char>(p[before - 1]);
+  const char* before = open;
+  while (before > begin && static_cast<unsigned char>(before[-1]) <= 32) --before;
+  if (before == begin) return false;
+  const auto b = static_cast<unsigned char>(before[-1]);
   if (b == '=' || b == '(') return true;
-  if (!IsWord(b) || b >= 0x80 || before != open) return false;
-  unsigned start = before - 1;
-  while (start > 0 && ((word >> (start - 1)) & 1)) --start;
-  if (start < 2 || (p[start] >= '0' && p[start] <= '9')) return false;
-  const auto d = static_cast<unsigned char>(p[start - 1]);
-  if (d == '.') {  // a method's call, after a name or a bracket
-    const auto e = static_cast<unsigned char>(p[start - 2]);
-    return e == ')' || e == ']' || (IsWord(e) && e < 0x80 && (e < '0' || e > '9'));
-  }
-  if (OpensMoreThanACall(std::string_view(p + start, before - start))) return false;
-  unsigned ahead = start;
-  while (ahead > 0 && static_cast<unsigned char>(p[ahead - 1]) <= 32) --ahead;
-  return ahead > 0 && (p[ahead - 1] == '=' || p[ahead - 1] == '(');
+  if (!IsAsciiWord(b) || before != open) return false;
+  const char* start = WordStart(begin, before - 1);
+  if (start == nullptr || IsDigit(static_cast<unsigned char>(*start))) return false;
+  if (start[-1] == '.') return AfterPropertyDot(begin, start);  // a method's call
+  if (OpensMoreThanACall(std::string_view(start, static_cast<std::size_t>(before - start)))) return false;
+  const char* ahead = start;
+  while (ahead > begin && static_cast<unsigned char>(ahead[-1]) <= 32) --ahead;
+  return ahead > begin && (ahead[-1] == '=' || ahead[-1] == '(');
 }
 
-// Does a "/" divide after the token whose last byte is p[before], as the
-// loop finds it (RegexAllowed), on the same line: after «]», after the «)»
-// of a call or a group (see ClosesCallOrGroup), after a plain integer, and
-// after a name that is no keyword (a property's name is none:
-// «a.in / 2»), where the window holds the whole name and what stands
-// before it. False where the window cannot tell; the loop decides there.
-// `word` is the window's word bytes; the part of the window before the "/"
-// holds no number but plain integers (see the stops).
-inline bool DividesAfter(const char* p, unsigned before, std::uint64_t word) {
-  const auto last = static_cast<unsigned char>(p[before]);
-  if (last == ']') return true;
-  if (last == ')') return ClosesCallOrGroup(p, before, word);
-  if (!IsWord(last) || last >= 0x80) return false;
-  unsigned start = before;
-  while (start > 0 && ((word >> (start - 1)) & 1)) --start;
-  if (start == 0) return false;  // it may start before the window
-  if (p[start] >= '0' && p[start] <= '9') return true;
-  const auto b = static_cast<unsigned char>(p[start - 1]);
-  if (IsSpecial(b)) return false;  // right after a literal: a regular expression's flags, maybe
-  if (b == '.') {
-    // A property's dot, after a name or a bracket; what else stands before
-    // a dot (a spread, a number) the loop reads.
-    if (start < 2) return false;
-    const auto d = static_cast<unsigned char>(p[start - 2]);
-    return d == ')' || d == ']' || (IsWord(d) && d < 0x80 && (d < '0' || d > '9'));
-  }
-  const std::string_view name(p + start, before + 1 - start);
+// Does a "/" divide after the token whose last byte is `last`, as the loop
+// finds it (RegexAllowed), on the same line: after «]», after the «)» of a
+// call or a group (see ClosesCallOrGroup), after a plain integer, and after
+// a name that is no keyword (a property's name is none: «a.in / 2»), where
+// the bytes from `begin` on, which the windows took, hold the whole name
+// and what stands before it. False where they cannot tell; the loop decides
+// there. A number that starts at or after the window's start is a plain
+// integer (see the stops); one before `begin` is not looked at.
+inline bool DividesAfter(const char* begin, const char* last) {
+  const auto c = static_cast<unsigned char>(*last);
+  if (c == ']') return true;
+  if (c == ')') return ClosesCallOrGroup(begin, last);
+  if (!IsAsciiWord(c)) return false;
+  const char* start = WordStart(begin, last);
+  if (start == nullptr) return false;
+  if (IsDigit(static_cast<unsigned char>(*start))) return true;
+  const auto b = static_cast<unsigned char>(start[-1]);
+  if (IsSpecial(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
+  if (b == '.') return AfterPropertyDot(begin, start);
+  const std::string_view name(start, static_cast<std::size_t>(last + 1 - start));
   return !IsRegexKeyword(name) && !IsContextualKeyword(name);
 }
 
@@ -933,7 +942,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           }
           if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) {
             literalEnd = RegexEnd(p + first, end);
-          } else if (before < 64 && !((lineGaps >> first) & 1) && DividesAfter(p, before, m.word)) {
+          } else if (before < 64 && !((lineGaps >> first) & 1) && DividesAfter(from, p + before)) {
             divisions |= std::uint64_t{1} << first;
             stops &= ~(std::uint64_t{1} << first);
             continue;  // the part again, up to the stop after the "/"
