@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_text.h"
@@ -230,6 +232,80 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   state.counters["marks"] = static_cast<double>(marks);
 }
 
+// Texts of one shape each, about 8 MB: lines of one statement repeated.
+// A "/" after a name or a «)» divides, and each one is a decision that a
+// «*» in its place does not ask for; the two shapes side by side show what
+// a division costs beyond an operator that needs no decision.
+std::string RepeatedLines(std::string_view line, std::size_t size) {
+  std::string text;
+  text.reserve(size + line.size());
+  while (text.size() < size) text += line;
+  return text;
+}
+
+void MinifyShape(benchmark::State& state, const std::string& text) {
+  OneCore();
+  for (auto _ : state) {
+    RunJavaScript(text);
+    benchmark::DoNotOptimize(ResultText().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+constexpr std::size_t kShapeBytes = std::size_t{8} << 20;
+
+void BM_ShapeDivideNames(benchmark::State& state) {
+  static const std::string text = RepeatedLines("x = a / b;\n", kShapeBytes);
+  MinifyShape(state, text);
+}
+
+void BM_ShapeMultiplyNames(benchmark::State& state) {
+  static const std::string text = RepeatedLines("x = a * b;\n", kShapeBytes);
+  MinifyShape(state, text);
+}
+
+void BM_ShapeDivideParens(benchmark::State& state) {
+  static const std::string text = RepeatedLines("x = (a) / b;\n", kShapeBytes);
+  MinifyShape(state, text);
+}
+
+void BM_ShapeMultiplyParens(benchmark::State& state) {
+  static const std::string text = RepeatedLines("x = (a) * b;\n", kShapeBytes);
+  MinifyShape(state, text);
+}
+
+// About 50 MB of real code, the corpus files' minified lines repeated, cut
+// into lines by `separator`: with «\n» the code as it comes, with «;» one
+// line of the same code and the same length.
+std::string CodeJoinedBy(char separator) {
+  OneCore();
+  std::vector<std::string> lines;
+  for (const auto& f : Corpus()) {
+    RunJavaScript(f.text);
+    std::istringstream out{std::string(ResultText())};
+    for (std::string line; std::getline(out, line);)
+      if (!line.empty()) lines.push_back(line);
+  }
+  std::string text;
+  text.reserve((std::size_t{50} << 20) + 4096);
+  while (text.size() < (std::size_t{50} << 20))
+    for (const auto& line : lines) {
+      text += line;
+      text += separator;
+    }
+  return text;
+}
+
+void BM_ShapeOneLongLine(benchmark::State& state) {
+  static const std::string text = CodeJoinedBy(';');
+  MinifyShape(state, text);
+}
+
+void BM_ShapeManyLines(benchmark::State& state) {
+  static const std::string text = CodeJoinedBy('\n');
+  MinifyShape(state, text);
+}
+
 const int registered = [] {
   for (const auto& f : Corpus())
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
@@ -237,6 +313,14 @@ const int registered = [] {
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpusCompact", BM_MinifyCorpusCompact)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpusSourceMap", BM_MinifyCorpusSourceMap)->Unit(benchmark::kMillisecond);
+  using Shape = std::pair<const char*, void (*)(benchmark::State&)>;
+  for (auto [name, shape] : {Shape{"BM_ShapeDivideNames", BM_ShapeDivideNames},
+                             {"BM_ShapeMultiplyNames", BM_ShapeMultiplyNames},
+                             {"BM_ShapeDivideParens", BM_ShapeDivideParens},
+                             {"BM_ShapeMultiplyParens", BM_ShapeMultiplyParens},
+                             {"BM_ShapeOneLongLine", BM_ShapeOneLongLine},
+                             {"BM_ShapeManyLines", BM_ShapeManyLines}})
+    benchmark::RegisterBenchmark(name, shape)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)
       ->ArgNames({"times", "pieces"})
       ->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({4, 1})

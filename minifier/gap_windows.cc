@@ -11,9 +11,12 @@
 // after, line break) that spells out what Separator gives for them. The
 // table answers "ask" where Separator needs more than those bytes (the
 // keyword before a line break, «a++\nb», «1 .x»); SettleAsked reads a few
-// more bytes of the window for most of those. Where that does not settle
-// it, and before any token the loop must read itself (the include
-// directive among them), the windows stop and the loop goes on.
+// more bytes of the window for most of those. A "/" that divides after a
+// name, an integer, «]» or the «)» of a call the window holds is found from
+// the bytes before it (DividesAfter), and the gaps next to it take the
+// table's division row and column. Where that does not settle it, and
+// before any token the loop must read itself (the include directive among
+// them), the windows stop and the loop goes on.
 #include "minifier/gap_windows.h"
 
 #include <array>
@@ -53,6 +56,7 @@ enum TailClass : std::uint8_t {
   kTailQuote,  // the end of a string: as kTailClose
   kTailRegex,  // the "/" that ends a regular expression without flags
   kTailAsk,    // cannot stand before a gap the windows take
+  kTailDivision,  // a "/" that divides: no byte is of this class, the windows find it (see DividesAfter)
   kTails
 };
 
@@ -74,6 +78,7 @@ enum HeadClass : std::uint8_t {
   kHeadStar,   // «*»: as kHeadOpen, but a punctuator before may join it
   kHeadEquals,  // «=», which may begin «=>»: after a line break SettleAsked looks at the byte after
   kHeadAsk,  // a byte that the loop reads with its own rules
+  kHeadDivision,  // a "/" that divides, as kTailDivision
   kHeads
 };
 
@@ -98,7 +103,7 @@ constexpr std::array<std::uint8_t, 256> MakeTails() {
   t['+'] = kTailPlus;
   t['-'] = kTailMinus;
   t['"'] = t['\''] = kTailQuote;
-  t['/'] = kTailRegex;  // a window sees a "/" before a gap only after a regular expression
+  t['/'] = kTailRegex;  // after a regular expression; a division's "/" takes the row of kTailDivision
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kTail = MakeTails();
@@ -120,7 +125,7 @@ constexpr std::array<std::uint8_t, 256> MakeHeads() {
   t['.'] = kHeadDot;
   t['='] = kHeadEquals;
   t['"'] = t['\''] = kHeadQuote;
-  t['/'] = kHeadRegex;  // a window takes a gap before "/" only when a regular expression starts there
+  t['/'] = kHeadRegex;  // a regular expression; a division takes the column of kHeadDivision
   for (int h = '!'; h <= '~'; ++h)
     for (int c = '!'; c <= '~'; ++c)
       if (t[h] == kHeadOther && PunctuatorsJoin(static_cast<unsigned char>(c), static_cast<unsigned char>(h)))
@@ -203,6 +208,17 @@ static_assert(OpensAsOperators(), "a window's head class must give one answer");
 constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = true) {
   if (tail == kTailAsk || head == kHeadAsk) return kAsk;
   if (html && lineBreak && head == kHeadMinusMinus) return kAsk;
+  // A division is found on the line of the token before it, after a name,
+  // an integer, «]» or «)», and joins none of them.
+  if (head == kHeadDivision)
+    return !lineBreak && (tail == kTailWord || tail == kTailDigit || tail == kTailClose || tail == kTailParen) ? 0
+                                                                                                              : kAsk;
+  // After a division: a "/" opens a regular expression, which the loop
+  // reads; «/ =» and «/ *» keep their space.
+  if (tail == kTailDivision) {
+    if (head == kHeadRegex || (lineBreak && head == kHeadEquals)) return kAsk;
+    return head == kHeadStar || head == kHeadEquals ? ' ' : 0;
+  }
   // «= >», «* *», «? .»: the loop keeps them apart where they would join.
   if (kJoins[tail * kHeads + head]) return kAsk;
   if (head == kHeadJoin) head = kHeadOther;
@@ -254,6 +270,29 @@ constexpr std::uint8_t Decide(int tail, int head, bool lineBreak, bool html = tr
   }
 }
 
+// The division's row and column follow the junction: no line break stays
+// after a division (it ends no statement, BreakStays), a space stays where
+// its "/" and the punctuator after it would be read as one (PunctuatorsJoin)
+// or as a comment («/ *»), and no byte before a division joins it.
+constexpr bool DivisionsFollowTheJunction() {
+  for (int c = '!'; c <= '~'; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    const int head = kHead[b];
+    for (bool lineBreak : {false, true}) {
+      const std::uint8_t sep = Decide(kTailDivision, head, lineBreak);
+      if (sep == kAsk) continue;  // the loop's to decide
+      if ((sep == '\n') != (lineBreak && BreakStays(TokenKind::Division, JunctionHead(head)))) return false;
+      if ((sep == ' ') != (PunctuatorsJoin('/', b) || b == '*')) return false;
+    }
+    const int tail = kTail[b];
+    if ((tail == kTailWord || tail == kTailDigit || tail == kTailClose || tail == kTailParen) &&
+        (PunctuatorsJoin(b, '/') || Decide(tail, kHeadDivision, false) != 0))
+      return false;
+  }
+  return true;
+}
+static_assert(DivisionsFollowTheJunction(), "the windows' division row and column must give the junction's answers");
+
 constexpr std::size_t kDecisions = std::size_t{kTails} * std::size_t{kHeads} * 2;
 
 constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
@@ -287,6 +326,9 @@ constexpr GapTables MakeGapTables() {
   return t;
 }
 [[maybe_unused]] constexpr GapTables kGap = MakeGapTables();
+// The row and the column of a "/" that divides, scaled as in GapTables.
+constexpr unsigned kDivisionRow = unsigned{kTailDivision} * kHeads * 2;
+constexpr unsigned kDivisionColumn = unsigned{kHeadDivision} * 2;
 
 // Delimiters, and among them the special bytes, by a lookup of each nibble
 // (one vector shuffle each): a byte is in a class bit's set when the bit is
@@ -568,7 +610,8 @@ struct CommentGap {
 // is white space, a line comment or a block comment with a line break
 // breaks the line, and after a line comment the plain rule's space before a
 // word follows that comment's last word («a; // c\nb» keeps «a; b»).
-CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end) {
+// `tailDivides`: that byte is a "/" that divides.
+CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end, bool tailDivides) {
   CommentGap c;
   Between b;
   if (gap < comment) {
@@ -591,19 +634,138 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
   if (HtmlCommentAt(b.next, end, b.gap == Gap::Break)) return c;  // the loop's to read, as it stops there
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
-  const std::uint8_t sep = Decide(kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
+  const std::uint8_t sep =
+      Decide(tailDivides ? kTailDivision : kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
   if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
-      (kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
+      (tailDivides || kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
     c.separator = ' ';
   // The token before ends a line when white space with a line break follows
   // it, but for a literal's text.
-  c.lineEnds = b.lineEnds + (b.tokenLineEnd && kTail[tail] != kTailQuote && kTail[tail] != kTailRegex);
+  c.lineEnds = b.lineEnds + (b.tokenLineEnd && (tailDivides || (kTail[tail] != kTailQuote && kTail[tail] != kTailRegex)));
   c.next = b.next;
   c.taken = true;
   return c;
 }
+
+// Words before a «(» after which the «)» that closes it may be followed by
+// a regular expression or start what else than a call's or a group's end
+// («if (a) /re/», «function f(a)», «async (a) => b»): the windows leave
+// the "/" after such a «)» to the loop.
+inline bool OpensMoreThanACall(std::string_view w) {
+  switch (w.size()) {
+    case 2: return w == "if" || w == "do" || w == "in" || w == "of";
+    case 3: return w == "for" || w == "new" || w == "get" || w == "set" || w == "let" || w == "var";
+    case 4: return w == "with" || w == "case" || w == "else" || w == "void";
+    case 5: return w == "while" || w == "catch" || w == "class" || w == "async" || w == "await" || w == "yield" ||
+                   w == "super" || w == "throw" || w == "const" || w == "break";
+    case 6: return w == "switch" || w == "return" || w == "typeof" || w == "delete" || w == "import" ||
+                   w == "static" || w == "export";
+    case 7: return w == "extends" || w == "default";
+    case 8: return w == "function" || w == "continue" || w == "debugger";
+    case 10: return w == "instanceof";
+    default: return false;
+  }
+}
+
+// An ASCII byte of a name or a number.
+inline bool IsAsciiWord(unsigned char c) { return IsWord(c) && c < 0x80; }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The start of the name or number that ends at `last`, or null where it
+// may start before `begin`.
+inline const char* WordStart(const char* begin, const char* last) {
+  const char* start = last;
+  while (start > begin && IsAsciiWord(static_cast<unsigned char>(start[-1]))) --start;
+  return start > begin ? start : nullptr;
+}
+
+// Whether a property's name starts at `start`: after a dot that follows a
+// name or a bracket. What else stands before a dot (a spread, a number) the
+// loop reads.
+inline bool AfterPropertyDot(const char* begin, const char* start) {
+  if (start - begin < 2 || start[-1] != '.') return false;
+  const auto d = static_cast<unsigned char>(start[-2]);
+  return d == ')' || d == ']' || (IsAsciiWord(d) && !IsDigit(d));
+}
+
+// Whether the «)» at `close` closes a call («f(a)», «a.b(c)») or a group
+// after «=» or «(» («x = (a)»), after which a "/" divides; false where the
+// bytes from `begin` on do not hold the «(» and what stands before it, or
+// where the brackets hold what the windows do not read (literals,
+// comments, braces).
+inline bool ClosesCallOrGroup(const char* begin, const char* close) {
+  unsigned depth = 1;
+  const char* open = close;
+  while (depth != 0) {
+    if (open == begin) return false;
+    const auto c = static_cast<unsigned char>(*--open);
+    if (c == ')') ++depth;
+    else if (c == '(') --depth;
+    else if (IsSpecial(c) || c == '{' || c == '}' || c >= 0x80) return false;
+  }
+  const char* before = open;
+  while (before > begin && static_cast<unsigned char>(before[-1]) <= 32) --before;
+  if (before == begin) return false;
+  const auto b = static_cast<unsigned char>(before[-1]);
+  if (b == '=' || b == '(') return true;
+  if (!IsAsciiWord(b) || before != open) return false;
+  const char* start = WordStart(begin, before - 1);
+  if (start == nullptr || IsDigit(static_cast<unsigned char>(*start))) return false;
+  if (start[-1] == '.') return AfterPropertyDot(begin, start);  // a method's call
+  if (OpensMoreThanACall(std::string_view(start, static_cast<std::size_t>(before - start)))) return false;
+  const char* ahead = start;
+  while (ahead > begin && static_cast<unsigned char>(ahead[-1]) <= 32) --ahead;
+  return ahead > begin && (ahead[-1] == '=' || ahead[-1] == '(');
+}
+
+// Does a "/" divide after the token whose last byte is `last`, as the loop
+// finds it (RegexAllowed), on the same line: after «]», after the «)» of a
+// call or a group (see ClosesCallOrGroup), after a plain integer, and after
+// a name that is no keyword (a property's name is none: «a.in / 2»), where
+// the bytes from `begin` on, which the windows took, hold the whole name
+// and what stands before it. False where they cannot tell; the loop decides
+// there. A number that starts at or after the window's start is a plain
+// integer (see the stops); one before `begin` is not looked at.
+inline bool DividesAfter(const char* begin, const char* last) {
+  const auto c = static_cast<unsigned char>(*last);
+  if (c == ']') return true;
+  if (c == ')') return ClosesCallOrGroup(begin, last);
+  if (!IsAsciiWord(c)) return false;
+  const char* start = WordStart(begin, last);
+  if (start == nullptr) return false;
+  if (IsDigit(static_cast<unsigned char>(*start))) return true;
+  const auto b = static_cast<unsigned char>(start[-1]);
+  if (IsSpecial(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
+  if (b == '.') return AfterPropertyDot(begin, start);
+  const std::string_view name(start, static_cast<std::size_t>(last + 1 - start));
+  return !IsRegexKeyword(name) && !IsContextualKeyword(name);
+}
+
+// The divisions that a part of a window wrote, as offsets from the windows'
+// output start, on their way to the look back's list: at most one a byte of
+// the window.
+class WrittenDivisions {
+ public:
+  // Those among the window's bytes [from, to), which went out from `out` on.
+  void Note(std::uint64_t divisions, unsigned from, unsigned to, std::uint32_t out) {
+    const std::uint64_t below = to < 64 ? (std::uint64_t{1} << to) - 1 : ~std::uint64_t{0};
+    for (std::uint64_t d = divisions & below & (~std::uint64_t{0} << from); d != 0; d &= d - 1)
+      offsets_[count_++] = out + (static_cast<unsigned>(__builtin_ctzll(d)) - from);
+  }
+  void Keep(GapDivisions to) {
+    if (count_ != 0) [[unlikely]] KeepAll(to);
+  }
+
+ private:
+  [[gnu::noinline]] void KeepAll(GapDivisions to) {
+    for (unsigned i = 0; i < count_; ++i) KeepRecent(*to.offsets, to.outBase + offsets_[i]);
+    count_ = 0;
+  }
+  std::array<std::uint32_t, 64> offsets_;
+  unsigned count_ = 0;
+};
 
 // Most gaps the table asks about are settled by a look at a few more bytes
 // of the window; the rest go to the loop. `index` is the gap's index into
@@ -668,7 +830,7 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end)
 // ended, or after a literal that ran past the window's end.
 template <bool kMarks>
 TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                                       GapMarks* marks) {
+                                       GapDivisions divisionsOut, GapMarks* marks) {
   char* const outStart = out;
   // The token at `at` goes out at `o`.
   const auto mark = [&](const char* o, const char* at) TRIMWELL_AVX2 {
@@ -687,6 +849,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   // window starts before them).
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
+  WrittenDivisions divisionsWritten;
+  const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_AVX2 {
+    divisionsWritten.Note(divisions, from, to, static_cast<std::uint32_t>(o - outStart));
+  };
+  const auto keepDivisions = [&]() TRIMWELL_AVX2 { divisionsWritten.Keep(divisionsOut); };
+  bool startDivides = false;  // the window starts at a "/" found to divide
+  bool nextDivides = false;   // ... and the token at `next` is one
   char* o = out;
   bool done = false;
   while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
@@ -710,6 +879,14 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
     }
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
       stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
+    // The "/"s found to divide go on a span as any punctuator; the gaps next
+    // to them are decided apart (see DivisionGap). A window may start at one.
+    std::uint64_t divisions = 0;
+    if (startDivides) {
+      divisions = 1;
+      stops &= ~std::uint64_t{1};
+    }
+    startDivides = false;
     // Runs of white space: where each starts, and the byte after it (a gap's
     // end). Adding a run's lowest bit, or any of its line breaks, to the
     // run carries into the byte after it.
@@ -749,7 +926,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
             before = static_cast<unsigned>(63 - __builtin_clzll(below));
             before = before > 0 ? before - 1 : 64;
           }
-          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) literalEnd = RegexEnd(p + first, end);
+          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) {
+            literalEnd = RegexEnd(p + first, end);
+          } else if (before < 64 && !((lineGaps >> first) & 1) && DividesAfter(from, p + before)) {
+            divisions |= std::uint64_t{1} << first;
+            stops &= ~(std::uint64_t{1} << first);
+            continue;  // the part again, up to the stop after the "/"
+          }
         }
       }
       const unsigned gapLimit = limit + (literalEnd != nullptr);
@@ -761,6 +944,9 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       std::uint64_t gapEnds = runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
       const std::uint64_t allEnds = gapEnds;
       bool asked = false;
+      // The loop in two forms: with no division in the window, as the
+      // tables decide; with one, each gap next to it apart.
+      const auto takeGaps = [&]<bool kDivisions>() TRIMWELL_AVX2 {
       while (gapEnds != 0) {
         const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
         const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
@@ -768,11 +954,21 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         const auto c0 = static_cast<unsigned char>(p[e]);
         const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
         const auto c1 = static_cast<unsigned char>(p[e + 1]);
-        const unsigned index =
-            kGap.tailRow[tail] + kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u) + lineBreak;
+        unsigned row = kGap.tailRow[tail];
+        unsigned column = kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u);
+        bool nextToDivision = false;
+        if constexpr (kDivisions) {
+          const bool tailDivides = ((divisions << 1) >> s) & 1;
+          const bool headDivides = (divisions >> e) & 1;
+          row = tailDivides ? kDivisionRow : row;
+          column = headDivides ? kDivisionColumn : column;
+          nextToDivision = tailDivides | headDivides;
+        }
+        const unsigned index = row + column + lineBreak;
         std::uint8_t sep = kGap.decision[index];
         if (sep == kAsk) [[unlikely]] {
-          sep = SettleAsked(p, s, e, index, m.word, lineBreak != 0);
+          // SettleAsked reads the bytes, which do not show a division.
+          sep = nextToDivision ? kAsk : SettleAsked(p, s, e, index, m.word, lineBreak != 0);
           if (sep == kAsk) {
             asked = true;
             break;
@@ -781,6 +977,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         // The token bytes up to the gap (fewer than 64, all in the window),
         // then its separator.
         Copy64(o, p + spanAt);
+        if constexpr (kDivisions) noteDivisions(divisions, spanAt, s, o);
         o += s - spanAt;
         *o = static_cast<char>(sep);
         o += sep != 0;
@@ -788,6 +985,13 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         if constexpr (kMarks) mark(o, p + e);
         gapStarts &= gapStarts - 1;
         gapEnds &= gapEnds - 1;
+      }
+      };
+      if (divisions == 0) [[likely]] {
+        takeGaps.template operator()<false>();
+      } else {
+        takeGaps.template operator()<true>();
+        keepDivisions();
       }
       if (const std::uint64_t taken = allEnds & ~gapEnds) {
         lastTail = p + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
@@ -799,6 +1003,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         writtenLiteralLineEnds = readLiteralLineEnds = 0;
         lastLiteral = nullptr;
         next = written = p + spanAt;
+        nextDivides = (divisions >> spanAt) & 1;
       }
       if (asked) {
         done = true;
@@ -809,12 +1014,16 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         unsigned gap = first;
         if (first > at && ((m.white >> (first - 1)) & 1))
           gap = static_cast<unsigned>(63 - __builtin_clzll(runStarts & ((std::uint64_t{1} << first) - 1)));
-        const CommentGap c = TakeCommentGap(p + gap, p + first, end);
+        const CommentGap c = TakeCommentGap(p + gap, p + first, end, gap > 0 && ((divisions >> (gap - 1)) & 1));
         if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1) {
           done = true;
           break;
         }
         Copy64(o, p + spanAt);
+        if (divisions != 0) [[unlikely]] {
+          noteDivisions(divisions, spanAt, gap, o);
+          keepDivisions();
+        }
         o += gap - spanAt;
         *o = c.separator;
         o += c.separator != 0;
@@ -822,6 +1031,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         writtenLiteralLineEnds = 0;
         lastTail = p + gap - 1;
         p = next = written = c.next;
+        nextDivides = false;  // no "/" follows a comment gap taken
         if constexpr (kMarks) mark(o, c.next);
         afterLiteral = false;
         break;  // a new window after the comments
@@ -844,6 +1054,10 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
           break;
         }
         std::memcpy(o, p + spanAt, n);
+        if (divisions != 0) [[unlikely]] {
+          noteDivisions(divisions, spanAt, static_cast<unsigned>(lastLiteral - p), o);
+          keepDivisions();
+        }
         o += n;
         writtenLiteralLineEnds += readLiteralLineEnds;
         p = written = lastLiteral;
@@ -854,6 +1068,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
         done = true;
         break;
       }
+      startDivides = (divisions >> spanAt) & 1;
       p += spanAt;  // literals read after it are read again
       afterLiteral = false;
       break;
@@ -865,6 +1080,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   run.written = written;
   run.lastTail = lastTail;
   run.lineEnds = lineEnds;
+  run.nextDivides = nextDivides;
   return run;
 }
 
@@ -884,9 +1100,10 @@ bool GapWindowsAvailable() { return true; }
 
 #endif
 
-GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit, GapMarks* marks) {
-  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, marks);
-  return TakeWindows<false>(from, end, out, outLimit, nullptr);
+GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                            GapDivisions divisions, GapMarks* marks) {
+  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, divisions, marks);
+  return TakeWindows<false>(from, end, out, outLimit, divisions, nullptr);
 }
 
 #if defined(TRIMWELL_GAP_WINDOWS_AVX2)
@@ -917,7 +1134,7 @@ TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const cha
 
 bool GapWindowsAvailable() { return false; }
 
-GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapMarks*) {
+GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapDivisions, GapMarks*) {
   GapWindowRun run;
   run.next = run.written = from;
   return run;

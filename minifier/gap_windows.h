@@ -20,6 +20,8 @@ struct GapWindowRun {
   const char* lastTail = nullptr;
   // The words taken up to `next` that end a line (see WordInfo::LineEnd).
   std::int32_t lineEnds = 0;
+  // The token at `next` is a "/" that divides.
+  bool nextDivides = false;
 };
 
 // Where TakeGapWindows marks, for a source map, each token after a gap it
@@ -29,6 +31,20 @@ struct GapMarks {
   std::size_t outBase;
   const char* text;
   std::uint32_t source;
+};
+
+// Appends an offset of the output to `offsets`, which keeps the last few
+// thousand.
+inline void KeepRecent(std::vector<std::size_t>& offsets, std::size_t offset) {
+  if (offsets.size() == 4096) offsets.erase(offsets.begin(), offsets.begin() + 2048);
+  offsets.push_back(offset);
+}
+
+// Where TakeGapWindows notes the output offset of each "/" it writes as a
+// division (with KeepRecent): `outBase` is the output offset of `out` as passed.
+struct GapDivisions {
+  std::vector<std::size_t>* offsets;
+  std::size_t outBase;
 };
 
 // The most TakeGapWindows writes beyond the bytes it takes.
@@ -46,13 +62,14 @@ bool GapWindowsAvailable();
 // separators to `out`, up to `outLimit` (it stops when less than 64 +
 // kGapWindowSlack bytes of room are left). Closed strings, regular
 // expressions after a delimiter that asks for an operand, and closed
-// comments are read past. It stops before what needs the loop's own rules:
-// a template, a "\", a division, a literal or comment that is not closed, a
+// comments are read past, and a "/" that divides after a name, an integer,
+// «]» or the «)» of a call or a group on its line. It stops before what needs the loop's own rules:
+// a template, a "\", another division, a literal or comment that is not closed, a
 // number other than a plain integer, the include directive, or a gap whose
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                            GapMarks* marks = nullptr);
+                            GapDivisions divisions, GapMarks* marks = nullptr);
 
 // Skips the blocks of 128 bytes from p on that hold no byte below 32 but
 // tab, line feed, vertical tab, form feed and carriage return, where the

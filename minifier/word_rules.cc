@@ -45,12 +45,6 @@ std::size_t OffsetOf(const recData& f, std::string_view w) {
 // of the text. A mark that the last one implies is left out.
 void Mark(recData& f, std::size_t out, std::size_t in) { AddMark(f.marks, MapMark{out, in, f.source}); }
 
-// Appends an output offset to `offsets`, which keeps the last few thousand.
-void KeepRecent(std::vector<std::size_t>& offsets, std::size_t offset) {
-  if (offsets.size() == 4096) offsets.erase(offsets.begin(), offsets.begin() + 2048);
-  offsets.push_back(offset);
-}
-
 // Marks a token of the text about to be written at output byte `out`.
 void MarkToken(recData& f, std::size_t out, std::string_view token) {
   if (token.data() >= f.Text.data() && token.data() <= f.Text.data() + f.Text.size())
@@ -635,12 +629,13 @@ bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
 // a separator where the input had white space or a comment, and there the
 // kind of the last token. So after a word of rule 7 or 8, TakePlainRun takes
 // what follows straight from the text: names, punctuators, plain integers,
-// closed strings and regular expressions, comments and white space. Words
+// closed strings and regular expressions, divisions, comments and white
+// space. Words
 // that stand together go out as they stand, in one copy; at white space and
 // comments it settles the last token's kind, as NoteWord and PunctuatorKind
 // would have left it, and writes the separator through the same helpers
-// (Separator, PlainSpace). It stops before anything else (a template, "\", a
-// division, another kind of number, an open literal or comment) and hands the
+// (Separator, PlainSpace). It stops before anything else (a template, "\",
+// another kind of number, an open literal or comment) and hands the
 // cursor back to the engine with ScanSkipTo, with the engine's state (line-end
 // count, the last word's kind) as the word-by-word run leaves it. Texts with
 // the include directive are left to the word rules. The corpus check, the
@@ -730,9 +725,12 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
 
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
-// loop began, right after the word the engine handed over.
+// loop began, right after the word the engine handed over. `division` is
+// the last "/" the loop took as a division (or null): any other "/" among
+// the words ends a regular expression.
 [[gnu::always_inline]] inline void SettleLastToken(recData& f, const char* from, const char* to,
-                                                  const char* runStart, bool& afterDelimiter) {
+                                                  const char* runStart, bool& afterDelimiter,
+                                                  const char* division) {
   const char* last = to - 1;
   f.lastKeepsLineBreak = false;
   f.lastContextual = false;
@@ -743,7 +741,8 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       while (s > from && InName(s - 1)) --s;
       afterDelimiter = false;
       // Right after a regular expression: its flags, a name and no keyword.
-      if (s > from ? s[-1] == '/' : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
+      if (s > from ? s[-1] == '/' && s - 1 != division
+                   : f.last == TokenKind::Regex && from == runStart && f.gap == Gap::None) {
         f.last = TokenKind::Word;
         return;
       }
@@ -775,7 +774,7 @@ constexpr std::array<bool, 256> kInertTail = MakeInertTails();
       return;
     }
     default:
-      f.last = kLastKind[static_cast<unsigned char>(*last)];
+      f.last = last == division ? TokenKind::Division : kLastKind[static_cast<unsigned char>(*last)];
       if (*last == '.' && EndsSpread(f.Text.data(), last + 1)) f.last = TokenKind::Other;
       afterDelimiter = true;
       return;
@@ -902,19 +901,22 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
 // written. Moves p to where the loop goes on and `span` past what was
 // written (false when both stay), and sets the kind of the token before p as
 // far as the loop asks it there: whether it was a "." («a. return» names a
-// property).
+// property). `divides`: the token at p is a "/" that the windows found to
+// divide.
 bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, const char* end,
-                 std::int32_t& lineEnds) {
+                 std::int32_t& lineEnds, bool& divides) {
   const char* const from = p;
   for (;;) {
     char* o = stage.Room(2048);
     GapMarks marks{&f.marks, stage.Size(), f.Text.data(), f.source};
-    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit(), f.mapping ? &marks : nullptr);
+    const GapWindowRun run =
+        TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()}, f.mapping ? &marks : nullptr);
     stage.Advance(o);
     if (run.written == span) return p != from;
     span = run.written;
     if (run.next != p) {
       p = run.next;
+      divides = run.nextDivides;
       lineEnds += run.lineEnds;
       f.last = *run.lastTail == '.' && !EndsSpread(f.Text.data(), run.lastTail + 1) ? TokenKind::Dot : TokenKind::Other;
       f.lastKeepsLineBreak = false;
@@ -967,6 +969,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* p = from;       // the start of the words being taken
   const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
   const char* settled = nullptr;          // where the kind of the last token was settled
+  const char* division = nullptr;         // the last "/" taken as a division
+  bool divisionNext = false;              // the "/" at p divides, as found at the gap before
   bool lastIsLiteral = false;
   const bool windows = f.gapWindows;
   bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
@@ -993,15 +997,24 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         q = r;
       } else if (c == kPlainSlash) {
         if (IsCommentAt(q, end)) break;
-        // A regular expression where an operand is expected (rule 6); the
-        // token before says, so its kind is settled here.
+        // A regular expression where an operand is expected (rule 6), else
+        // a division; the token before says, so its kind is settled here.
         // Found at the gap before, where the rules allowed it.
         const char* r = q == p ? knownLiteralEnd : nullptr;
+        bool divides = divisionNext;
         if (q != p) {
-          SettleLastToken(f, p, q, from, afterDelimiter);
+          SettleLastToken(f, p, q, from, afterDelimiter, division);
           settled = q;
+          divides = !RegexAllowedInRun(f, stage, span, q, false);
+        } else if (r == nullptr && !divisionNext) {  // at the run's start: the engine's token before
+          divides = !RegexAllowedInRun(f, stage, span, q, false);
         }
-        if (r == nullptr && !RegexAllowedInRun(f, stage, span, q, false)) break;
+        if (divides) {
+          // Written where the span goes out: the bytes from `span` wait.
+          KeepRecent(f.divisions, stage.Size() + static_cast<std::size_t>(q - span));
+          division = q++;
+          continue;
+        }
         if (r == nullptr) r = RegexEnd(q, end);
         if (r == nullptr) break;
         lineEnds += OpenerHasLineEnd(q, r);
@@ -1016,8 +1029,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       }
     }
     if (q != p) {
-      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter);
-      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || PlainAt(q - 1) == kPlainSlash;
+      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter, division);
+      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || (PlainAt(q - 1) == kPlainSlash && q - 1 != division);
       taken = resume = q;
     }
     // White space and comments, then the first byte of the next word
@@ -1030,6 +1043,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     const char* next = b.next;
     PlainClass c = kPlainStop;
     knownLiteralEnd = nullptr;
+    divisionNext = false;
     bool goOn = !b.open && next != end;
     if (goOn) {
       c = PlainAt(next);
@@ -1040,7 +1054,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         goOn = knownLiteralEnd != nullptr;
       } else if (c == kPlainSlash) {  // comments were read above
         if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
-        goOn = knownLiteralEnd != nullptr;
+        else divisionNext = true;
+        goOn = knownLiteralEnd != nullptr || divisionNext;
       } else if (c == kPlainDigit) {
         goOn = PlainIntegerAt(next, end);
       } else if (c == kPlainDot) {
@@ -1088,7 +1103,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       n.c0 = static_cast<unsigned char>(*next);
       n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
       n.number = c == kPlainDigit;
-      n.regex = c == kPlainSlash;  // a division stopped the loop above
+      n.regex = c == kPlainSlash && !divisionNext;
       const bool word = c == kPlainName || c == kPlainDigit;
       // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
       if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage.Drain();
@@ -1101,7 +1116,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // Most code after this goes faster 64 bytes at a time, up to the next
     // token or gap that needs the rules above (see gap_windows.cc).
     if (windows && (PlainAt(p) >= kPlainDigit || PlainAt(p) == kPlainQuote) &&
-        TakeWindows(f, stage, p, span, end, lineEnds))
+        TakeWindows(f, stage, p, span, end, lineEnds, divisionNext))
       knownLiteralEnd = nullptr;
   }
   stage.Put(span, static_cast<std::size_t>(taken - span));
@@ -1292,6 +1307,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       Hold(f, w, next);
       f.last = TokenKind::Division;
       KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
+      if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
       return {};
     }
     if (c == '<' || c == '-') {
