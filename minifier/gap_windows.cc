@@ -670,8 +670,7 @@ inline bool OpensMoreThanACall(std::string_view w) {
 }
 
 // An ASCII byte of a name or a number.
-inline bool IsAsciiWord(unsigned char c) { return IsWord(c) && c < 0x80; }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiWord(unsigned char c) { return IsNameByte(c) && c < 0x80; }
 
 // The start of the name or number that ends at `last`, or null where it
 // may start before `begin`.
@@ -687,7 +686,7 @@ inline const char* WordStart(const char* begin, const char* last) {
 inline bool AfterPropertyDot(const char* begin, const char* start) {
   if (start - begin < 2 || start[-1] != '.') return false;
   const auto d = static_cast<unsigned char>(start[-2]);
-  return d == ')' || d == ']' || (IsAsciiWord(d) && !IsDigit(d));
+  return d == ')' || d == ']' || (IsAsciiWord(d) && !IsDigitByte(d));
 }
 
 // Whether the «)» at `close` closes a call («f(a)», «a.b(c)») or a group
@@ -703,7 +702,7 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
     const auto c = static_cast<unsigned char>(*--open);
     if (c == ')') ++depth;
     else if (c == '(') --depth;
-    else if (IsSpecial(c) || c == '{' || c == '}' || c >= 0x80) return false;
+    else if (IsSpecialDelimiter(c) || c == '{' || c == '}' || c >= 0x80) return false;
   }
   const char* before = open;
   while (before > begin && static_cast<unsigned char>(before[-1]) <= 32) --before;
@@ -712,7 +711,7 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   if (b == '=' || b == '(') return true;
   if (!IsAsciiWord(b) || before != open) return false;
   const char* start = WordStart(begin, before - 1);
-  if (start == nullptr || IsDigit(static_cast<unsigned char>(*start))) return false;
+  if (start == nullptr || IsDigitByte(static_cast<unsigned char>(*start))) return false;
   if (start[-1] == '.') return AfterPropertyDot(begin, start);  // a method's call
   if (OpensMoreThanACall(std::string_view(start, static_cast<std::size_t>(before - start)))) return false;
   const char* ahead = start;
@@ -735,9 +734,9 @@ inline bool DividesAfter(const char* begin, const char* last) {
   if (!IsAsciiWord(c)) return false;
   const char* start = WordStart(begin, last);
   if (start == nullptr) return false;
-  if (IsDigit(static_cast<unsigned char>(*start))) return true;
+  if (IsDigitByte(static_cast<unsigned char>(*start))) return true;
   const auto b = static_cast<unsigned char>(start[-1]);
-  if (IsSpecial(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
+  if (IsSpecialDelimiter(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
   if (b == '.') return AfterPropertyDot(begin, start);
   const std::string_view name(start, static_cast<std::size_t>(last + 1 - start));
   return !IsRegexKeyword(name) && !IsContextualKeyword(name);
