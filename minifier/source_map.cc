@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "minifier/line_breaks.h"
+#include "minifier/token_starts.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1053,7 +1054,7 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
     decoded = DecodedSources(sources);
   }
   json += ",\"names\":[],\"mappings\":\"";
-  AppendMappings(json, output, marks, sources, decoded);
+  AppendMappings(json, output, MarksAtTokenStarts(output, marks), sources, decoded);
   json += "\"}\n";
   return json;
 }

@@ -1,0 +1,176 @@
+#include "minifier/token_starts.h"
+
+#include <atomic>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+std::atomic<bool> simdAllowed{true};
+
+// Bit masks of 64 bytes, a bit a byte, of the kinds of byte that the
+// starts are found from.
+struct Classes {
+  std::uint64_t word = 0;   // A-Z a-z 0-9 _ $ \ and every byte of 0x80 or more
+  std::uint64_t digit = 0;  // 0-9
+  std::uint64_t continuation = 0;  // 0x80 to 0xBF, within a character
+  std::uint64_t dot = 0;
+  std::uint64_t question = 0;
+  std::uint64_t hash = 0;
+  std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
+};
+
+inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
+  const unsigned char lower = c | 0x20;
+  const bool digit = c >= '0' && c <= '9';
+  if ((lower >= 'a' && lower <= 'z') || digit || c == '_' || c == '$' || c == '\\' || c >= 0x80) k.word |= bit;
+  if (digit) k.digit |= bit;
+  if (c >= 0x80 && c < 0xC0) k.continuation |= bit;
+  if (c == '.') k.dot |= bit;
+  if (c == '?') k.question |= bit;
+  if (c == '#') k.hash |= bit;
+  if (c == '(' || c == '[' || c == '\'' || c == '"' || c == '`' || c == '/') k.opens |= bit;
+}
+
+// The classes of the `n` bytes at p (64 at most); the rest read as NUL,
+// which is of none.
+Classes ClassifyBytes(const unsigned char* p, std::size_t n) {
+  Classes k;
+  for (std::size_t j = 0; j < n; ++j) ClassifyByte(p[j], std::uint64_t{1} << j, k);
+  return k;
+}
+
+#if defined(__SSE2__)
+// The classes of the 64 bytes at p, 16 a load.
+Classes ClassifySse2(const unsigned char* p) {
+  Classes k;
+  const auto set = [](char c) { return _mm_set1_epi8(c); };
+  // Unsigned `v` from lo to lo + span - 1, as signed comparisons tell it.
+  const auto within = [&](__m128i v, char lo, int span) {
+    const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(v, set(lo)), set(static_cast<char>(0x80)));
+    return _mm_cmplt_epi8(shifted, set(static_cast<char>(span - 128)));
+  };
+  for (unsigned part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16));
+    const auto bits = [&](__m128i x) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (part * 16);
+    };
+    const __m128i eq = _mm_setzero_si128();
+    const auto is = [&](char c) { return _mm_cmpeq_epi8(v, set(c)); };
+    const __m128i digit = within(v, '0', 10);
+    const __m128i letter = within(_mm_or_si128(v, set(0x20)), 'a', 26);
+    const __m128i word = _mm_or_si128(_mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(is('_'), is('$'))),
+                                      _mm_or_si128(is('\\'), _mm_cmplt_epi8(v, eq)));
+    k.word |= bits(word);
+    k.digit |= bits(digit);
+    k.continuation |= bits(_mm_cmplt_epi8(v, set(static_cast<char>(0xC0))));
+    k.dot |= bits(is('.'));
+    k.question |= bits(is('?'));
+    k.hash |= bits(is('#'));
+    k.opens |= bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('('), is('[')), _mm_or_si128(is('\''), is('"'))),
+                                 _mm_or_si128(is('`'), is('/'))));
+  }
+  return k;
+}
+#endif
+
+// The classes of block b of the output.
+Classes BlockClasses(const unsigned char* base, std::size_t size, std::size_t b, bool simd) {
+  const std::size_t at = b * 64;
+  const std::size_t n = size - at < 64 ? size - at : 64;
+#if defined(__SSE2__)
+  if (simd) {
+    if (n == 64) return ClassifySse2(base + at);
+    unsigned char padded[64] = {};
+    std::memcpy(padded, base + at, n);
+    return ClassifySse2(padded);
+  }
+#else
+  (void)simd;
+#endif
+  return ClassifyBytes(base + at, n);
+}
+
+// Each mask of a block moved by one or two bytes, with the bits of the
+// blocks before and after coming in.
+inline std::uint64_t Before1(std::uint64_t cur, std::uint64_t prev) { return cur << 1 | prev >> 63; }
+inline std::uint64_t Before2(std::uint64_t cur, std::uint64_t prev) { return cur << 2 | prev >> 62; }
+inline std::uint64_t After1(std::uint64_t cur, std::uint64_t next) { return cur >> 1 | next << 63; }
+inline std::uint64_t After2(std::uint64_t cur, std::uint64_t next) { return cur >> 2 | next << 62; }
+
+// The "." of a number after its digits ("1.5", where a digit follows the
+// dot and a word byte stands before it), whose dot and digits go on one
+// token.
+inline std::uint64_t DecimalDots(const Classes& prev, const Classes& cur, const Classes& next) {
+  return cur.dot & Before1(cur.word, prev.word) & After1(cur.digit, next.digit);
+}
+
+// The starts of a block, from its classes and those of the blocks beside
+// it (`beforePrev` the block before `prev`, for the decimal dots of prev).
+std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur, const Classes& next) {
+  const std::uint64_t decimal = DecimalDots(prev, cur, next);
+  const std::uint64_t decimalBefore = Before1(decimal, DecimalDots(beforePrev, prev, cur));
+  const std::uint64_t afterWord = Before1(cur.word, prev.word);
+  const std::uint64_t afterHash = Before1(cur.hash, prev.hash);
+  const std::uint64_t words = cur.word & ~afterWord & ~cur.continuation & ~afterHash & ~decimalBefore;
+  const std::uint64_t dotBefore = Before1(cur.dot, prev.dot), dotBefore2 = Before2(cur.dot, prev.dot);
+  const std::uint64_t dotAfter = After1(cur.dot, next.dot);
+  const std::uint64_t digitAfter = After1(cur.digit, next.digit), digitAfter2 = After2(cur.digit, next.digit);
+  const std::uint64_t questionBefore = Before1(cur.question, prev.question);
+  // A dot, but a number's, the second and third of "...", and that of "?."
+  // (not "?.5", where the dot starts a number).
+  const std::uint64_t dots =
+      cur.dot & ~decimal & ~(dotBefore & (dotAfter | dotBefore2)) & ~(questionBefore & ~digitAfter);
+  const std::uint64_t optional = cur.question & dotAfter & ~digitAfter2;
+  return words | cur.opens | cur.hash | dots | optional;
+}
+
+}  // namespace
+
+void UseSimdTokenStarts(bool allowed) { simdAllowed.store(allowed, std::memory_order_relaxed); }
+
+std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
+  const auto* const base = reinterpret_cast<const unsigned char*>(output.data());
+  const std::size_t size = output.size(), blocks = (size + 63) / 64;
+  const bool simd = simdAllowed.load(std::memory_order_relaxed);
+  std::vector<std::uint64_t> bits(blocks);
+  if (blocks == 0) return bits;
+  Classes beforePrev, prev, cur = BlockClasses(base, size, 0, simd);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const Classes next = b + 1 < blocks ? BlockClasses(base, size, b + 1, simd) : Classes{};
+    bits[b] = Starts(beforePrev, prev, cur, next);
+    beforePrev = prev;
+    prev = cur;
+    cur = next;
+  }
+  return bits;
+}
+
+std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks) {
+  const std::vector<std::uint64_t> bits = TokenStartBits(output);
+  std::vector<MapMark> all;
+  std::size_t count = marks.size();
+  for (const std::uint64_t word : bits) count += static_cast<std::size_t>(__builtin_popcountll(word));
+  all.reserve(count);
+  const MapMark* m = marks.data();
+  const MapMark* const end = m + marks.size();
+  const MapMark* active = nullptr;
+  std::size_t reached = 0;  // the furthest output offset of a mark taken
+  for (std::size_t b = 0; b < bits.size(); ++b) {
+    for (std::uint64_t word = bits[b]; word != 0; word &= word - 1) {
+      const std::size_t at = b * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+      for (; m != end && m->out <= at; ++m) {
+        all.push_back(*m);
+        active = m;
+        if (m->out > reached) reached = m->out;
+      }
+      if (active == nullptr || at <= reached) continue;
+      all.push_back(MapMark{at, active->in + (at - active->out), active->source});
+    }
+  }
+  all.insert(all.end(), m, end);
+  return all;
+}
