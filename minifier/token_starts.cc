@@ -21,6 +21,8 @@ struct Classes {
   std::uint64_t question = 0;
   std::uint64_t hash = 0;
   std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
+  std::uint64_t lf = 0, cr = 0;
+  std::uint64_t e2 = 0, x80 = 0, a8a9 = 0;  // the bytes of U+2028 and U+2029
 };
 
 inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
@@ -33,6 +35,11 @@ inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
   if (c == '?') k.question |= bit;
   if (c == '#') k.hash |= bit;
   if (c == '(' || c == '[' || c == '\'' || c == '"' || c == '`' || c == '/') k.opens |= bit;
+  if (c == '\n') k.lf |= bit;
+  if (c == '\r') k.cr |= bit;
+  if (c == 0xE2) k.e2 |= bit;
+  if (c == 0x80) k.x80 |= bit;
+  if (c == 0xA8 || c == 0xA9) k.a8a9 |= bit;
 }
 
 // The classes of the `n` bytes at p (64 at most); the rest read as NUL,
@@ -72,6 +79,11 @@ Classes ClassifySse2(const unsigned char* p) {
     k.hash |= bits(is('#'));
     k.opens |= bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('('), is('[')), _mm_or_si128(is('\''), is('"'))),
                                  _mm_or_si128(is('`'), is('/'))));
+    k.lf |= bits(is('\n'));
+    k.cr |= bits(is('\r'));
+    k.e2 |= bits(is(static_cast<char>(0xE2)));
+    k.x80 |= bits(is(static_cast<char>(0x80)));
+    k.a8a9 |= bits(_mm_cmpeq_epi8(_mm_or_si128(v, set(1)), set(static_cast<char>(0xA9))));
   }
   return k;
 }
@@ -101,21 +113,33 @@ inline std::uint64_t Before2(std::uint64_t cur, std::uint64_t prev) { return cur
 inline std::uint64_t After1(std::uint64_t cur, std::uint64_t next) { return cur >> 1 | next << 63; }
 inline std::uint64_t After2(std::uint64_t cur, std::uint64_t next) { return cur >> 2 | next << 62; }
 
-// The "." of a number after its digits ("1.5", where a digit follows the
-// dot and a word byte stands before it), whose dot and digits go on one
-// token.
-inline std::uint64_t DecimalDots(const Classes& prev, const Classes& cur, const Classes& next) {
-  return cur.dot & Before1(cur.word, prev.word) & After1(cur.digit, next.digit);
+// The "." of a number before its digits ("1.5", ".5"; not the last dot
+// of "...5"), whose digits go on the token that the dot or the digits
+// before it start.
+inline std::uint64_t NumberDots(const Classes& prev, const Classes& cur, const Classes& next) {
+  return cur.dot & After1(cur.digit, next.digit) & ~Before1(cur.dot, prev.dot);
+}
+
+// The last bytes of the line breaks of a block: an LF, a CR but one
+// before an LF, and the third byte of U+2028 and U+2029 (E2 80 A8, E2 80
+// A9), told from the first, whose two next bytes come from `next` at the
+// block's end.
+inline std::uint64_t BreakEnds(const Classes& prev, const Classes& cur, const Classes& next) {
+  const std::uint64_t separators = Before2(cur.e2 & After1(cur.x80, next.x80) & After2(cur.a8a9, next.a8a9),
+                                           prev.e2 & After1(prev.x80, cur.x80) & After2(prev.a8a9, cur.a8a9));
+  return cur.lf | (cur.cr & ~After1(cur.lf, next.lf)) | separators;
 }
 
 // The starts of a block, from its classes and those of the blocks beside
 // it (`beforePrev` the block before `prev`, for the decimal dots of prev).
 std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur, const Classes& next) {
-  const std::uint64_t decimal = DecimalDots(prev, cur, next);
-  const std::uint64_t decimalBefore = Before1(decimal, DecimalDots(beforePrev, prev, cur));
+  const std::uint64_t numberDots = NumberDots(prev, cur, next);
+  const std::uint64_t afterNumberDot = Before1(numberDots, NumberDots(beforePrev, prev, cur));
   const std::uint64_t afterWord = Before1(cur.word, prev.word);
   const std::uint64_t afterHash = Before1(cur.hash, prev.hash);
-  const std::uint64_t words = cur.word & ~afterWord & ~cur.continuation & ~afterHash & ~decimalBefore;
+  const std::uint64_t words = cur.word & ~afterWord & ~cur.continuation & ~afterHash & ~afterNumberDot;
+  // The dot after a number's digits ("1.5").
+  const std::uint64_t decimal = numberDots & afterWord;
   const std::uint64_t dotBefore = Before1(cur.dot, prev.dot), dotBefore2 = Before2(cur.dot, prev.dot);
   const std::uint64_t dotAfter = After1(cur.dot, next.dot);
   const std::uint64_t digitAfter = After1(cur.digit, next.digit), digitAfter2 = After2(cur.digit, next.digit);
@@ -125,7 +149,8 @@ std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Class
   const std::uint64_t dots =
       cur.dot & ~decimal & ~(dotBefore & (dotAfter | dotBefore2)) & ~(questionBefore & ~digitAfter);
   const std::uint64_t optional = cur.question & dotAfter & ~digitAfter2;
-  return words | cur.opens | cur.hash | dots | optional;
+  const std::uint64_t lines = Before1(BreakEnds(prev, cur, next), BreakEnds(beforePrev, prev, cur));
+  return words | cur.opens | cur.hash | dots | optional | lines;
 }
 
 }  // namespace
@@ -151,26 +176,19 @@ std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
 
 std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks) {
   const std::vector<std::uint64_t> bits = TokenStartBits(output);
-  std::vector<MapMark> all;
-  std::size_t count = marks.size();
+  std::size_t count = 0;
   for (const std::uint64_t word : bits) count += static_cast<std::size_t>(__builtin_popcountll(word));
-  all.reserve(count);
+  std::vector<MapMark> starts;
+  starts.reserve(count);
   const MapMark* m = marks.data();
   const MapMark* const end = m + marks.size();
-  const MapMark* active = nullptr;
-  std::size_t reached = 0;  // the furthest output offset of a mark taken
+  const MapMark* active = nullptr;  // the mark whose stretch holds the start
   for (std::size_t b = 0; b < bits.size(); ++b) {
     for (std::uint64_t word = bits[b]; word != 0; word &= word - 1) {
       const std::size_t at = b * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
-      for (; m != end && m->out <= at; ++m) {
-        all.push_back(*m);
-        active = m;
-        if (m->out > reached) reached = m->out;
-      }
-      if (active == nullptr || at <= reached) continue;
-      all.push_back(MapMark{at, active->in + (at - active->out), active->source});
+      for (; m != end && m->out <= at; ++m) active = m;
+      if (active != nullptr) starts.push_back(MapMark{at, active->in + (at - active->out), active->source});
     }
   }
-  all.insert(all.end(), m, end);
-  return all;
+  return starts;
 }
