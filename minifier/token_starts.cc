@@ -11,19 +11,7 @@ namespace {
 
 std::atomic<bool> simdAllowed{true};
 
-// Bit masks of 64 bytes, a bit a byte, of the kinds of byte that the
-// starts are found from.
-struct Classes {
-  std::uint64_t word = 0;   // A-Z a-z 0-9 _ $ \ and every byte of 0x80 or more
-  std::uint64_t digit = 0;  // 0-9
-  std::uint64_t continuation = 0;  // 0x80 to 0xBF, within a character
-  std::uint64_t dot = 0;
-  std::uint64_t question = 0;
-  std::uint64_t hash = 0;
-  std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
-  std::uint64_t lf = 0, cr = 0;
-  std::uint64_t e2 = 0, x80 = 0, a8a9 = 0;  // the bytes of U+2028 and U+2029
-};
+using Classes = TokenStartMarks::Classes;
 
 inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
   const unsigned char lower = c | 0x20;
@@ -89,8 +77,10 @@ Classes ClassifySse2(const unsigned char* p) {
 }
 #endif
 
+}  // namespace
+
 // The classes of block b of the output.
-Classes BlockClasses(const unsigned char* base, std::size_t size, std::size_t b, bool simd) {
+Classes TokenStartMarks::Read(const unsigned char* base, std::size_t size, std::size_t b, bool simd) {
   const std::size_t at = b * 64;
   const std::size_t n = size - at < 64 ? size - at : 64;
 #if defined(__SSE2__)
@@ -105,6 +95,8 @@ Classes BlockClasses(const unsigned char* base, std::size_t size, std::size_t b,
 #endif
   return ClassifyBytes(base + at, n);
 }
+
+namespace {
 
 // Each mask of a block moved by one or two bytes, with the bits of the
 // blocks before and after coming in.
@@ -132,7 +124,10 @@ inline std::uint64_t BreakEnds(const Classes& prev, const Classes& cur, const Cl
 
 // The starts of a block, from its classes and those of the blocks beside
 // it (`beforePrev` the block before `prev`, for the decimal dots of prev).
-std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur, const Classes& next) {
+}  // namespace
+
+std::uint64_t TokenStartMarks::Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur,
+                                      const Classes& next) {
   const std::uint64_t numberDots = NumberDots(prev, cur, next);
   const std::uint64_t afterNumberDot = Before1(numberDots, NumberDots(beforePrev, prev, cur));
   const std::uint64_t afterWord = Before1(cur.word, prev.word);
@@ -153,8 +148,6 @@ std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Class
   return words | cur.opens | cur.hash | dots | optional | lines;
 }
 
-}  // namespace
-
 void UseSimdTokenStarts(bool allowed) { simdAllowed.store(allowed, std::memory_order_relaxed); }
 
 std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
@@ -163,10 +156,10 @@ std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
   const bool simd = simdAllowed.load(std::memory_order_relaxed);
   std::vector<std::uint64_t> bits(blocks);
   if (blocks == 0) return bits;
-  Classes beforePrev, prev, cur = BlockClasses(base, size, 0, simd);
+  Classes beforePrev, prev, cur = TokenStartMarks::Read(base, size, 0, simd);
   for (std::size_t b = 0; b < blocks; ++b) {
-    const Classes next = b + 1 < blocks ? BlockClasses(base, size, b + 1, simd) : Classes{};
-    bits[b] = Starts(beforePrev, prev, cur, next);
+    const Classes next = b + 1 < blocks ? TokenStartMarks::Read(base, size, b + 1, simd) : Classes{};
+    bits[b] = TokenStartMarks::Starts(beforePrev, prev, cur, next);
     beforePrev = prev;
     prev = cur;
     cur = next;
@@ -174,21 +167,43 @@ std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
   return bits;
 }
 
-std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks) {
-  const std::vector<std::uint64_t> bits = TokenStartBits(output);
-  std::size_t count = 0;
-  for (const std::uint64_t word : bits) count += static_cast<std::size_t>(__builtin_popcountll(word));
-  std::vector<MapMark> starts;
-  starts.reserve(count);
-  const MapMark* m = marks.data();
-  const MapMark* const end = m + marks.size();
-  const MapMark* active = nullptr;  // the mark whose stretch holds the start
-  for (std::size_t b = 0; b < bits.size(); ++b) {
-    for (std::uint64_t word = bits[b]; word != 0; word &= word - 1) {
-      const std::size_t at = b * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
-      for (; m != end && m->out <= at; ++m) active = m;
-      if (active != nullptr) starts.push_back(MapMark{at, active->in + (at - active->out), active->source});
+TokenStartMarks::TokenStartMarks(std::string_view output, const std::vector<MapMark>& marks)
+    : base_(reinterpret_cast<const unsigned char*>(output.data())),
+      size_(output.size()),
+      blocks_((output.size() + 63) / 64),
+      simd_(simdAllowed.load(std::memory_order_relaxed)),
+      mark_(marks.data()),
+      end_(marks.data() + marks.size()) {
+  if (blocks_ != 0) cur_ = Read(base_, size_, 0, simd_);
+}
+
+TokenStartMarks::Span TokenStartMarks::Next() {
+  MapMark* o = buffer_;
+  // Whole blocks go in while a block's 64 starts have room.
+  for (; block_ < blocks_ && buffer_ + kBuffer - o >= 64; ++block_) {
+    const Classes next = block_ + 1 < blocks_ ? Read(base_, size_, block_ + 1, simd_) : Classes{};
+    std::uint64_t word = Starts(beforePrev_, prev_, cur_, next);
+    beforePrev_ = prev_;
+    prev_ = cur_;
+    cur_ = next;
+    const std::size_t at = block_ * 64;
+    for (; word != 0; word &= word - 1) {
+      const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(word));
+      for (; mark_ != end_ && mark_->out <= start; ++mark_) active_ = mark_;
+      if (active_ == nullptr) continue;
+      *o++ = MapMark{start, active_->in + (start - active_->out), active_->source};
     }
+  }
+  return {buffer_, o};
+}
+
+std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks) {
+  std::vector<MapMark> starts;
+  TokenStartMarks supply(output, marks);
+  for (;;) {
+    const TokenStartMarks::Span span = supply.Next();
+    if (span.first == span.last) break;
+    starts.insert(starts.end(), span.first, span.last);
   }
   return starts;
 }

@@ -24,6 +24,50 @@ std::vector<std::uint64_t> TokenStartBits(std::string_view output);
 // take the segment of the first.
 std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks);
 
+// The marks of MarksAtTokenStarts made a few at a time, as the encoder
+// takes them, rather than all at once.
+class TokenStartMarks {
+ public:
+  TokenStartMarks(std::string_view output, const std::vector<MapMark>& marks);
+
+  // The next marks, in order, in a buffer of the object's own that the
+  // next call fills again; none only at the end.
+  struct Span {
+    const MapMark* first;
+    const MapMark* last;
+  };
+  Span Next();
+
+  // Bit masks of 64 bytes, a bit a byte, of the kinds of byte that the
+  // starts are found from.
+  struct Classes {
+    std::uint64_t word = 0;          // A-Z a-z 0-9 _ $ \ and every byte of 0x80 or more
+    std::uint64_t digit = 0;         // 0-9
+    std::uint64_t continuation = 0;  // 0x80 to 0xBF, within a character
+    std::uint64_t dot = 0, question = 0, hash = 0;
+    std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
+    std::uint64_t lf = 0, cr = 0;
+    std::uint64_t e2 = 0, x80 = 0, a8a9 = 0;  // the bytes of U+2028 and U+2029
+  };
+  // The classes of block `block` of a text; the starts of a block, from
+  // its classes and those of the blocks beside it (TokenStartBits's too).
+  static Classes Read(const unsigned char* base, std::size_t size, std::size_t block, bool simd);
+  static std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur, const Classes& next);
+
+ private:
+  static constexpr std::size_t kBuffer = 1024;
+  const unsigned char* base_;
+  std::size_t size_;
+  std::size_t blocks_;
+  bool simd_;
+  std::size_t block_ = 0;    // the next block to read starts from
+  Classes beforePrev_, prev_, cur_;  // of the blocks before the next and the next
+  const MapMark* mark_;
+  const MapMark* end_;
+  const MapMark* active_ = nullptr;
+  MapMark buffer_[kBuffer];
+};
+
 // Whether TokenStartBits reads the bytes with SSE2 where the processor has
 // it (the default); off, one byte at a time, the path the tests compare.
 void UseSimdTokenStarts(bool allowed);
