@@ -1,15 +1,21 @@
 #include "minifier/token_starts.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRIMWELL_STARTS_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
-std::atomic<bool> simdAllowed{true};
+// The widest reads allowed (ByteReads), where the processor has them.
+std::atomic<int> widestReads{static_cast<int>(ByteReads::Widest)};
 
 using Classes = TokenStartMarks::Classes;
 
@@ -77,23 +83,77 @@ Classes ClassifySse2(const unsigned char* p) {
 }
 #endif
 
+#if defined(TRIMWELL_STARTS_AVX2)
+// The classes of the 64 bytes at p, 32 a load.
+__attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
+  Classes k;
+  const auto set = [](char c) __attribute__((target("avx2"))) { return _mm256_set1_epi8(c); };
+  const auto within = [&](__m256i v, char lo, int span) __attribute__((target("avx2"))) {
+    const __m256i shifted = _mm256_xor_si256(_mm256_sub_epi8(v, set(lo)), set(static_cast<char>(0x80)));
+    return _mm256_cmpgt_epi8(set(static_cast<char>(span - 128)), shifted);
+  };
+  for (unsigned part = 0; part < 2; ++part) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + part * 32));
+    const auto bits = [&](__m256i x) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x))) << (part * 32);
+    };
+    const auto is = [&](char c) __attribute__((target("avx2"))) { return _mm256_cmpeq_epi8(v, set(c)); };
+    const __m256i digit = within(v, '0', 10);
+    const __m256i letter = within(_mm256_or_si256(v, set(0x20)), 'a', 26);
+    const __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
+    const __m256i word = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(letter, digit), _mm256_or_si256(is('_'), is('$'))),
+                                         _mm256_or_si256(is('\\'), high));
+    k.word |= bits(word);
+    k.digit |= bits(digit);
+    k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
+    k.dot |= bits(is('.'));
+    k.question |= bits(is('?'));
+    k.hash |= bits(is('#'));
+    k.opens |= bits(_mm256_or_si256(_mm256_or_si256(_mm256_or_si256(is('('), is('[')), _mm256_or_si256(is('\''), is('"'))),
+                                    _mm256_or_si256(is('`'), is('/'))));
+    k.lf |= bits(is('\n'));
+    k.cr |= bits(is('\r'));
+    k.e2 |= bits(is(static_cast<char>(0xE2)));
+    k.x80 |= bits(is(static_cast<char>(0x80)));
+    k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, set(1)), set(static_cast<char>(0xA9))));
+  }
+  return k;
+}
+#endif
+
+// The reads that `wanted` allows and the processor and the build have.
+ByteReads Usable(ByteReads wanted) {
+#if defined(TRIMWELL_STARTS_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (wanted == ByteReads::Widest && avx2) return ByteReads::Widest;
+#endif
+#if defined(__SSE2__)
+  if (wanted != ByteReads::OneByOne) return ByteReads::Sse2;
+#endif
+  return ByteReads::OneByOne;
+}
+
+// The classes of the 64 bytes at p, of which n are the text's.
+[[gnu::always_inline]] inline Classes Classify(const unsigned char* p, std::size_t n, ByteReads reads) {
+#if defined(TRIMWELL_STARTS_AVX2)
+  if (reads == ByteReads::Widest) return ClassifyAvx2(p);
+#endif
+#if defined(__SSE2__)
+  if (reads == ByteReads::Sse2) return ClassifySse2(p);
+#endif
+  return ClassifyBytes(p, n);
+}
+
 }  // namespace
 
 // The classes of block b of the output.
-Classes TokenStartMarks::Read(const unsigned char* base, std::size_t size, std::size_t b, bool simd) {
+Classes TokenStartMarks::Read(const unsigned char* base, std::size_t size, std::size_t b, ByteReads reads) {
   const std::size_t at = b * 64;
   const std::size_t n = size - at < 64 ? size - at : 64;
-#if defined(__SSE2__)
-  if (simd) {
-    if (n == 64) return ClassifySse2(base + at);
-    unsigned char padded[64] = {};
-    std::memcpy(padded, base + at, n);
-    return ClassifySse2(padded);
-  }
-#else
-  (void)simd;
-#endif
-  return ClassifyBytes(base + at, n);
+  if (n == 64 || reads == ByteReads::OneByOne) return Classify(base + at, n, reads);
+  unsigned char padded[64] = {};
+  std::memcpy(padded, base + at, n);
+  return Classify(padded, n, reads);
 }
 
 namespace {
@@ -148,12 +208,12 @@ std::uint64_t TokenStartMarks::Starts(const Classes& beforePrev, const Classes& 
   return words | cur.opens | cur.hash | dots | optional | lines;
 }
 
-void UseSimdTokenStarts(bool allowed) { simdAllowed.store(allowed, std::memory_order_relaxed); }
+void UseTokenStartReads(ByteReads widest) { widestReads.store(static_cast<int>(widest), std::memory_order_relaxed); }
 
 std::vector<std::uint64_t> TokenStartBits(std::string_view output) {
   const auto* const base = reinterpret_cast<const unsigned char*>(output.data());
   const std::size_t size = output.size(), blocks = (size + 63) / 64;
-  const bool simd = simdAllowed.load(std::memory_order_relaxed);
+  const ByteReads simd = Usable(static_cast<ByteReads>(widestReads.load(std::memory_order_relaxed)));
   std::vector<std::uint64_t> bits(blocks);
   if (blocks == 0) return bits;
   Classes beforePrev, prev, cur = TokenStartMarks::Read(base, size, 0, simd);
@@ -171,9 +231,10 @@ TokenStartMarks::TokenStartMarks(std::string_view output, const std::vector<MapM
     : base_(reinterpret_cast<const unsigned char*>(output.data())),
       size_(output.size()),
       blocks_((output.size() + 63) / 64),
-      simd_(simdAllowed.load(std::memory_order_relaxed)),
+      simd_(Usable(static_cast<ByteReads>(widestReads.load(std::memory_order_relaxed)))),
       mark_(marks.data()),
-      end_(marks.data() + marks.size()) {
+      end_(marks.data() + marks.size()),
+      nextOut_(marks.empty() ? SIZE_MAX : marks.front().out) {
   if (blocks_ != 0) cur_ = Read(base_, size_, 0, simd_);
 }
 
@@ -189,9 +250,16 @@ TokenStartMarks::Span TokenStartMarks::Next() {
     const std::size_t at = block_ * 64;
     for (; word != 0; word &= word - 1) {
       const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(word));
-      for (; mark_ != end_ && mark_->out <= start; ++mark_) active_ = mark_;
-      if (active_ == nullptr) continue;
-      *o++ = MapMark{start, active_->in + (start - active_->out), active_->source};
+      if (start >= nextOut_) [[unlikely]] {
+        const MapMark* active = mark_;
+        for (; mark_ != end_ && mark_->out <= start; ++mark_) active = mark_;
+        nextOut_ = mark_ != end_ ? mark_->out : SIZE_MAX;
+        shift_ = active->in - active->out;  // modulo 2^64, as it is added back
+        source_ = active->source;
+        active_ = true;
+      }
+      if (!active_) continue;
+      *o++ = MapMark{start, start + shift_, source_};
     }
   }
   return {buffer_, o};

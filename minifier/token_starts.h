@@ -24,6 +24,10 @@ std::vector<std::uint64_t> TokenStartBits(std::string_view output);
 // take the segment of the first.
 std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vector<MapMark>& marks);
 
+// How TokenStartBits reads the bytes: 32 at a time with AVX2, 16 with
+// SSE2, or one at a time.
+enum class ByteReads { Widest, Sse2, OneByOne };
+
 // The marks of MarksAtTokenStarts made a few at a time, as the encoder
 // takes them, rather than all at once.
 class TokenStartMarks {
@@ -51,7 +55,7 @@ class TokenStartMarks {
   };
   // The classes of block `block` of a text; the starts of a block, from
   // its classes and those of the blocks beside it (TokenStartBits's too).
-  static Classes Read(const unsigned char* base, std::size_t size, std::size_t block, bool simd);
+  static Classes Read(const unsigned char* base, std::size_t size, std::size_t block, ByteReads reads);
   static std::uint64_t Starts(const Classes& beforePrev, const Classes& prev, const Classes& cur, const Classes& next);
 
  private:
@@ -59,15 +63,19 @@ class TokenStartMarks {
   const unsigned char* base_;
   std::size_t size_;
   std::size_t blocks_;
-  bool simd_;
+  ByteReads simd_;
   std::size_t block_ = 0;    // the next block to read starts from
   Classes beforePrev_, prev_, cur_;  // of the blocks before the next and the next
-  const MapMark* mark_;
+  const MapMark* mark_;  // the next mark that begins a stretch
   const MapMark* end_;
-  const MapMark* active_ = nullptr;
+  std::size_t nextOut_;  // where it begins
+  // The stretch that the starts are in: from source offset to output offset, and its source.
+  bool active_ = false;
+  std::size_t shift_ = 0;
+  std::uint32_t source_ = 0;
   MapMark buffer_[kBuffer];
 };
 
-// Whether TokenStartBits reads the bytes with SSE2 where the processor has
-// it (the default); off, one byte at a time, the path the tests compare.
-void UseSimdTokenStarts(bool allowed);
+// The widest reads that TokenStartBits may take, where the processor has
+// them (Widest, the default); the narrower are the paths the tests compare.
+void UseTokenStartReads(ByteReads widest);

@@ -17,15 +17,16 @@ std::string StartsUnder(std::string_view text) {
   return line;
 }
 
-// Each check with SSE2, where the build has it, and byte by byte.
+// Each check with AVX2 and SSE2, where the processor and the build have
+// them, and byte by byte.
 template <typename Check>
 void BothWays(Check check) {
-  for (const bool simd : {true, false}) {
-    SCOPED_TRACE(simd ? "SSE2" : "byte by byte");
-    UseSimdTokenStarts(simd);
+  for (const ByteReads reads : {ByteReads::Widest, ByteReads::Sse2, ByteReads::OneByOne}) {
+    SCOPED_TRACE(reads == ByteReads::Widest ? "AVX2" : reads == ByteReads::Sse2 ? "SSE2" : "byte by byte");
+    UseTokenStartReads(reads);
     check();
   }
-  UseSimdTokenStarts(true);
+  UseTokenStartReads(ByteReads::Widest);
 }
 
 // Where a debugger or a stack trace points: names, keywords, literals, and
@@ -68,7 +69,7 @@ TEST(TokenStarts, SameAtEveryOffset) {
   }
 }
 
-// SSE2 and the bytes one at a time find the same starts in any text.
+// AVX2, SSE2 and the bytes one at a time find the same starts in any text.
 TEST(TokenStarts, PathsAgree) {
   const char* const pieces[] = {"a", "1", ".", "?", "#", "(", "[", "'", "/", "\n", "\r", "\xE2\x80\xA8", "\xC3\xA9",
                                 " ", "=", "\\"};
@@ -76,12 +77,10 @@ TEST(TokenStarts, PathsAgree) {
   for (int round = 0; round < 200; ++round) {
     std::string text;
     for (int k = 0; k < 150; ++k) text += pieces[random() % std::size(pieces)];
-    UseSimdTokenStarts(true);
-    const std::string simd = StartsUnder(text);
-    UseSimdTokenStarts(false);
-    EXPECT_EQ(StartsUnder(text), simd) << text;
+    UseTokenStartReads(ByteReads::OneByOne);
+    const std::string bytes = StartsUnder(text);
+    BothWays([&] { EXPECT_EQ(StartsUnder(text), bytes) << text; });
   }
-  UseSimdTokenStarts(true);
 }
 
 // Each start takes its place from the stretch that holds it: the mark at
