@@ -381,6 +381,30 @@ TEST(SourceMap, UrlReferences) {
   EXPECT_EQ(UrlReference(std::string_view("a\0b", 3)), "a%00b");
 }
 
+// A map's segments stand at each token a debugger points at (names,
+// keywords, literals, "(", "[", ".", "?.") and each line's start, each
+// placed from the mark whose stretch holds it; a mark between tokens (where
+// white space went) has none of its own.
+TEST(SourceMap, SegmentsAtTokenStarts) {
+  const struct {
+    std::string source, output;
+    std::vector<MapMark> marks;
+    std::string mappings;
+  } cases[] = {
+      {"return  a .second\n  .third", "return a.second.third", {{0, 0, 0}, {7, 8, 0}, {8, 10, 0}, {15, 20, 0}},
+       "AAAA,OAAQ,CAAE,CAAC,MACT,CAAC"},
+      // a template over two lines: its second line starts a segment
+      {"x = `a\nb` + y", "x=`a\nb`+y", {{0, 0, 0}, {1, 2, 0}, {2, 4, 0}, {7, 10, 0}, {8, 12, 0}},
+       "AAAA,EAAI,CAAC;AACL,CAAC,EAAI"},
+  };
+  for (const auto& c : cases) {
+    AllWays([&] {
+      const std::string json = SourceMapJson(c.output, c.marks, {{"a.js", c.source}}, "a.min.js", {"a.js"}, false);
+      EXPECT_NE(json.find("\"mappings\":\"" + c.mappings + "\""), std::string::npos) << c.output << ": " << json;
+    });
+  }
+}
+
 TEST(SourceMap, JsonAndBase64) {
   const std::vector<MapSource> sources = {{"a.js", "a\t\"b\"\\\x01"}};
   EXPECT_EQ(SourceMapJson("a", {{0, 0, 0}}, sources, "a.min.js", {"../src/a.js"}, true),
