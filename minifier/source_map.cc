@@ -804,13 +804,18 @@ TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Ro
   return check.valid;
 }
 
-// Whether the first `n` (1 to 8) of the 8 bytes at a and at b are the same.
+// Whether the first `n` (1 to 16) of the 16 bytes at a and at b are the
+// same, read 8 at a time.
 [[gnu::always_inline]] inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
-  std::uint64_t x, y;
-  std::memcpy(&x, a, 8);
-  std::memcpy(&y, b, 8);
-  const std::uint64_t keep = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-  return ((x ^ y) & keep) == 0;
+  std::uint64_t x0, y0, x1, y1;
+  std::memcpy(&x0, a, 8);
+  std::memcpy(&y0, b, 8);
+  std::memcpy(&x1, a + 8, 8);
+  std::memcpy(&y1, b + 8, 8);
+  const auto keep = [](std::size_t bytes) {
+    return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;  // none for 0
+  };
+  return ((x0 ^ y0) & keep(n)) == 0 && ((x1 ^ y1) & keep(n > 8 ? n - 8 : 0)) == 0;
 }
 
 // The marks of a vector, all at once.
@@ -953,10 +958,10 @@ template <typename Bytes, typename Supply>
         std::size_t newLine;
         std::int64_t newColumn;
         // Where the source holds the same bytes as the output since the
-        // last segment (up to 8, read at once), none of which ends a line,
+        // last segment (up to 16, read at once), none of which ends a line,
         // the source's column has gone on as the output's.
         const std::size_t distance = to - offset;
-        if (m->in - in == distance && distance <= 8 && offset + 8 <= outputSize && in + 8 <= view.size &&
+        if (m->in - in == distance && distance <= 16 && offset + 16 <= outputSize && in + 16 <= view.size &&
             SameBytes(outBytes + offset, view.base + in, distance)) {
           newLine = static_cast<std::size_t>(line);
           newColumn = sourceColumn + units;

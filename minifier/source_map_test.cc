@@ -147,6 +147,25 @@ TEST(SourceMap, Mappings) {
   });
 }
 
+// Marks whose offsets go on in step: the source's line and column where its
+// bytes are the output's, and where others stand between (a line break
+// where the output has «;»).
+TEST(SourceMap, MarksInStep) {
+  const std::string spaces(40, ' ');
+  const struct {
+    std::string source, output;
+    std::vector<MapMark> marks;
+    std::string mappings;
+  } cases[] = {
+      {"a\nb\nc" + spaces, "a;b;c" + spaces, {{0, 0, 0}, {2, 2, 0}, {4, 4, 0}, {6, 6, 0}}, "AAAA,EACA,EACA,EAAE"},
+      {"abcdefghijklmnopqrstuvwxyz" + spaces, "abcdefghijklmnopqrstuvwxyz" + spaces,
+       {{0, 0, 0}, {3, 3, 0}, {19, 19, 0}, {25, 25, 0}, {40, 40, 0}}, "AAAA,GAAG,gBAAgB,MAAM,eAAe"},
+  };
+  for (const auto& c : cases) {
+    AllWays([&] { EXPECT_EQ(EncodeMappings(c.output, c.marks, {{"a.js", c.source}}), c.mappings) << c.output; });
+  }
+}
+
 // Texts long enough to be read in blocks: line breaks and wide characters
 // on either side of a block's edge give the same lines and columns as one
 // byte at a time would.
