@@ -105,7 +105,13 @@ __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
                                          _mm256_or_si256(is('\\'), high));
     k.word |= bits(word);
     k.digit |= bits(digit);
-    k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
+    // The bytes beyond ASCII, where there are some.
+    if (_mm256_movemask_epi8(high) != 0) {
+      k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
+      k.e2 |= bits(is(static_cast<char>(0xE2)));
+      k.x80 |= bits(is(static_cast<char>(0x80)));
+      k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, set(1)), set(static_cast<char>(0xA9))));
+    }
     k.dot |= bits(is('.'));
     k.question |= bits(is('?'));
     k.hash |= bits(is('#'));
@@ -113,9 +119,6 @@ __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
                                     _mm256_or_si256(is('`'), is('/'))));
     k.lf |= bits(is('\n'));
     k.cr |= bits(is('\r'));
-    k.e2 |= bits(is(static_cast<char>(0xE2)));
-    k.x80 |= bits(is(static_cast<char>(0x80)));
-    k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, set(1)), set(static_cast<char>(0xA9))));
   }
   return k;
 }
