@@ -3,7 +3,8 @@
 // literal of the output, and every "(", "[", "." and "?.", maps to its own
 // line and column in its source, where the same text stands, as a consumer
 // reads the segment there. With --includes, a small folder of files that
-// include each other, where each token must map into its own file. With
+// include each other, where each token must map into its own file, and
+// three corpus libraries included into one output. With
 // --fixtures, small texts and names that maps have got wrong: a distance of
 // -512, bytes that are no UTF-8, names that a URL cannot hold as they are.
 // Each map is read strictly too (see checkStrictly).
@@ -128,6 +129,15 @@ if (args[0] === '--fixtures') {
     result.problems.push(`sources are ${JSON.stringify(sources)}`);
   }
   report('includes', result);
+
+  // Corpus libraries included into one output, each token mapped into its
+  // own file's text.
+  const libraries = ['leaflet/dist/leaflet-src.js', 'jszip/dist/jszip.js', 'marked/lib/marked.umd.js'];
+  libraries.forEach((f, i) => fs.copyFileSync(path.join(here, 'node_modules', f), path.join(dir, `corpus${i}.js`)));
+  fs.writeFileSync(path.join(dir, 'all.js'), 'var all = [];\n' +
+    libraries.map((f, i) => `$_INCLUDE_FILE_$ corpus${i}\nall.push(${i});\n`).join(''));
+  const all = run('all.js', path.join(dir, 'all.min.js'), dir);
+  report('corpus libraries included', await check(all, path.join(dir, 'all.min.js')));
 } else {
   const files = args.length ? args : corpusFiles(path.join(here, 'node_modules'));
   for (const [i, file] of files.entries()) {
