@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "minifier/line_breaks.h"
+#include "minifier/token_starts.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -803,15 +804,42 @@ TRIMWELL_AVX2 char* EscapeBlocks(const char*& from, const char* end, char* o, Ro
   return check.valid;
 }
 
+// Whether the first `n` (1 to 16) of the 16 bytes at a and at b are the
+// same, read 8 at a time.
+[[gnu::always_inline]] inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  std::uint64_t x0, y0, x1, y1;
+  std::memcpy(&x0, a, 8);
+  std::memcpy(&y0, b, 8);
+  std::memcpy(&x1, a + 8, 8);
+  std::memcpy(&y1, b + 8, 8);
+  const auto keep = [](std::size_t bytes) {
+    return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;  // none for 0
+  };
+  return ((x0 ^ y0) & keep(n)) == 0 && ((x1 ^ y1) & keep(n > 8 ? n - 8 : 0)) == 0;
+}
+
+// The marks of a vector, all at once.
+struct AllMarks {
+  const std::vector<MapMark>& marks;
+  bool given = false;
+  TokenStartMarks::Span Next() {
+    if (given) return {nullptr, nullptr};
+    given = true;
+    return {marks.data(), marks.data() + marks.size()};
+  }
+};
+
 // The body of EncodeMappings, compiled once for any processor and once for
-// those with AVX2, whose bit counts are one instruction.
-template <typename Bytes>
-[[gnu::always_inline]] inline void Encode(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
-                                          const std::vector<MapSource>& sources) {
+// those with AVX2, whose bit counts are one instruction. The marks come in
+// spans from `supply` (AllMarks, TokenStartMarks), `expected` of them in
+// all as far as is known.
+template <typename Bytes, typename Supply>
+[[gnu::always_inline]] inline void Encode(std::string& text, std::string_view output, Supply& supply,
+                                          std::size_t expected, const std::vector<MapSource>& sources) {
   // Appended to `text`. Each segment is at most a comma and four fields of
   // 13 digits and two more; `room` keeps space for one, or a ";".
   const std::size_t used = text.size();
-  text.resize(used + marks.size() * 8 + 128);
+  text.resize(used + expected * 8 + 128);
   char* o = text.data() + used;
   char* limit = text.data() + text.size() - 64;
   const auto room = [&]() __attribute__((always_inline)) {
@@ -837,6 +865,7 @@ template <typename Bytes>
   std::size_t sourceLine = 0;
   std::int64_t sourceColumn = 0;
   std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
+  std::size_t lastIn = 0;  // the source offset of the last segment
   bool comma = false;
 
   const std::size_t sourceCount = sources.size(), outputSize = output.size();
@@ -844,6 +873,7 @@ template <typename Bytes>
   const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
     if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
     const std::size_t in = m->in + (i - m->out);
+    lastIn = in;
     if (m->source != current) [[unlikely]] {
       current = m->source;
       if (!positions[current]) positions[current] = std::make_unique<SourcePosition<Bytes>>(sources[current].text);
@@ -898,11 +928,13 @@ template <typename Bytes>
     stops = out.NextStops();
   };
 
+  // The mark whose stretch the output is in, kept as its span is replaced.
+  MapMark activeMark{};
   const MapMark* active = nullptr;
   std::size_t reached = 0;  // the output offset of the last mark taken
-  const MapMark* const first = marks.data();
-  const MapMark* const last = first + marks.size();
-  for (const MapMark* m = first; m != last; ++m) {
+  for (TokenStartMarks::Span span = supply.Next(); span.first != span.last; span = supply.Next()) {
+  const MapMark* const last = span.last;
+  for (const MapMark* m = span.first; m != last; ++m) {
     // A run of usual marks: each where the output has gone on along one
     // line of plain bytes, into the source of the last segment, read
     // through its blocks, on a line of ASCII, with the next mark elsewhere.
@@ -914,6 +946,8 @@ template <typename Bytes>
       const std::size_t ascii = stops.ascii, unbroken = stops.line;
       std::size_t offset = out.offset;
       std::int64_t column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
+      std::size_t in = lastIn;
+      const auto* const outBytes = reinterpret_cast<const unsigned char*>(output.data());
       char* p = o;
       const MapMark* const from = m;
       for (; m < stop && p < limit; ++m) {
@@ -923,7 +957,18 @@ template <typename Bytes>
         if (to >= ascii && !out.UnitsTo(offset, to, units)) break;
         std::size_t newLine;
         std::int64_t newColumn;
-        if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) FindAnywhere(*owner, m->in, newLine, newColumn);
+        // Where the source holds the same bytes as the output since the
+        // last segment (up to 16, read at once), none of which ends a line,
+        // the source's column has gone on as the output's.
+        const std::size_t distance = to - offset;
+        if (m->in - in == distance && distance <= 16 && offset + 16 <= outputSize && in + 16 <= view.size &&
+            SameBytes(outBytes + offset, view.base + in, distance)) {
+          newLine = static_cast<std::size_t>(line);
+          newColumn = sourceColumn + units;
+        } else if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) {
+          FindAnywhere(*owner, m->in, newLine, newColumn);
+        }
+        in = m->in;
         *p++ = ',';
         p = Vlq(p, units);
         *p++ = 'A';  // the same source
@@ -940,6 +985,7 @@ template <typename Bytes>
         out.offset = reached = offset;
         lastLine = line;
         lastSourceColumn = sourceColumn;
+        lastIn = in;
         active = m - 1;
       }
     }
@@ -954,44 +1000,70 @@ template <typename Bytes>
     reached = markAt;
     segment(markAt, active);
   }
+  if (active != nullptr) {
+    activeMark = *active;
+    active = &activeMark;
+  }
+  }
   linesTo(output.size(), output.size(), active);
   text.resize(static_cast<std::size_t>(o - text.data()));
 }
 
+// Which marks the segments stand at: those given, or a mark at each token
+// start and line start within the stretches of those given
+// (TokenStartMarks).
+enum class Segments { AtMarks, AtTokenStarts };
+
+template <typename Bytes>
+[[gnu::always_inline]] inline void EncodeSegments(std::string& text, std::string_view output,
+                                                  const std::vector<MapMark>& marks, Segments at,
+                                                  const std::vector<MapSource>& sources) {
+  if (at == Segments::AtTokenStarts) {
+    // A segment for about each eight bytes of output, as far as is known.
+    const auto supply = std::make_unique<TokenStartMarks>(output, marks);
+    Encode<Bytes>(text, output, *supply, output.size() / 8, sources);
+    return;
+  }
+  AllMarks supply{marks};
+  Encode<Bytes>(text, output, supply, marks.size(), sources);
+}
+
 #if defined(TRIMWELL_MAP_AVX2)
 TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, std::string_view output,
-                                                           const std::vector<MapMark>& marks,
+                                                           const std::vector<MapMark>& marks, Segments at,
                                                            const std::vector<MapSource>& sources) {
-  Encode<Avx2>(text, output, marks, sources);
+  EncodeSegments<Avx2>(text, output, marks, at, sources);
 }
 #endif
 
 // The mappings appended to `text`, of texts that are UTF-8.
 void AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
-                           const std::vector<MapSource>& sources) {
+                           Segments at, const std::vector<MapSource>& sources) {
 #if defined(TRIMWELL_MAP_AVX2)
-  if (HasAvx2()) return EncodeWithAvx2(text, output, marks, sources);
+  if (HasAvx2()) return EncodeWithAvx2(text, output, marks, at, sources);
 #endif
-  Encode<Sse2>(text, output, marks, sources);
+  EncodeSegments<Sse2>(text, output, marks, at, sources);
 }
 
 // The mappings appended to `text`, of the output and sources as a decoder
 // reads them (`decoded`, one for each source): where any is no UTF-8, of
-// their decoded texts, the marks moved to the same places in them.
-void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+// their decoded texts, the marks (those at the token starts of the output
+// as it is, where asked) moved to the same places in them.
+void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& given, Segments at,
                     const std::vector<MapSource>& sources, const std::vector<DecodedText>& decoded) {
   const DecodedText out(output);
   const bool changed =
       out.Changed() || std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
-  if (!changed) return AppendDecodedMappings(text, output, marks, sources);
+  if (!changed) return AppendDecodedMappings(text, output, given, at, sources);
   std::vector<MapSource> views;
   views.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) views.push_back(MapSource{sources[i].name, decoded[i].Text()});
+  const std::vector<MapMark> marks = at == Segments::AtTokenStarts ? MarksAtTokenStarts(output, given) : given;
   std::vector<MapMark> moved;
   moved.reserve(marks.size());
   for (const MapMark& m : marks)
     moved.push_back(MapMark{out.Offset(m.out), m.source < decoded.size() ? decoded[m.source].Offset(m.in) : m.in, m.source});
-  AppendDecodedMappings(text, out.Text(), moved, views);
+  AppendDecodedMappings(text, out.Text(), moved, Segments::AtMarks, views);
 }
 
 std::vector<DecodedText> DecodedSources(const std::vector<MapSource>& sources) {
@@ -1017,7 +1089,7 @@ DecodedText JsonText(std::string& out, std::string_view s) {
 std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& marks,
                            const std::vector<MapSource>& sources) {
   std::string text;
-  AppendMappings(text, output, marks, sources, DecodedSources(sources));
+  AppendMappings(text, output, marks, Segments::AtMarks, sources, DecodedSources(sources));
   return text;
 }
 
@@ -1053,7 +1125,7 @@ std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& m
     decoded = DecodedSources(sources);
   }
   json += ",\"names\":[],\"mappings\":\"";
-  AppendMappings(json, output, marks, sources, decoded);
+  AppendMappings(json, output, marks, Segments::AtTokenStarts, sources, decoded);
   json += "\"}\n";
   return json;
 }

@@ -147,6 +147,25 @@ TEST(SourceMap, Mappings) {
   });
 }
 
+// Marks whose offsets go on in step: the source's line and column where its
+// bytes are the output's, and where others stand between (a line break
+// where the output has «;»).
+TEST(SourceMap, MarksInStep) {
+  const std::string spaces(40, ' ');
+  const struct {
+    std::string source, output;
+    std::vector<MapMark> marks;
+    std::string mappings;
+  } cases[] = {
+      {"a\nb\nc" + spaces, "a;b;c" + spaces, {{0, 0, 0}, {2, 2, 0}, {4, 4, 0}, {6, 6, 0}}, "AAAA,EACA,EACA,EAAE"},
+      {"abcdefghijklmnopqrstuvwxyz" + spaces, "abcdefghijklmnopqrstuvwxyz" + spaces,
+       {{0, 0, 0}, {3, 3, 0}, {19, 19, 0}, {25, 25, 0}, {40, 40, 0}}, "AAAA,GAAG,gBAAgB,MAAM,eAAe"},
+  };
+  for (const auto& c : cases) {
+    AllWays([&] { EXPECT_EQ(EncodeMappings(c.output, c.marks, {{"a.js", c.source}}), c.mappings) << c.output; });
+  }
+}
+
 // Texts long enough to be read in blocks: line breaks and wide characters
 // on either side of a block's edge give the same lines and columns as one
 // byte at a time would.
@@ -379,6 +398,30 @@ TEST(SourceMap, UrlReferences) {
   };
   for (const auto& row : rows) EXPECT_EQ(UrlReference(row.path), row.url) << row.path;
   EXPECT_EQ(UrlReference(std::string_view("a\0b", 3)), "a%00b");
+}
+
+// A map's segments stand at each token a debugger points at (names,
+// keywords, literals, "(", "[", ".", "?.") and each line's start, each
+// placed from the mark whose stretch holds it; a mark between tokens (where
+// white space went) has none of its own.
+TEST(SourceMap, SegmentsAtTokenStarts) {
+  const struct {
+    std::string source, output;
+    std::vector<MapMark> marks;
+    std::string mappings;
+  } cases[] = {
+      {"return  a .second\n  .third", "return a.second.third", {{0, 0, 0}, {7, 8, 0}, {8, 10, 0}, {15, 20, 0}},
+       "AAAA,OAAQ,CAAE,CAAC,MACT,CAAC"},
+      // a template over two lines: its second line starts a segment
+      {"x = `a\nb` + y", "x=`a\nb`+y", {{0, 0, 0}, {1, 2, 0}, {2, 4, 0}, {7, 10, 0}, {8, 12, 0}},
+       "AAAA,EAAI,CAAC;AACL,CAAC,EAAI"},
+  };
+  for (const auto& c : cases) {
+    AllWays([&] {
+      const std::string json = SourceMapJson(c.output, c.marks, {{"a.js", c.source}}, "a.min.js", {"a.js"}, false);
+      EXPECT_NE(json.find("\"mappings\":\"" + c.mappings + "\""), std::string::npos) << c.output << ": " << json;
+    });
+  }
 }
 
 TEST(SourceMap, JsonAndBase64) {

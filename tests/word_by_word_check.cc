@@ -2,7 +2,7 @@
 // with its 64-byte windows, the loop token by token, word by word, with the
 // context read back at every «)» and string before a "/" instead of a look
 // back, and in small pieces on several threads; reports where the results
-// part.
+// (the output, its diagnostics and its source map's segments) part.
 // usage: word_by_word_check FILE...
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,8 @@
 
 #include "minifier/file_access.h"
 #include "minifier/javascript.h"
+#include "minifier/source_map.h"
+#include "minifier/token_starts.h"
 
 namespace {
 
@@ -52,9 +54,15 @@ std::string MinifyWith(const Path& path, bool pieces, const std::string& text, c
     JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
     return ResultText();
   }
+  // With a source map (pieces make none), whose segments, found from the
+  // marks that the path gave, are compared too.
+  UseSourceMaps(SourceMaps::File);
   RunJavaScript(text, name);
+  UseSourceMaps(SourceMaps::None);
   std::string all = ResultText();
   for (const Diagnostic& d : Diagnostics()) all += "\n" + d.Format();
+  all += "\nmappings: " + EncodeMappings(ResultText(), MarksAtTokenStarts(ResultText(), ThisThread.MapMarks),
+                                         ThisThread.MapSources);
   return all + "\nline ends: " + std::to_string(lineEnds);
 }
 

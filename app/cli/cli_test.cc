@@ -792,10 +792,10 @@ TEST_F(CommandLine, SourceMapOption) {
   EXPECT_EQ(Get("dist/app.js"), "var a=1;\n//# sourceMappingURL=app.js.map\n");
   EXPECT_EQ(Get("dist/app.js.map"),
             "{\"version\":3,\"file\":\"app.js\",\"sources\":[\"../src/app.js\"],"
-            "\"sourcesContent\":[\"var  a = 1;\\n\"],\"names\":[],\"mappings\":\"AAAA,IAAK,CAAE,CAAE\"}\n");
+            "\"sourcesContent\":[\"var  a = 1;\\n\"],\"names\":[],\"mappings\":\"AAAA,IAAK,EAAI\"}\n");
   EXPECT_EQ(Run({"--source-map", "--no-sources-content", "src/app.js"}), kExitOk) << err_.str();
   EXPECT_EQ(Get("src/app.min.js.map"),
-            "{\"version\":3,\"file\":\"app.min.js\",\"sources\":[\"app.js\"],\"names\":[],\"mappings\":\"AAAA,IAAK,CAAE,CAAE\"}\n");
+            "{\"version\":3,\"file\":\"app.min.js\",\"sources\":[\"app.js\"],\"names\":[],\"mappings\":\"AAAA,IAAK,EAAI\"}\n");
   EXPECT_EQ(Run({"--source-map=inline", "-"}, "var  b;"), kExitOk) << err_.str();
   EXPECT_EQ(out_.str().rfind("var b;\n//# sourceMappingURL=data:application/json;charset=utf-8;base64,", 0), 0u)
       << out_.str();
@@ -909,7 +909,7 @@ TEST_F(CommandLine, SourceMapOfATextThatIsNoUtf8) {
   EXPECT_EQ(Get("bad.min.js"), "s='\x80\x80'+x \n//# sourceMappingURL=bad.min.js.map\n");
   EXPECT_EQ(Get("bad.min.js.map"),
             "{\"version\":3,\"file\":\"bad.min.js\",\"sources\":[\"bad.js\"],"
-            "\"sourcesContent\":[\"s = '\xEF\xBF\xBD\xEF\xBF\xBD' + x\\n\"],\"names\":[],\"mappings\":\"AAAA,CAAE,CAAE,IAAK,CAAE\"}\n");
+            "\"sourcesContent\":[\"s = '\xEF\xBF\xBD\xEF\xBF\xBD' + x\\n\"],\"names\":[],\"mappings\":\"AAAA,EAAI,GAAG,EAAI\"}\n");
 }
 
 TEST_F(CommandLine, CompactDropsWhatTheProgramDoesNotNeed) {

@@ -73,8 +73,9 @@ async function rollupBuild(plugins, format = 'es') {
   return { code: output[0].code, map: output[0].map };
 }
 
-// webpack's own "use strict" stands for no source.
-const generated = /^\d+:\d+ «"use strict"» maps to no source$/;
+// webpack's own "use strict" and the parentheses of its wrapper,
+// «(()=>{...})()», stand for no source.
+const generated = /^\d+:\d+ «("use strict"|\()» maps to no source$/;
 
 const builds = {
   rollup: () => rollupBuild([trimwellRollup()]),

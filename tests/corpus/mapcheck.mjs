@@ -1,10 +1,11 @@
-// The token check of a source map: every name, keyword and literal of a
-// minified output must map back to the same text in its source. A segment
-// stands wherever the output stops following its source byte for byte, so a
-// token maps to its segment's place plus its distance from the segment's
-// start.
+// The token check of a source map, read as its consumers read it: at the
+// start of every name, keyword and literal of a minified output, and of
+// every "(", "[", "." and "?." (where calls and member accesses fail), the
+// map's segment gives that token's own line and column in its source, the
+// same text there; where a template spans lines, each of its lines starts
+// where the same line of the template's text starts in the source.
 import * as acorn from 'acorn';
-import { TraceMap, decodedMappings, traceSegment } from '@jridgewell/trace-mapping';
+import { TraceMap, decodedMappings, originalPositionFor } from '@jridgewell/trace-mapping';
 import { SourceMapConsumer } from 'source-map';
 import { parse } from './trees.mjs';
 
@@ -19,45 +20,101 @@ function lineStarts(text) {
   return starts;
 }
 
-// `map`: a TraceMap or the map's JSON. `expectSource(text, sourceName)`, when
-// given, says whether a token may come from that source. With `lineOnly`,
-// a token need only stand on the line it maps to: a map chained through
-// another (a bundler's) keeps its segments' places but not the distances
-// within them. Returns the problems (the first five spelled out, the rest
-// null) and the tokens seen.
-export function checkTokens(output, map, expectSource, lineOnly = false) {
-  if (!(map instanceof TraceMap)) map = new TraceMap(map);
-  const sources = new Map();
-  map.sources.forEach((name, i) => {
-    const text = map.sourcesContent?.[i];
-    sources.set(i, text == null ? null : { text, name, starts: lineStarts(text) });
-  });
+const pointedAt = new Set(['name', 'string', 'num', 'regexp', 'privateId', '`', '(', '[', '.', '?.']);
+
+// The places a consumer is asked about in `output`: each token of those
+// kinds, { line (1 on), column, text }, and each line start within a
+// template's text, whose text is the rest of that line.
+export function tokenPlaces(output) {
   const { type } = parse(output);
-  const problems = [];
-  let tokens = 0;
+  const places = [];
+  const starts = lineStarts(output);
   for (const token of acorn.tokenizer(output, {
     ecmaVersion: 'latest', sourceType: type, allowHashBang: true, locations: true,
   })) {
     const label = token.type.label;
-    const wanted = token.type.keyword || ['name', 'string', 'num', 'regexp', 'template', 'privateId'].includes(label);
-    if (!wanted || token.start === token.end) continue;
-    ++tokens;
-    const text = output.slice(token.start, token.end);
-    const { line, column } = token.loc.start;
-    const segment = traceSegment(map, line - 1, column);  // [column, source, line, column] or null
-    const source = segment && segment.length >= 4 ? sources.get(segment[1]) : null;
-    const where = source ? `${source.name}:${segment[2] + 1}:${segment[3] + column - segment[0]}` : '';
-    const offset = source ? source.starts[segment[2]] + segment[3] + (column - segment[0]) : -1;
-    const sourceLine = source ? source.text.slice(source.starts[segment[2]], source.starts[segment[2] + 1]) : '';
+    if ((token.type.keyword || pointedAt.has(label)) && token.start !== token.end) {
+      places.push({ line: token.loc.start.line, column: token.loc.start.column, text: output.slice(token.start, token.end) });
+    }
+    if (label === 'template' && token.loc.end.line > token.loc.start.line) {
+      for (let line = token.loc.start.line + 1; line <= token.loc.end.line; ++line) {
+        const from = starts[line - 1];
+        const to = Math.min(token.end, line < starts.length ? starts[line] : output.length);
+        if (to > from) places.push({ line, column: 0, text: output.slice(from, to) });
+      }
+    }
+  }
+  return places;
+}
+
+// The sources of a map by the names its consumers give them.
+function sourcesByName(names, contents) {
+  const sources = new Map();
+  names.forEach((name, i) => {
+    const text = contents?.[i];
+    sources.set(name, text == null ? null : { text, starts: lineStarts(text) });
+  });
+  return sources;
+}
+
+// Each place looked up with `lookup(line, column)` -> { source, line, column }
+// (a consumer's originalPositionFor); returns the problems (the first five
+// spelled out, the rest null), the tokens seen and how many mapped exactly.
+function checkPlaces(places, lookup, sources, expectSource, lineOnly) {
+  const problems = [];
+  let exact = 0;
+  for (const { line, column, text } of places) {
+    const at = lookup(line, column);
+    const source = at.source == null ? null : sources.get(at.source);
+    const where = source ? `${at.source}:${at.line}:${at.column}` : '';
+    const offset = source ? source.starts[at.line - 1] + at.column : -1;
+    const sourceLine = source ? source.text.slice(source.starts[at.line - 1], source.starts[at.line]) : '';
+    const same = source != null && source.text.startsWith(text, offset);
+    if (same) ++exact;
     const problem = source == null ? 'maps to no source'
-      : lineOnly && !sourceLine.includes(text) ? `is not on ${source.name}:${segment[2] + 1}`
-      : !lineOnly && !source.text.startsWith(text, offset) ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
-      : expectSource && !expectSource(text, source.name) ? `maps into ${source.name}`
+      : lineOnly && !sourceLine.includes(text) ? `is not on ${where}`
+      : !lineOnly && !same ? `maps to «${source.text.slice(offset, offset + text.length)}» at ${where}`
+      : expectSource && !expectSource(text, at.source) ? `maps into ${at.source}`
       : null;
-    if (problem && problems.length < 5) problems.push(`${token.loc.start.line}:${token.loc.start.column} «${text}» ${problem}`);
+    if (problem && problems.length < 5) problems.push(`${line}:${column} «${text}» ${problem}`);
     else if (problem) problems.push(null);
   }
-  return { problems, tokens };
+  return { problems, tokens: places.length, exact };
+}
+
+// `map`: a TraceMap or the map's JSON, read by trace-mapping's
+// originalPositionFor. `expectSource(text, sourceName)`, when given, says
+// whether a token may come from that source. With `lineOnly`, a token need
+// only stand on the line it maps to: a map chained through another (a
+// bundler's) keeps its segments' lines but not always their columns.
+// Returns { problems, tokens, exact }.
+export function checkTokens(output, map, expectSource, lineOnly = false, places = tokenPlaces(output)) {
+  if (!(map instanceof TraceMap)) map = new TraceMap(map);
+  const names = map.resolvedSources;
+  const sources = sourcesByName(names, map.sourcesContent);
+  return checkPlaces(places, (line, column) => originalPositionFor(map, { line, column }), sources, expectSource, lineOnly);
+}
+
+// The same check through source-map's SourceMapConsumer. `json`: the map's
+// JSON text or object.
+export async function checkTokensWithSourceMap(output, json, expectSource, places = tokenPlaces(output)) {
+  const consumer = await new SourceMapConsumer(typeof json === 'string' ? JSON.parse(json) : json);
+  try {
+    const sources = new Map(consumer.sources.map((name) => {
+      const text = consumer.sourceContentFor(name, true);
+      return [name, text == null ? null : { text, starts: lineStarts(text) }];
+    }));
+    return checkPlaces(places, (line, column) => consumer.originalPositionFor({ line, column }), sources, expectSource, false);
+  } finally {
+    consumer.destroy();
+  }
+}
+
+// How many of the places of `output` a consumer (trace-mapping) maps to
+// their own text: { exact, tokens }.
+export function exactShare(output, map) {
+  const { exact, tokens } = checkTokens(output, map);
+  return { exact, tokens };
 }
 
 // The map read as strictly as a reader may read it: its bytes UTF-8 (a

@@ -1,12 +1,13 @@
-// Minifies files with a source map and checks it through a real consumer
-// (@jridgewell/trace-mapping): every name, keyword and literal of the output
-// maps back to the same text in its source. A segment stands wherever the
-// output stops following its source byte for byte, so a token maps to its
-// segment's place plus its distance from the segment's start. With --includes, a small folder
-// of files that include each other, where each token must map into its own
-// file. With --fixtures, small texts and names that maps have got wrong: a
-// distance of -512, bytes that are no UTF-8, names that a URL cannot hold
-// as they are. Each map is read strictly too (see checkStrictly).
+// Minifies files with a source map and checks it through real consumers
+// (@jridgewell/trace-mapping and source-map): every name, keyword and
+// literal of the output, and every "(", "[", "." and "?.", maps to its own
+// line and column in its source, where the same text stands, as a consumer
+// reads the segment there. With --includes, a small folder of files that
+// include each other, where each token must map into its own file, and
+// three corpus libraries included into one output. With
+// --fixtures, small texts and names that maps have got wrong: a distance of
+// -512, bytes that are no UTF-8, names that a URL cannot hold as they are.
+// Each map is read strictly too (see checkStrictly).
 //
 // usage: node sourcemaps.mjs TRIMWELL [--inline] [--with=FLAGS] [FILE... | --includes | --fixtures]
 //   FLAGS: more options for trimwell, separated by spaces ("--compact").
@@ -16,7 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { TraceMap } from '@jridgewell/trace-mapping';
 import { corpusFiles } from './files.mjs';
-import { checkStrictly, checkTokens } from './mapcheck.mjs';
+import { checkStrictly, checkTokens, checkTokensWithSourceMap, tokenPlaces } from './mapcheck.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
@@ -48,7 +49,12 @@ function mapOf(output, outFile) {
 // Checks one minified output against its map, and the map as strict
 // readers read it; returns the problems found.
 async function check(output, outFile, expectSource) {
-  const result = checkTokens(output, mapOf(output, outFile), expectSource);
+  const places = tokenPlaces(output);
+  const result = checkTokens(output, mapOf(output, outFile), expectSource, false, places);
+  const json = JSON.parse(mapBytesOf(output, outFile).toString('utf8'));
+  const theirs = await checkTokensWithSourceMap(output, json, expectSource && ((text, source) =>
+    expectSource(text, decodeURIComponent(path.basename(source)))), places);
+  result.problems.push(...theirs.problems.map((p) => p && `source-map: ${p}`));
   result.problems.push(...await checkStrictly(mapBytesOf(output, outFile)));
   return result;
 }
@@ -110,7 +116,8 @@ if (args[0] === '--fixtures') {
   fs.writeFileSync(path.join(dir, 'util.js'), 'function util(v) { return `util ${v}`; }\n');
   const homes = { app: 'app.js', console: 'app.js', log: 'app.js', lib: null, util: null };
   const output = run('app.js', path.join(dir, 'app.min.js'), dir);
-  const result = await check(output, path.join(dir, 'app.min.js'), (text, source) => {
+  const result = await check(output, path.join(dir, 'app.min.js'), (text, name) => {
+    const source = decodeURIComponent(path.basename(name));
     // Each literal lives in one file; names used across files may map to any.
     if (text === '"app"') return source === 'app.js';
     if (text === '"lib"') return source === 'lib.js';
@@ -122,6 +129,15 @@ if (args[0] === '--fixtures') {
     result.problems.push(`sources are ${JSON.stringify(sources)}`);
   }
   report('includes', result);
+
+  // Corpus libraries included into one output, each token mapped into its
+  // own file's text.
+  const libraries = ['leaflet/dist/leaflet-src.js', 'jszip/dist/jszip.js', 'marked/lib/marked.umd.js'];
+  libraries.forEach((f, i) => fs.copyFileSync(path.join(here, 'node_modules', f), path.join(dir, `corpus${i}.js`)));
+  fs.writeFileSync(path.join(dir, 'all.js'), 'var all = [];\n' +
+    libraries.map((f, i) => `$_INCLUDE_FILE_$ corpus${i}\nall.push(${i});\n`).join(''));
+  const all = run('all.js', path.join(dir, 'all.min.js'), dir);
+  report('corpus libraries included', await check(all, path.join(dir, 'all.min.js')));
 } else {
   const files = args.length ? args : corpusFiles(path.join(here, 'node_modules'));
   for (const [i, file] of files.entries()) {
