@@ -21,7 +21,7 @@
 #include "app/exit_codes.h"
 #include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
-#include "minifier/javascript.h"
+#include "library/calls.h"
 #include "minifier/test_util.h"
 
 namespace {
@@ -933,7 +933,7 @@ TEST_F(CommandLine, StandardInputThatCannotBeReadFails) {
 #endif
 
 TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "boom") throw std::bad_alloc();
     return JsNextWord(w, info, u);
   };
@@ -945,7 +945,7 @@ TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
             "trimwell: written: a.min.js\n"
             "trimwell: not written: b.min.js\n");
   EXPECT_EQ(out_.str(), "");
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
 }
 
 // A name whose temporary file would pass the 255 bytes of a file name
@@ -1016,7 +1016,7 @@ TEST_F(CommandLine, DependentFilesRunInOrder) {
 
 TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
   BatchThreads = 4;
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "boom") throw std::bad_alloc();
     return JsNextWord(w, info, u);
   };
@@ -1034,7 +1034,7 @@ TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
       << err;
   EXPECT_EQ(Get("a.min.js"), "a");
   EXPECT_FALSE(fs::exists("b.min.js"));
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
   BatchThreads = 0;
 }
 
@@ -1227,14 +1227,14 @@ TEST_F(CommandLine, TargetFolderRemovedMidBatch) {
   fs::create_directory("gone");
   Put("gone/a.js", "removeFolder();");
   Put("b.js", "b();");
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "removeFolder") fs::remove_all("gone");
     return JsNextWord(w, info, u);
   };
   EXPECT_EQ(Run({"gone/a.js", "b.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"gone/a.min.js\": No such file or directory\n");
   EXPECT_EQ(Get("b.min.js"), "b();");
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
   BatchThreads = 0;
 }
 
