@@ -58,6 +58,9 @@ struct recData {
   bool lastRestricted = false;  // last token is return/break/continue/throw/yield
   bool lastContextual = false;  // last token is `of`, `yield` or `await`: the context tells what it is
   Context context;              // reads the output back where the junction rules ask it
+  // A reading of its own for the look back and the ends of templates, its
+  // stack's room kept from one question to the next.
+  Context scratch;
   std::size_t contextRead = 0;  // how much of Output and Pending it has read
   // Offsets of Output right after a name in code, some 128 bytes apart, the
   // last few thousand: where the look back may read forward from (see

@@ -303,7 +303,7 @@ bool RegexAllowed(recData& f, bool lineBreak) {
       for (std::size_t tried = 0, reach = 0; after == RegexAfter::Ask && it != f.checkpoints.begin() && tried < 3;) {
         --it;
         if (reached - *it < reach) continue;
-        after = RegexAfterParenFrom(f.Output, *it, f.Pending);
+        after = RegexAfterParenFrom(f.scratch, f.Output, *it, f.Pending);
         reach = (reached - *it) * 4 + 256;
         ++tried;
       }
@@ -1243,7 +1243,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData
       if (c == '`') {
         // The context reads up to the backtick only for a template whose
         // `yield` or `await` it must tell.
-        f.templateEnd = TemplateLiteralEnd(f.Text, offset, [&f]() -> Context& {
+        f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
           CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
           return f.context;
         });
