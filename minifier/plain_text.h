@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "minifier/javascript.h"
+#include "minifier/javascript_text.h"
 #include "tokenizer/unicode_space.h"
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
