@@ -60,8 +60,8 @@ TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
 class CommandLine : public TempFolderTest {
  protected:
   void TearDown() override {
-    file_access::FailWriteAfter = -1;
-    file_access::AfterWriteChunk = nullptr;
+    calls::TestWriteFaults.failAfter = -1;
+    calls::TestWriteFaults.afterChunk = nullptr;
     TempFolderTest::TearDown();
   }
   int Run(const std::vector<std::string>& args, const std::string& input = "") {
@@ -223,12 +223,12 @@ TEST_F(CommandLine, TargetThatCannotBeWrittenFailsAndTheRestGoOn) {
 TEST_F(CommandLine, FailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   Put("big.js", std::string(100000, 'x') + ";");
   Put("big.min.js", "old target");
-  file_access::FailWriteAfter = 4096;  // the disk fills up after 4 KB
+  calls::TestWriteFaults.failAfter = 4096;  // the disk fills up after 4 KB
   EXPECT_EQ(Run({"big.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big.min.js\": No space left on device\n");
   EXPECT_EQ(Get("big.min.js"), "old target");
   EXPECT_EQ(TemporaryFiles(), 0);
-  file_access::FailWriteAfter = -1;
+  calls::TestWriteFaults.failAfter = -1;
   EXPECT_EQ(Run({"big.js"}), kExitOk);
   EXPECT_EQ(Get("big.min.js").size(), 100001u);
   EXPECT_EQ(TemporaryFiles(), 0);
@@ -1059,7 +1059,7 @@ TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
         signalToSend = sig;
         BatchThreads = threads;
         // Some chunks into the batch, with several writes under way.
-        file_access::AfterWriteChunk = [] {
+        calls::TestWriteFaults.afterChunk = [] {
           if (++chunks == 40) raise(signalToSend);
         };
         std::ostringstream out, err;
@@ -1131,11 +1131,11 @@ TEST_F(CommandLine, AnOutputAndItsMapAreReplacedTogether) {
         BatchThreads = threads;
         at = row.chunk >= 0 ? row.chunk : row.rename;
         if (row.chunk >= 0)
-          file_access::AfterWriteChunk = [] {
+          calls::TestWriteFaults.afterChunk = [] {
             if (++seen == at) raise(SIGTERM);
           };
         else
-          file_access::BeforeRename = [](std::size_t index) {
+          calls::TestWriteFaults.beforeRename = [](std::size_t index) {
             if (static_cast<int>(index) == at) raise(SIGTERM);
           };
         std::vector<std::string> args{"--source-map"};
@@ -1155,7 +1155,7 @@ TEST_F(CommandLine, AnOutputAndItsMapAreReplacedTogether) {
   // The disk fills up after the map is written, before its output is.
   Put("big0.min.js", "old target");
   Put("big0.min.js.map", "old map");
-  file_access::FailWriteAfter = 4096;
+  calls::TestWriteFaults.failAfter = 4096;
   EXPECT_EQ(Run({"--source-map", "--no-sources-content", "big0.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big0.min.js\": No space left on device\n");
   EXPECT_EQ(Get("big0.min.js.map"), "old map");

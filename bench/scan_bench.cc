@@ -19,7 +19,7 @@ void BM_ScanWords(benchmark::State& state) {
   static const std::string text =
       bench::Repeated(bench::ReadOrDie(bench::CorpusDir() + "/angular/angular.js"), 10u << 20);
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJavaScriptDelimiters, ".js");
+  InitLanguage(lang, kJavaScriptDelimiters);
   lang.NextWord = CountWord;
   for (auto _ : state) {
     words = 0;

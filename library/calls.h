@@ -72,6 +72,9 @@ inline std::vector<Diagnostic> Check(const trimwell_options& o) {
 // every call's Minifier takes instead of the engine's own, to meet faults
 // (memory, a folder gone) that no text makes. Null in programs.
 extern NextWordHook TestWordHook;
+// ... and the faults that writing its files is to meet (a full disk, a
+// program stopped between two chunks), none in programs.
+extern file_access::WriteFaults TestWriteFaults;
 
 // The Minifier of one call's options.
 inline Minifier MinifierFor(const trimwell_options& o, bool module) {
@@ -88,6 +91,7 @@ inline Minifier MinifierFor(const trimwell_options& o, bool module) {
   m.pieceThreads = std::max(o.threads, 1u);
   Minifier minifier(m, o.includes != 0 ? FileIncludes() : NoIncludes());
   if (TestWordHook != nullptr) minifier.Language().NextWord = TestWordHook;
+  minifier.MeetWriteFaults(&TestWriteFaults);
   return minifier;
 }
 

@@ -10,6 +10,7 @@
 using namespace calls;
 
 NextWordHook calls::TestWordHook = nullptr;
+file_access::WriteFaults calls::TestWriteFaults;
 
 extern "C" {
 

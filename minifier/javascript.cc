@@ -10,7 +10,7 @@ namespace {
 
 ULSLanguage MakeJavaScript() {
   ULSLanguage js;
-  InitLanguage(js, "JavaScript", kJavaScriptDelimiters, ".js");
+  InitLanguage(js, kJavaScriptDelimiters);
   js.UnicodeSpace = true;  // U+00A0, U+FEFF, U+2028, ... separate words
   js.StrictSpace = true;   // a NUL is no white space
   js.OnBegin = JsBegin;

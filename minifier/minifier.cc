@@ -130,7 +130,7 @@ bool Minifier::Write(MinifyResult& result, const std::string& target, const std:
   std::vector<file_access::Output> outputs{{target, result.text}};
   if (!map.empty()) outputs.push_back({map, json});
   std::size_t failed = 0;
-  if (!file_access::WriteFiles(outputs, failed, error))
+  if (!file_access::WriteFiles(outputs, failed, error, faults_))
     return fail(DiagnosticCode::Unwritable, "cannot write \"" + outputs[failed].path + "\": " + error);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "minifier/file_access.h"
 #include "minifier/javascript.h"
 
 // A text to minify: `fileName` names it in diagnostics and maps, its
@@ -26,6 +27,8 @@ class Minifier {
   // The descriptor the runs use, the minifier's own unless a test wraps its
   // hooks (a run through other hooks is never cut into pieces).
   ULSLanguage& Language() { return language_; }
+  // The faults that Write is to meet, for tests (none unless given).
+  void MeetWriteFaults(const file_access::WriteFaults* faults) { faults_ = faults; }
 
   MinifyResult Minify(std::string_view text, std::string_view fileName = {}) const;
   // A large text is cut into pieces on several threads where the options
@@ -58,4 +61,5 @@ class Minifier {
   MinifyOptions options_;
   const Includer* includer_;
   ULSLanguage language_;
+  const file_access::WriteFaults* faults_ = nullptr;
 };

@@ -5,12 +5,10 @@
 
 #include "tokenizer/unicode_space.h"
 
-void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
-                  std::string_view Extension) {
-  Language.Name = Name;
+void InitLanguage(ULSLanguage& Language, std::string_view Delimiters) {
   Language.Delimiters = Delimiters;
-  Language.Extension = Extension;
   Language.UnicodeSpace = false;
+  Language.StrictSpace = false;
   Language.OnBegin = nullptr;
   Language.OnEnd = nullptr;
   Language.NextWord = nullptr;

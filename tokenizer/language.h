@@ -32,9 +32,7 @@ using LanguageHook = void (*)(CompileScriptData* Run);
 using NextWordHook = std::string_view (*)(std::string_view Word, WordInfo Info, CompileScriptData* Run);
 
 struct ULSLanguage {
-  std::string Name;
   std::string Delimiters;
-  std::string Extension;
   // Whether the UTF-8 white space and line terminators of unicode_space.h
   // separate words as the bytes 0..32 do.
   bool UnicodeSpace = false;
@@ -89,8 +87,8 @@ struct CompileScriptData {
   std::array<std::uint8_t, 256> ByteClass{};
 };
 
-void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
-                  std::string_view Extension);
+// Gives Language the delimiters and no hooks, the default spaces.
+void InitLanguage(ULSLanguage& Language, std::string_view Delimiters);
 
 // Runs Language over Text, handing `Context` to its hooks in the run's
 // state. Throws std::runtime_error("Function NextWord it is NULL") when the

@@ -24,16 +24,16 @@ class RunLanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events.clear();
-    InitLanguage(lang, "JavaScript", kJsDelimiters, ".js");
+    InitLanguage(lang, kJsDelimiters);
   }
 };
 
-TEST_F(RunLanguageTest, InitLanguageCopiesTextsAndClearsHooks) {
+TEST_F(RunLanguageTest, InitLanguageCopiesTheDelimitersAndClearsHooks) {
   lang.OnBegin = Begin;
-  InitLanguage(lang, "JS", "+-", ".js");
-  EXPECT_EQ(lang.Name, "JS");
+  lang.StrictSpace = true;
+  InitLanguage(lang, "+-");
   EXPECT_EQ(lang.Delimiters, "+-");
-  EXPECT_EQ(lang.Extension, ".js");
+  EXPECT_FALSE(lang.StrictSpace);
   EXPECT_EQ(lang.OnBegin, nullptr);
   EXPECT_EQ(lang.OnEnd, nullptr);
   EXPECT_EQ(lang.NextWord, nullptr);

@@ -84,7 +84,7 @@ const ScanCase kCases[] = {
 
 TEST(ScanNextWord, CutsWordsAndFlagsAsTabled) {
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJsDelimiters, ".js");
+  InitLanguage(lang, kJsDelimiters);
   lang.NextWord = RecordWord;
   lang.OnEnd = RecordEnd;
   for (const ScanCase& row : kCases) {
@@ -99,7 +99,7 @@ TEST(ScanNextWord, CutsWordsAndFlagsAsTabled) {
 
 TEST(ScanNextWord, AfterTheEndGivesEmptyWordAndKeepsInfo) {
   ULSLanguage lang;
-  InitLanguage(lang, "x", "", "");
+  InitLanguage(lang, "");
   CompileScriptData run;
   StartScan(run, lang, "abc");
   WordInfo info;
@@ -114,7 +114,7 @@ TEST(ScanNextWord, AfterTheEndGivesEmptyWordAndKeepsInfo) {
 
 TEST(ScanNextWord, IndentWrapsAt65536) {
   ULSLanguage lang;
-  InitLanguage(lang, "x", "", "");
+  InitLanguage(lang, "");
   static int indent;
   lang.NextWord = [](std::string_view, WordInfo info, CompileScriptData*) {
     indent = info.Indent;

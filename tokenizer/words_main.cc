@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJsDelimiters, ".js");
+  InitLanguage(lang, kJsDelimiters);
   lang.NextWord = PrintWord;
   RunLanguage(lang, text);
   return 0;
