@@ -132,6 +132,8 @@ struct RunStart {
 
 // The state of one outermost run and of the runs of its includes.
 struct JsRun {
+  JsRun(const ULSLanguage& language, const MinifyOptions& options, const Includer& includer)
+      : language(language), options(options), includer(includer) {}
   const ULSLanguage& language;
   const MinifyOptions& options;
   const Includer& includer;

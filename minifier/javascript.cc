@@ -232,7 +232,7 @@ void JsEnd(CompileScriptData* scan) {
 
 MinifyResult RunJavaScript(const ULSLanguage& language, const MinifyOptions& options, const Includer& includer,
                            RunStart start) {
-  JsRun run{language, options, includer};
+  JsRun run(language, options, includer);
   run.include = IncludeFile;
   run.nextFileName = std::move(start.fileName);
   run.nextFileFolder = std::move(start.folder);

@@ -507,7 +507,8 @@ TEST(WordRules, PositionsPastTwoGigabytes) {
   for (const auto& row : rows) {
     const LinePlace place = LinePlaceAt(row.text, 0, row.offset, row.place);
     const TextPosition at = PositionAt(place, row.offset);
-    EXPECT_EQ((Diagnostic{Diagnostic::Error, "col.js", at.line, at.column, "x"}.Format()), row.said) << row.offset;
+    const Diagnostic d{Diagnostic::Error, "col.js", at.line, at.column, "x", DiagnosticCode::Other, {}};
+    EXPECT_EQ(d.Format(), row.said) << row.offset;
   }
 }
 
