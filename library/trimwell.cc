@@ -42,8 +42,11 @@ trimwell_result* trimwell_minify_file(const char* source, const char* target, co
     }
     const std::string from = source;
     const std::string to = target == nullptr || *target == '\0' ? trimwell::OutputPathFor(from) : target;
+    // A batch minifies file after file on each of its threads, each thread
+    // into storage of its own, kept from one file to the next.
+    thread_local FileBuffers buffers;
     MinifyResult r;
-    h.result.ok = MinifierFor(o, ModuleByName(from)).ProcessFile(from, to, r);
+    h.result.ok = MinifierFor(o, ModuleByName(from)).ProcessFile(from, to, r, &buffers);
     TakeFindings(h, r);
   });
 }

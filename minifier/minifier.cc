@@ -32,8 +32,9 @@ MinifyResult Minifier::Minify(MinifyInput input) const {
   return RunJavaScript(language_, options_, *includer_, std::move(start));
 }
 
-MinifyResult Minifier::MinifyFile(const std::string& source) const {
-  std::string text, error;
+MinifyResult Minifier::MinifyFile(const std::string& source, FileBuffers* buffers) const {
+  std::string own, error;
+  std::string& text = buffers != nullptr ? buffers->text : own;
   if (!file_access::ReadWholeFile(source, text, error)) {
     MinifyResult failed;
     failed.diagnostics.push_back(Failure(DiagnosticCode::Unreadable, "cannot read \"" + source + "\": " + error));
@@ -48,19 +49,31 @@ MinifyResult Minifier::MinifyFile(const std::string& source) const {
     start.fileName = source;
     start.folder = FolderOf(source);
     start.keyPath = source;
+    if (buffers != nullptr) start.buffer = std::move(buffers->output);
     result = RunJavaScript(language_, options_, *includer_, std::move(start));
   }
   // A map's first source is the file's text, which the result keeps.
-  if (!result.mapSources.empty()) {
+  if (!result.mapSources.empty() && buffers == nullptr) {
     result.mapTexts.push_front(std::move(text));
     result.mapSources.front().text = result.mapTexts.front();
   }
   return result;
 }
 
-bool Minifier::ProcessFile(const std::string& source, const std::string& target, MinifyResult& result) const {
-  result = MinifyFile(source);
-  return Write(result, target, source);
+bool Minifier::ProcessFile(const std::string& source, const std::string& target, MinifyResult& result,
+                           FileBuffers* buffers) const {
+  result = MinifyFile(source, buffers);
+  const bool written = Write(result, target, source);
+  if (buffers != nullptr) {
+    // Buffers of very large files are given back rather than kept.
+    constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+    buffers->output = std::move(result.text);
+    result.text.clear();
+    result.mapSources.clear();
+    if (buffers->output.capacity() > kKeptBytes) std::string().swap(buffers->output);
+    if (buffers->text.capacity() > kKeptBytes) std::string().swap(buffers->text);
+  }
+  return written;
 }
 
 std::string Minifier::SourceMap(const MinifyResult& result, const std::string& target) const {

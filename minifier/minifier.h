@@ -19,6 +19,14 @@ struct MinifyInput {
   std::string buffer;
 };
 
+// Storage that one file's minification after another takes again, the text
+// read and the output, as a batch on one thread does: fresh buffers cost
+// more, in allocating them and faulting their pages in, than minifying.
+struct FileBuffers {
+  std::string text;
+  std::string output;
+};
+
 class Minifier {
  public:
   explicit Minifier(MinifyOptions options = {}, const Includer& includer = FileIncludes());
@@ -35,10 +43,14 @@ class Minifier {
   // allow; their result is the whole run's.
   MinifyResult Minify(MinifyInput input) const;
   // Reads the file `source` and minifies it; when it cannot be read, the
-  // result has no text and one failure that says why.
-  MinifyResult MinifyFile(const std::string& source) const;
-  // Minifies the file `source` and writes it to `target` (see Write).
-  bool ProcessFile(const std::string& source, const std::string& target, MinifyResult& result) const;
+  // result has no text and one failure that says why. With `buffers`, the
+  // file is read into buffers->text, which the result's map sources then
+  // view, and the output takes buffers->output's storage.
+  MinifyResult MinifyFile(const std::string& source, FileBuffers* buffers = nullptr) const;
+  // Minifies the file `source` and writes it to `target` (see Write); with
+  // `buffers`, the output's storage goes back to them once written.
+  bool ProcessFile(const std::string& source, const std::string& target, MinifyResult& result,
+                   FileBuffers* buffers = nullptr) const;
 
   // Writes the result's text (with its source map as the options say) to
   // `target` and returns true, or returns false without writing when the run
