@@ -6,7 +6,6 @@
 
 #include "app/cli/cli.h"
 #include "app/exit_codes.h"
-#include "minifier/javascript.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -40,7 +39,6 @@ int RunWindow(int argc, char** argv);
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);  // "-" reads and writes megabytes through the streams
-  RegisterJavaScript();
   const std::vector<std::string> args = Arguments(argc, argv);
   if (args.empty()) return RunWindow(argc, argv);
   return RunCommandLine(args, std::cin, std::cout, std::cerr);

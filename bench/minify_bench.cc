@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_text.h"
-#include "minifier/javascript.h"
+#include "minifier/minifier.h"
 
 namespace {
 
@@ -39,16 +39,20 @@ const std::vector<CorpusFile>& Corpus() {
 }
 
 // One core: large texts are not cut into pieces.
-void OneCore() {
-  RegisterJavaScript();
-  UsePieces(1);
+constexpr MinifyOptions kOneCore{.pieceThreads = 1};
+
+// Minifies `text` into `out`, whose text's buffer the run takes again, as a
+// program minifying one text after another does.
+void MinifyInto(const Minifier& m, std::string_view text, MinifyResult& out, std::string_view name = {}) {
+  out = m.Minify(MinifyInput{text, std::string(name), {}, std::move(out.text)});
 }
 
 void MinifyOne(benchmark::State& state, const std::string* text) {
-  OneCore();
+  const Minifier m(kOneCore);
+  MinifyResult r;
   for (auto _ : state) {
-    RunJavaScript(*text);
-    benchmark::DoNotOptimize(ResultText().data());
+    MinifyInto(m, *text, r);
+    benchmark::DoNotOptimize(r.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
@@ -69,13 +73,14 @@ const std::vector<std::string>& WholeCorpus() {
 }
 
 void BM_MinifyWholeCorpus(benchmark::State& state) {
-  OneCore();
+  const Minifier m(kOneCore);
+  MinifyResult r;
   std::size_t bytes = 0;
   for (const auto& text : WholeCorpus()) bytes += text.size();
   for (auto _ : state) {
     for (const auto& text : WholeCorpus()) {
-      RunJavaScript(text);
-      benchmark::DoNotOptimize(ResultText().data());
+      MinifyInto(m, text, r);
+      benchmark::DoNotOptimize(r.text.data());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
@@ -132,8 +137,10 @@ void BM_MinifyScaled(benchmark::State& state) {
   }();
   std::string text;
   for (int i = 0; i < state.range(0); ++i) text += base;
-  OneCore();
-  if (state.range(1) != 0) UsePieces(0);  // in pieces, one thread a core
+  MinifyOptions options = kOneCore;
+  if (state.range(1) != 0) options.pieceThreads = 0;  // in pieces, one thread a core
+  const Minifier m(options);
+  MinifyResult r;
   // Each run starts with the caches cold, as in a process of its own: 2 MB of
   // text and its output would otherwise stay cached from run to run, and 32
   // MB would not, which compares the caches rather than the work.
@@ -142,49 +149,48 @@ void BM_MinifyScaled(benchmark::State& state) {
     state.PauseTiming();
     for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<char>(evict[i] + 1);
     state.ResumeTiming();
-    RunJavaScript(text);
-    benchmark::DoNotOptimize(ResultText().data());
+    MinifyInto(m, text, r);
+    benchmark::DoNotOptimize(r.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_MinifyCorpus(benchmark::State& state) {
-  OneCore();
+void MinifyCorpus(benchmark::State& state, const MinifyOptions& options) {
+  const Minifier m(options);
+  MinifyResult r;
   std::size_t bytes = 0;
   for (const auto& f : Corpus()) bytes += f.text.size();
   for (auto _ : state) {
     for (const auto& f : Corpus()) {
-      RunJavaScript(f.text);
-      benchmark::DoNotOptimize(ResultText().data());
+      MinifyInto(m, f.text, r);
+      benchmark::DoNotOptimize(r.text.data());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+void BM_MinifyCorpus(benchmark::State& state) { MinifyCorpus(state, kOneCore); }
+
 // The same with the compact output, which reads every text's context.
 void BM_MinifyCorpusCompact(benchmark::State& state) {
-  UseCompact(true);
-  BM_MinifyCorpus(state);
-  UseCompact(false);
+  MinifyCorpus(state, {.compact = true, .pieceThreads = 1});
 }
 
 // Each text minified with a source map, its JSON (with the sources)
 // included.
 void MinifyWithMaps(benchmark::State& state, const std::vector<const std::string*>& texts) {
-  OneCore();
-  UseSourceMaps(SourceMaps::File);
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  MinifyResult r;
   std::size_t bytes = 0;
   for (const std::string* text : texts) bytes += text->size();
   const std::vector<std::string> paths{"source.js"};
   for (auto _ : state) {
     for (const std::string* text : texts) {
-      RunJavaScript(*text, "source.js");
-      const std::string json =
-          SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+      MinifyInto(m, *text, r, "source.js");
+      const std::string json = SourceMapJson(r.text, r.marks, r.mapSources, "out.js", paths, true);
       benchmark::DoNotOptimize(json.data());
     }
   }
-  UseSourceMaps(SourceMaps::None);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
@@ -209,16 +215,14 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
     std::vector<MapMark> marks;
     std::vector<MapSource> sources;
   };
-  OneCore();
-  UseSourceMaps(SourceMaps::File);
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
   std::vector<Made> made;
   std::size_t bytes = 0;
   for (const auto& text : WholeCorpus()) {
-    RunJavaScript(text, "source.js");
-    made.push_back({std::string(ResultText()), ThisThread.MapMarks, ThisThread.MapSources});
+    MinifyResult r = m.Minify(text, "source.js");
+    made.push_back({std::move(r.text), std::move(r.marks), std::move(r.mapSources)});
     bytes += text.size();
   }
-  UseSourceMaps(SourceMaps::None);
   const std::vector<std::string> paths{"source.js"};
   for (auto _ : state) {
     for (const Made& m : made) {
@@ -244,10 +248,11 @@ std::string RepeatedLines(std::string_view line, std::size_t size) {
 }
 
 void MinifyShape(benchmark::State& state, const std::string& text) {
-  OneCore();
+  const Minifier m(kOneCore);
+  MinifyResult out;
   for (auto _ : state) {
-    RunJavaScript(text);
-    benchmark::DoNotOptimize(ResultText().data());
+    MinifyInto(m, text, out);
+    benchmark::DoNotOptimize(out.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -278,11 +283,10 @@ void BM_ShapeMultiplyParens(benchmark::State& state) {
 // into lines by `separator`: with «\n» the code as it comes, with «;» one
 // line of the same code and the same length.
 std::string CodeJoinedBy(char separator) {
-  OneCore();
+  const Minifier m(kOneCore);
   std::vector<std::string> lines;
   for (const auto& f : Corpus()) {
-    RunJavaScript(f.text);
-    std::istringstream out{std::string(ResultText())};
+    std::istringstream out{m.Minify(f.text).text};
     for (std::string line; std::getline(out, line);)
       if (!line.empty()) lines.push_back(line);
   }

@@ -10,7 +10,7 @@ namespace {
 
 std::size_t words = 0;
 
-std::string_view CountWord(std::string_view, WordInfo, std::int32_t) {
+std::string_view CountWord(std::string_view, WordInfo, CompileScriptData*) {
   ++words;
   return {};
 }
@@ -19,7 +19,7 @@ void BM_ScanWords(benchmark::State& state) {
   static const std::string text =
       bench::Repeated(bench::ReadOrDie(bench::CorpusDir() + "/angular/angular.js"), 10u << 20);
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJavaScriptDelimiters, ".js", 0);
+  InitLanguage(lang, kJavaScriptDelimiters);
   lang.NextWord = CountWord;
   for (auto _ : state) {
     words = 0;

@@ -9,7 +9,6 @@
 #include "app/window/application.h"
 #include "app/window/form1.h"
 #include "bench/bench_text.h"
-#include "minifier/javascript.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ void Measure(const std::string& text);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  RegisterJavaScript();
   TApplication app(argc, argv);
   const std::string library =
       bench::Repeated(bench::ReadOrDie(bench::CorpusDir() + "/angular/angular.js"), 10u << 20);

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "minifier/javascript.h"
+#include "minifier/minifier.h"
 #include "minifier/paths_agree.h"
 
 namespace {
@@ -33,32 +33,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = mkdtemp(pattern);
   Check(dir != nullptr, "cannot make a temporary folder");
   std::filesystem::current_path(dir);
-  RegisterJavaScript();
-  UsePieces(1);  // the other paths cut the text into pieces
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const PathOutput first = RunCounted(text, "fuzz.js");
-  Check(CurrentState == nullptr, "a frame was left on the stack");
-  Check(ActiveScan == nullptr, "a run was left active");
   Check(first.text.size() <= size, "the output is longer than the input");
-  RunJavaScript(text, "fuzz.js");
-  Check(ResultText() == first.text, "the same input gave another output");
+  // The other paths cut the text into pieces.
+  const Minifier whole({.pieceThreads = 1});
+  Check(whole.Minify(text, "fuzz.js").text == first.text, "the same input gave another output");
   if (const char* path = OtherPathDisagrees(text, first, "fuzz.js")) Check(false, path);
-  UseCompact(true);
-  RunJavaScript(text, "fuzz.js");
-  UseCompact(false);
-  Check(ResultText().size() <= first.text.size(), "the compact output is longer than the plain one");
+  const Minifier compact({.compact = true, .pieceThreads = 1});
+  Check(compact.Minify(text, "fuzz.js").text.size() <= first.text.size(),
+        "the compact output is longer than the plain one");
   // Marks for a source map change no byte of the output, and every mark
   // points into its source.
-  UseSourceMaps(SourceMaps::File);
-  RunJavaScript(text, "fuzz.js");
-  UseSourceMaps(SourceMaps::None);
-  Check(ResultText() == first.text, "making a source map changed the output");
-  for (const MapMark& m : ThisThread.MapMarks)
-    Check(m.source < ThisThread.MapSources.size() && m.in <= ThisThread.MapSources[m.source].text.size() &&
+  const MinifyResult mapped = Minifier({.maps = SourceMaps::File, .pieceThreads = 1}).Minify(text, "fuzz.js");
+  Check(mapped.text == first.text, "making a source map changed the output");
+  for (const MapMark& m : mapped.marks)
+    Check(m.source < mapped.mapSources.size() && m.in <= mapped.mapSources[m.source].text.size() &&
               m.out <= first.text.size(),
           "a source-map mark points outside its texts");
   // The map's JSON (the mappings and the escaped sources) is the same on the
@@ -66,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // through their blocks and from mark to mark.
   const std::vector<std::string> paths{"fuzz.js"};
   const auto mapJson = [&] {
-    return SourceMapJson(ResultText(), ThisThread.MapMarks, ThisThread.MapSources, "out.js", paths, true);
+    return SourceMapJson(mapped.text, mapped.marks, mapped.mapSources, "out.js", paths, true);
   };
   const std::string map = mapJson();
   UseAvx2InSourceMaps(false);

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "minifier/javascript.h"
+#include "library/calls.h"
 #include "tests/test_util.h"
 #include "trimwell/trimwell.h"
 
@@ -260,8 +260,9 @@ TEST_F(LibraryFiles, ZeroOptionsAreTheDefaults) {
     EXPECT_EQ(r->ok, row.ok) << row.name;
     EXPECT_STREQ(r->code, row.ok ? "var a=1;var secret=42;\r" : "") << row.name;
     EXPECT_STREQ(r->partial, row.partial) << row.name;
-    EXPECT_EQ(ThisThread.PieceThreads, 1u) << row.name;
-    EXPECT_EQ(ThisThread.OutputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT) << row.name;
+    const Minifier m = calls::MinifierFor(calls::Read(row.options), false);
+    EXPECT_EQ(m.Options().pieceThreads, 1u) << row.name;
+    EXPECT_EQ(m.Options().outputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT) << row.name;
     if (!row.ok) {
       ASSERT_EQ(r->diagnostic_count, 1u) << row.name;
       EXPECT_EQ(r->diagnostics[0].code, TRIMWELL_DIAG_INCLUDES_OFF) << row.name;
@@ -273,16 +274,18 @@ TEST_F(LibraryFiles, ZeroOptionsAreTheDefaults) {
   const trimwell::Result r = trimwell::Minify(text);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.partial, "var a=1;\r");
-  EXPECT_EQ(ThisThread.PieceThreads, 1u);
+  const trimwell_options cpp = trimwell::detail::ToC({});
+  EXPECT_EQ(calls::MinifierFor(calls::Read(&cpp), false).Options().pieceThreads, 1u);
   const trimwell::FileResult f = trimwell::MinifyFile("app.js");
   EXPECT_FALSE(f.written);
   EXPECT_FALSE(std::filesystem::exists("app.min.js"));
   EXPECT_EQ(trimwell::MinifyToFile(text, "typed.min.js").diagnostics.at(0).code, trimwell::DiagnosticCode::IncludesOff);
   EXPECT_FALSE(std::filesystem::exists("typed.min.js"));
   // Threads as asked, and max_output 0 as the default.
-  trimwell::Minify("a", {.maxOutput = 0, .threads = 3});
-  EXPECT_EQ(ThisThread.PieceThreads, 3u);
-  EXPECT_EQ(ThisThread.OutputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT);
+  const trimwell_options three = trimwell::detail::ToC({.maxOutput = 0, .threads = 3});
+  const Minifier m = calls::MinifierFor(calls::Read(&three), false);
+  EXPECT_EQ(m.Options().pieceThreads, 3u);
+  EXPECT_EQ(m.Options().outputLimit, TRIMWELL_DEFAULT_MAX_OUTPUT);
 }
 
 // What the engine throws unexpectedly crosses the C interface as a
@@ -298,18 +301,22 @@ TEST(Library, FailuresInsideCrossTheCInterfaceAsCodes) {
       {[] { throw std::bad_alloc(); }, TRIMWELL_DIAG_OUT_OF_MEMORY, "out of memory", true},
       {[] { throw std::runtime_error("boom"); }, TRIMWELL_DIAG_INTERNAL, "boom", false},
   };
-  RegisterJavaScript();  // the descriptor whole, before its word hook is wrapped
-  struct Restore {
-    ~Restore() { RegisterJavaScript(); }
-  } restore;
   for (const auto& row : rows) {
     static const std::function<void()>* raise;
     raise = &row.raise;
-    JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
-      if (w == "boom") (*raise)();
-      return JsNextWord(w, info, u);
+    // A call whose engine meets the failure at the word «boom».
+    const auto call = [] {
+      return calls::Guarded(nullptr, [](calls::Held& h, const trimwell_options&) {
+        Minifier m;
+        m.Language().NextWord = [](std::string_view w, WordInfo info, CompileScriptData* run) {
+          if (w == "boom") (*raise)();
+          return JsNextWord(w, info, run);
+        };
+        h.code = m.Minify("a = boom").text;
+        h.result.ok = 1;
+      });
     };
-    trimwell_result* r = trimwell_minify("a = boom", 8, nullptr);
+    trimwell_result* r = call();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->ok, 0);
     EXPECT_STREQ(r->code, "");
@@ -318,12 +325,10 @@ TEST(Library, FailuresInsideCrossTheCInterfaceAsCodes) {
     EXPECT_STREQ(r->diagnostics[0].message, row.message);
     trimwell_result_free(r);
     if (row.memory) {
-      EXPECT_THROW(trimwell::Minify("a = boom"), std::bad_alloc);
+      EXPECT_THROW(trimwell::detail::Held{call()}, std::bad_alloc);
     } else {
-      EXPECT_THROW(trimwell::Minify("a = boom"), std::runtime_error);
+      EXPECT_THROW(trimwell::detail::Held{call()}, std::runtime_error);
     }
-    EXPECT_THROW(trimwell::MinifyToFile("a = boom", "never.min.js"), std::exception);
-    EXPECT_FALSE(std::filesystem::exists("never.min.js"));
   }
 }
 

@@ -30,8 +30,6 @@ std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-long long FailWriteAfter = -1;
-void (*AfterWriteChunk)() = nullptr;
 
 namespace {
 
@@ -378,23 +376,23 @@ std::filesystem::path TemporaryFor(const std::filesystem::path& target, NameNumb
 }
 
 // Writes `bytes` to `fd`; 0, or the system's error number.
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes, const WriteFaults& faults) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t chunk = bytes.size() - done;
-    if (FailWriteAfter >= 0) {
-      const auto limit = static_cast<std::size_t>(FailWriteAfter);
+    if (faults.failAfter >= 0) {
+      const auto limit = static_cast<std::size_t>(faults.failAfter);
       if (done >= limit) return ENOSPC;
       if (chunk > limit - done) chunk = limit - done;
     }
-    if (AfterWriteChunk && chunk > 65536) chunk = 65536;
+    if (faults.afterChunk && chunk > 65536) chunk = 65536;
     const long long n = WriteFd(fd, bytes.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     done += static_cast<std::size_t>(n);
-    if (AfterWriteChunk) AfterWriteChunk();
+    if (faults.afterChunk) faults.afterChunk();
   }
   return 0;
 }
@@ -404,7 +402,7 @@ int WriteAll(int fd, std::string_view bytes) {
 // error number, with no file left. A name that another file took is
 // replaced by a fresh one.
 int WriteTemporary(Registration& registration, std::size_t index, std::string_view bytes, const Existing& old,
-                   NameNumbers& random) {
+                   NameNumbers& random, const WriteFaults& faults) {
   Fd f;
   for (int attempt = 0; f.fd < 0; ++attempt) {
     if (stopping.load()) return EINTR;
@@ -417,7 +415,7 @@ int WriteTemporary(Registration& registration, std::size_t index, std::string_vi
     renamed->temps[index] = TemporaryFor(renamed->targets[index], random);
     registration.Replace(std::move(renamed));
   }
-  int err = WriteAll(f.fd, bytes);
+  int err = WriteAll(f.fd, bytes, faults);
   if (err == 0 && old.exists) KeepMode(f.fd, old.st);
   const int fd = f.fd;
   f.fd = -1;
@@ -430,10 +428,10 @@ int WriteTemporary(Registration& registration, std::size_t index, std::string_vi
 }
 
 // Writes into an existing device or FIFO; 0, or the system's error number.
-int WriteInto(const std::filesystem::path& target, std::string_view bytes) {
+int WriteInto(const std::filesystem::path& target, std::string_view bytes, const WriteFaults& faults) {
   Fd f{OpenInto(target)};
   if (f.fd < 0) return errno;
-  if (const int err = WriteAll(f.fd, bytes)) return err;
+  if (const int err = WriteAll(f.fd, bytes, faults)) return err;
   const int fd = f.fd;
   f.fd = -1;
   return CloseFd(fd) != 0 ? errno : 0;
@@ -448,9 +446,11 @@ std::string WriteReason(int err) {
 
 }  // namespace
 
-void (*BeforeRename)(std::size_t index) = nullptr;
 
-bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error) {
+bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error,
+                const WriteFaults* given) {
+  const WriteFaults none;
+  const WriteFaults& faults = given != nullptr ? *given : none;
   std::vector<Way> ways(outputs.size());
   std::vector<Existing> existing(outputs.size());
   std::vector<std::size_t> renamed;  // the outputs that go by a temporary file, in order
@@ -478,13 +478,13 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
     return false;
   };
   for (std::size_t k = 0; k < renamed.size(); ++k) {
-    if (const int err = WriteTemporary(registration, k, outputs[renamed[k]].bytes, existing[renamed[k]], random)) return fail(renamed[k], err);
+    if (const int err = WriteTemporary(registration, k, outputs[renamed[k]].bytes, existing[renamed[k]], random, faults)) return fail(renamed[k], err);
     made = k + 1;
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (ways[i] != Way::Into) continue;
     if (stopping.load()) return fail(i, EINTR);
-    if (const int err = WriteInto(PathOf(outputs[i].path), outputs[i].bytes)) return fail(i, err);
+    if (const int err = WriteInto(PathOf(outputs[i].path), outputs[i].bytes, faults)) return fail(i, err);
   }
   // From here a signal renames the files into place, unless one came first.
   int writing = Pending::kWriting;
@@ -493,7 +493,7 @@ bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::st
     return fail(renamed.empty() ? 0 : renamed.front(), EINTR);
   }
   for (std::size_t k = 0; k < renamed.size(); ++k) {
-    if (BeforeRename) BeforeRename(renamed[k]);
+    if (faults.beforeRename) faults.beforeRename(renamed[k]);
     if (!ReplaceFile(registration.group().temps[k], registration.group().targets[k], existing[renamed[k]].exists,
                      error)) {
       // A signal that is ending the program renames the group's files

@@ -46,7 +46,10 @@ struct Output {
 // kind, or a FIFO that no process reads. On failure no target has been
 // renamed over, no temporary file is left, `failed` is the index of the
 // output and `error` the reason.
-bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error);
+// `faults` are those a test makes it meet.
+struct WriteFaults;
+bool WriteFiles(const std::vector<Output>& outputs, std::size_t& failed, std::string& error,
+                const WriteFaults* faults = nullptr);
 
 // WriteFiles for one file.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
@@ -81,14 +84,16 @@ std::string FileIdentity(const std::string& path);
 using KnownFolders = std::unordered_map<std::string, std::string>;
 std::string PathIdentity(const std::string& path, KnownFolders* known = nullptr);
 
-// Test seam: when set, WriteFiles fails after writing this many bytes of
-// a temporary file, as a full disk would. Negative means off.
-extern long long FailWriteAfter;
-// Test seam: when set, called after each chunk of a temporary file is written
-// (chunks of at most 64 KB then), as if the program were interrupted there.
-extern void (*AfterWriteChunk)();
-// Test seam: when set, called before each rename of WriteFiles with the
-// index of its output.
-extern void (*BeforeRename)(std::size_t index);
+// The faults a test makes WriteFiles meet.
+struct WriteFaults {
+  // When not negative, writing fails after this many bytes of a temporary
+  // file, as on a full disk.
+  long long failAfter = -1;
+  // When set, called after each chunk of a temporary file is written (chunks
+  // of at most 64 KB then), as if the program were interrupted there.
+  void (*afterChunk)() = nullptr;
+  // When set, called before each rename with the index of its output.
+  void (*beforeRename)(std::size_t index) = nullptr;
+};
 
 }  // namespace file_access

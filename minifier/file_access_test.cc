@@ -63,20 +63,21 @@ TEST_F(TemporaryFiles, EveryWriterAtOnceIsRemovedBySignalCleanup) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     static std::atomic<int> started{0};
-    file_access::AfterWriteChunk = [] {
+    static const file_access::WriteFaults stop{.afterChunk = [] {
       thread_local bool counted = false;
       if (!counted && (counted = true, ++started == kWriters)) {
         file_access::RemoveTemporaryFiles();
         _exit(0);
       }
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    };
+    }};
     const std::string bytes(1 << 18, 'x');
     std::vector<std::thread> writers;
     for (int i = 0; i < kWriters; ++i) {
       writers.emplace_back([i, &bytes] {
         std::string error;
-        file_access::WriteWholeFile("f" + std::to_string(i) + ".js", bytes, error);
+        std::size_t failed = 0;
+        file_access::WriteFiles({{"f" + std::to_string(i) + ".js", bytes}}, failed, error, &stop);
       });
     }
     for (std::thread& t : writers) t.join();

@@ -22,7 +22,7 @@
 #include <array>
 #include <cstring>
 
-#include "minifier/javascript.h"
+#include "minifier/frame.h"
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 #include "tokenizer/lexical.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "minifier/file_access.h"
+#include "minifier/pieces.h"
 #include "tests/test_util.h"
 
 #if defined(__linux__)
@@ -60,11 +61,14 @@ TEST_F(InFolder, IncludeDirectiveTable) {
   }
 }
 
-std::vector<std::string> Messages() {
+std::vector<std::string> Messages(const MinifyResult& r) {
   std::vector<std::string> m;
-  for (const Diagnostic& d : Diagnostics()) m.push_back(d.Format());
+  for (const Diagnostic& d : r.diagnostics) m.push_back(d.Format());
   return m;
 }
+
+// The first diagnostic of a result, formatted; "" for none.
+std::string First(const MinifyResult& r) { return r.diagnostics.empty() ? std::string() : r.diagnostics[0].Format(); }
 
 // The loop over plain code stops at the directive and leaves it to the word
 // rules: among plain code, and in every context it may stand in, both give
@@ -84,10 +88,10 @@ TEST_F(InFolder, IncludeAmongPlainCode) {
   for (const char* context : contexts) {
     for (std::size_t k = 0; k < 64; ++k) {
       const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + code + context + code;
-      const std::string plain = Minify(text);
-      const std::vector<std::string> messages = Messages();
-      EXPECT_EQ(Visible(plain), Visible(MinifyWordByWord(text))) << "«" << Visible(context) << "», offset " << k;
-      EXPECT_EQ(messages, Messages()) << "«" << Visible(context) << "», offset " << k;
+      const MinifyResult plain = Minifier().Minify(text);
+      const MinifyResult wordByWord = Minifier({.plainRuns = false}).Minify(text);
+      EXPECT_EQ(Visible(plain.text), Visible(wordByWord.text)) << "«" << Visible(context) << "», offset " << k;
+      EXPECT_EQ(Messages(plain), Messages(wordByWord)) << "«" << Visible(context) << "», offset " << k;
     }
   }
 }
@@ -105,18 +109,40 @@ TEST_F(InFolder, NestedIncludesLandInOrder) {
   Put("middle.js", "m1();\n$_INCLUDE_FILE_$ inner\nm2();");
   EXPECT_EQ(Visible(Minify("o1();\n$_INCLUDE_FILE_$ middle\no2();")),
             Visible("o1();m1();inner()\rm2();\ro2();"));
-  EXPECT_TRUE(CurrentState == nullptr);
 }
 
 TEST_F(InFolder, MissingIncludeIsAnErrorAtItsName) {
-  Minify("a;\n\n  $_INCLUDE_FILE_$ lib\n");
-  ASSERT_EQ(Diagnostics().size(), 1u);
-  EXPECT_EQ(Diagnostics()[0].Format(),
-            "<text>:3:20: error: cannot read include \"lib.js\": No such file or directory");
+  const MinifyResult missing = Minifier().Minify("a;\n\n  $_INCLUDE_FILE_$ lib\n");
+  ASSERT_EQ(missing.diagnostics.size(), 1u);
+  EXPECT_EQ(First(missing), "<text>:3:20: error: cannot read include \"lib.js\": No such file or directory");
+}
+
+// A diagnostic in an included file says where it is and where each include
+// that led to it stands, outermost first.
+TEST_F(InFolder, DiagnosticsInIncludedFilesCarryTheirChain) {
   Put("bad.js", "s = 'open");
-  Minify("$_INCLUDE_FILE_$ bad");
-  ASSERT_EQ(Diagnostics().size(), 1u);
-  EXPECT_EQ(Diagnostics()[0].Format(), "bad.js:1:5: error: unterminated string literal");
+  Put("lib.js", "x;\n  $_INCLUDE_FILE_$ bad\n");
+  Put("gone.js", "$_INCLUDE_FILE_$ nosuch\n");
+  Put("off.js", "y;\n$_INCLUDE_FILE_$ any\n");
+  const struct {
+    std::string input, diagnostic;
+    std::size_t chain;
+    bool includes = true;
+  } rows[] = {
+      {"$_INCLUDE_FILE_$ bad", "<text>:1:18: in bad.js:1:5: error: unterminated string literal", 1},
+      {"a;\n$_INCLUDE_FILE_$ lib", "<text>:2:18: in lib.js:2:20: in bad.js:1:5: error: unterminated string literal",
+       2},
+      {"$_INCLUDE_FILE_$ gone",
+       "<text>:1:18: in gone.js:1:18: error: cannot read include \"nosuch.js\": No such file or directory", 1},
+      {"$_INCLUDE_FILE_$ off", "<text>:1:18: error: includes are off: \"off.js\" not read", 0, false},
+  };
+  for (const auto& row : rows) {
+    const MinifyResult r = Minifier({}, row.includes ? FileIncludes() : NoIncludes()).Minify(row.input);
+    ASSERT_EQ(r.diagnostics.size(), 1u) << row.input;
+    EXPECT_EQ(First(r), row.diagnostic) << row.input;
+    // The place of the diagnostic is its own file's; the chain holds the rest.
+    EXPECT_EQ(r.diagnostics[0].chain.size(), row.chain) << row.input;
+  }
 }
 
 // Include names cannot leave the current folder, nor open a device.
@@ -139,8 +165,9 @@ TEST_F(InFolder, IncludeNamesStayInTheFolder) {
 #endif
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << row.input;
-    EXPECT_EQ(Diagnostics().empty() ? std::string() : Diagnostics()[0].Format(), row.diagnostic) << row.input;
+    const MinifyResult r = Minifier().Minify(row.input);
+    EXPECT_EQ(Visible(r.text), Visible(row.output)) << row.input;
+    EXPECT_EQ(First(r), row.diagnostic) << row.input;
   }
 }
 
@@ -148,32 +175,29 @@ TEST_F(InFolder, IncludeCycleIsAnErrorNamingTheChain) {
   Put("a.js", "a();\n$_INCLUDE_FILE_$ b\n");
   Put("b.js", "b();\n$_INCLUDE_FILE_$ a\n");
   Put("self.js", "$_INCLUDE_FILE_$ self");
-  try {
-    ProcessFile("a.js", "a.min.js");
-    FAIL() << "no exception";
-  } catch (const MinifyError& e) {
-    EXPECT_STREQ(e.what(), "include cycle: a.js -> b.js -> a.js");
-  }
-  EXPECT_TRUE(CurrentState == nullptr);
-  EXPECT_TRUE(ActiveScan == nullptr);
+  const Minifier m;
+  MinifyResult r;
+  EXPECT_FALSE(m.ProcessFile("a.js", "a.min.js", r));
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].message, "include cycle: a.js -> b.js -> a.js");
+  EXPECT_EQ(r.diagnostics[0].code, DiagnosticCode::IncludeCycle);
+  EXPECT_EQ(r.diagnostics[0].line, 0);
+  EXPECT_TRUE(r.text.empty());
   EXPECT_FALSE(fs::exists("a.min.js"));
-  EXPECT_THROW(ProcessFile("self.js", "self.min.js"), MinifyError);
+  EXPECT_FALSE(m.ProcessFile("self.js", "self.min.js", r));
+  EXPECT_EQ(r.diagnostics.at(0).code, DiagnosticCode::IncludeCycle);
   // The next run starts clean.
-  EXPECT_EQ(Minify("x = 1;"), "x=1;");
+  EXPECT_EQ(m.Minify("x = 1;").text, "x=1;");
 }
 
 TEST_F(InFolder, DeepIncludesStopAtTheBound) {
   // f0 includes f1, which includes f2, ...: 300 distinct files.
   for (int i = 0; i < 300; ++i) Put("f" + std::to_string(i) + ".js", "$_INCLUDE_FILE_$ f" + std::to_string(i + 1));
-  try {
-    Minify("$_INCLUDE_FILE_$ f0");
-    FAIL() << "no exception";
-  } catch (const MinifyError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("includes nested deeper than 256 files: <text> -> f0.js -> ", 0), 0u)
-        << e.what();
-  }
-  EXPECT_TRUE(CurrentState == nullptr);
-  EXPECT_TRUE(ActiveScan == nullptr);
+  const MinifyResult r = Minifier().Minify("$_INCLUDE_FILE_$ f0");
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].code, DiagnosticCode::IncludesTooDeep);
+  EXPECT_EQ(r.diagnostics[0].message.rfind("includes nested deeper than 256 files: <text> -> f0.js -> ", 0), 0u)
+      << r.diagnostics[0].message;
   // 250 levels are fine.
   Put("f250.js", "end()");
   EXPECT_EQ(Minify("$_INCLUDE_FILE_$ f0").substr(0, 5), "end()");
@@ -182,68 +206,45 @@ TEST_F(InFolder, DeepIncludesStopAtTheBound) {
 TEST_F(InFolder, ProcessFileWritesTheResultOutsideARun) {
   Put("app.js", "var a = 1;\n");
   Put("app.min.js", "old");
-  EXPECT_TRUE(ProcessFile("app.js", "app.min.js"));
+  const Minifier m;
+  MinifyResult r;
+  EXPECT_TRUE(m.ProcessFile("app.js", "app.min.js", r));
   EXPECT_EQ(Get("app.min.js"), "var a=1;");
   Put("empty.js", "");
-  EXPECT_TRUE(ProcessFile("empty.js", "empty.min.js"));
+  EXPECT_TRUE(m.ProcessFile("empty.js", "empty.min.js", r));
   EXPECT_EQ(Get("empty.min.js"), "");
 }
 
 TEST_F(InFolder, ProcessFileFailuresLeaveTheTargetAlone) {
   Put("app.min.js", "old");
-  try {
-    ProcessFile("app.js", "app.min.js");
-    FAIL() << "no exception";
-  } catch (const MinifyError& e) {
-    EXPECT_STREQ(e.what(), "cannot read \"app.js\": No such file or directory");
-  }
+  const Minifier m;
+  MinifyResult r;
+  EXPECT_FALSE(m.ProcessFile("app.js", "app.min.js", r));
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].message, "cannot read \"app.js\": No such file or directory");
+  EXPECT_EQ(r.diagnostics[0].code, DiagnosticCode::Unreadable);
   EXPECT_EQ(Get("app.min.js"), "old");
   // An include that cannot be read is an error: the target is not written.
   Put("app.js", "$_INCLUDE_FILE_$ nosuch\n");
-  EXPECT_FALSE(ProcessFile("app.js", "app.min.js"));
+  EXPECT_FALSE(m.ProcessFile("app.js", "app.min.js", r));
   EXPECT_EQ(Get("app.min.js"), "old");
   // A target that cannot be written.
   Put("ok.js", "x");
-  EXPECT_THROW(ProcessFile("ok.js", "no/such/folder/ok.min.js"), MinifyError);
+  EXPECT_FALSE(m.ProcessFile("ok.js", "no/such/folder/ok.min.js", r));
+  EXPECT_EQ(r.diagnostics.at(0).code, DiagnosticCode::Unwritable);
 }
 
-// A nested ProcessFile (an include) writes no file and leaves ResultText to
-// the outermost run.
-TEST_F(InFolder, NestedRunWritesNothingAndKeepsResultText) {
-  static bool called;
-  called = false;
-  Put("lib.js", "inner");
-  RegisterJavaScript();
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
-    if (w == "go" && !called) {
-      called = true;
-      ResultText() = "kept";
-      ProcessFile("lib.js", "lib.min.js");
-      EXPECT_EQ(ResultText(), "kept");
-      return std::string_view();
-    }
-    return JsNextWord(w, info, u);
-  };
-  RunJavaScript("a go b");
-  EXPECT_TRUE(called);
-  EXPECT_FALSE(fs::exists("lib.min.js"));
-  EXPECT_EQ(ResultText(), "ainner b");  // the hook wrote no separator
-  RegisterJavaScript();
-}
-
-// An exception that passes through nested runs leaves no frame behind.
+// An exception that passes through nested runs leaves no frame behind:
+// the Minifier gives the next text its own result.
 TEST_F(InFolder, ExceptionInsideNestedRunsLeavesNothingBehind) {
   Put("lib.js", "x boom y");
-  RegisterJavaScript();
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  Minifier m;
+  m.Language().NextWord = [](std::string_view w, WordInfo info, CompileScriptData* run) {
     if (w == "boom") throw std::bad_alloc();
-    return JsNextWord(w, info, u);
+    return JsNextWord(w, info, run);
   };
-  EXPECT_THROW(RunJavaScript("a;\n$_INCLUDE_FILE_$ lib\nb"), std::bad_alloc);
-  EXPECT_TRUE(CurrentState == nullptr);
-  EXPECT_TRUE(ActiveScan == nullptr);
-  RegisterJavaScript();
-  EXPECT_EQ(Minify("a b"), "a b");
+  EXPECT_THROW(m.Minify("a;\n$_INCLUDE_FILE_$ lib\nb"), std::bad_alloc);
+  EXPECT_EQ(m.Minify("a b").text, "a b");
 }
 
 TEST_F(InFolder, PendingIsWrittenAtTheEnd) {
@@ -261,7 +262,7 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
   struct Case {
     std::string text;
     bool cut;  // the pieces are kept
-    bool module = false;  // minified with UseModule
+    bool module = false;  // minified as a module
   };
   const std::string block = "var a = f(1, 2);\nif (a) {\n  g(a);\n}\nh = a + 1;\n";
   std::string many, fields, ones;
@@ -315,20 +316,13 @@ TEST(Pieces, JoinedPiecesGiveTheResultOfOneRun) {
   };
   for (const Case& c : cases) {
     const std::string label = c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0);  // its end
-    RegisterJavaScript();
-    UseModule(c.module);
-    UsePieces(4, 256);
-    EXPECT_EQ(MinifyInPieces(c.text), c.cut) << label;
-    UsePieces(4, 256);
-    RunJavaScript(c.text, "p.js");
-    const std::string inPieces = ResultText();
-    const std::size_t diagnostics = Diagnostics().size();
-    UsePieces(1);
-    RunJavaScript(c.text, "p.js");
-    EXPECT_EQ(inPieces, ResultText()) << label;
-    EXPECT_EQ(diagnostics, Diagnostics().size());
-    UsePieces(0);
-    UseModule(false);
+    const MinifyOptions pieces{.module = c.module, .pieceThreads = 4, .pieceBytes = 256};
+    const MinifyOptions whole{.module = c.module, .pieceThreads = 1};
+    EXPECT_EQ(MinifyInPieces(JavaScriptLanguage(), pieces, c.text).has_value(), c.cut) << label;
+    const MinifyResult inPieces = Minifier(pieces).Minify(c.text, "p.js");
+    const MinifyResult inOne = Minifier(whole).Minify(c.text, "p.js");
+    EXPECT_EQ(inPieces.text, inOne.text) << label;
+    EXPECT_EQ(inPieces.diagnostics.size(), inOne.diagnostics.size());
   }
 }
 
@@ -339,15 +333,12 @@ TEST_F(InFolder, TextsWithAnIncludeAreNotCut) {
   std::string many;
   for (int i = 0; i < 40; ++i) many += "var a = f(1, 2);\nif (a) {\n  g(a);\n}\n";
   const std::string text = many + "$_INCLUDE_FILE_$ lib\n" + many;
-  UsePieces(4, 256);
-  EXPECT_FALSE(MinifyInPieces(text));
-  RunJavaScript(text, "p.js");
-  const std::string result = ResultText();
-  UsePieces(1);
-  RunJavaScript(text, "p.js");
-  EXPECT_EQ(result, ResultText());
-  EXPECT_NE(result.find("lib();"), std::string::npos);
-  UsePieces(0);
+  const MinifyOptions pieces{.pieceThreads = 4, .pieceBytes = 256};
+  EXPECT_FALSE(MinifyInPieces(JavaScriptLanguage(), pieces, text));
+  const MinifyResult result = Minifier(pieces).Minify(text, "p.js");
+  EXPECT_EQ(result.text, Minifier({.pieceThreads = 1}).Minify(text, "p.js").text);
+  EXPECT_NE(result.text.find("lib();"), std::string::npos);
+  EXPECT_EQ(result.includedFiles, std::vector<std::string>{"lib.js"});
 }
 
 #if defined(__linux__)

@@ -976,8 +976,7 @@ void Context::Read(std::string_view text) {
   }
 }
 
-RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::string_view held) {
-  thread_local Context c;  // its stack's room is kept from one question to the next
+RegexAfter Context::ParenFrom(Context& c, std::string_view written, std::size_t from, std::string_view held) {
   c.Reset();
   c.partial_ = c.bottomUnknown_ = true;
   c.last_ = Last::Name;
@@ -993,9 +992,8 @@ RegexAfter Context::ParenFrom(std::string_view written, std::size_t from, std::s
   return afterSlash ? RegexAfter::Ask : AfterHeadOf(word);
 }
 
-std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
+std::size_t TemplateLiteralEnd(Context& context, std::string_view text, std::size_t open,
                                const std::function<Context&()>& around) {
-  thread_local Context context;  // its stack's room is kept from one template to the next
   context.Reset();
   const std::size_t end = context.TemplateEnd(text, open);
   // Read again, inside the function around (and the module), where that can change it.

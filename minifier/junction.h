@@ -247,7 +247,7 @@ class Context {
   // becomes doubtful.
   void TakeFunctionOf(Context& around, const char* at, const char* end);
   // See RegexAfterParenFrom.
-  static RegexAfter ParenFrom(std::string_view written, std::size_t from, std::string_view held);
+  static RegexAfter ParenFrom(Context& scratch, std::string_view written, std::size_t from, std::string_view held);
 
  private:
   enum class Frame : std::uint8_t {
@@ -419,9 +419,12 @@ RegexAfter RegexAfterParen(std::string_view written, std::string_view held, std:
 
 // The same question where the look back gave no answer, read forward from
 // `from`, an offset of `written` right after a name in code: Ask when the
-// answer depends on what stood before `from`.
-inline RegexAfter RegexAfterParenFrom(std::string_view written, std::size_t from, std::string_view held) {
-  return Context::ParenFrom(written, from, held);
+// answer depends on what stood before `from`. `scratch` is the caller's
+// context to read with, whose stack's room is kept from one question to the
+// next.
+inline RegexAfter RegexAfterParenFrom(Context& scratch, std::string_view written, std::size_t from,
+                                      std::string_view held) {
+  return Context::ParenFrom(scratch, written, from, held);
 }
 
 // After the string or template literal that `written` and then `held` end
@@ -449,7 +452,8 @@ RegexAfter RegexAfterDot(std::string_view written, std::string_view held);
 // code; npos when it does not close. A `yield` or `await` in it reads as in
 // the function that the context `around` gives, where there is one, and an
 // HTML-like comment as in a script or a module, as `around` is one.
-std::size_t TemplateLiteralEnd(std::string_view text, std::size_t open,
+// `scratch` is the caller's context to read with, as for RegexAfterParenFrom.
+std::size_t TemplateLiteralEnd(Context& scratch, std::string_view text, std::size_t open,
                                const std::function<Context&()>& around = {});
 
 // Whether the «.» right before `end` is the last of a spread's «...», after

@@ -11,17 +11,20 @@
 #include <string>
 #include <string_view>
 
+#include "minifier/options.h"
+
 // The output of one run and the engine's count of words with LineEnd.
 struct PathOutput {
   std::string text;
   std::int32_t lineEnds = 0;
 };
 
-// Runs `text` with the settings as they are and records what came out.
-PathOutput RunCounted(std::string_view text, std::string_view fileName = {});
+// Runs `text` with the options `base` (the defaults unless given), whole,
+// and records what came out.
+PathOutput RunCounted(std::string_view text, std::string_view fileName = {}, const MinifyOptions& base = {});
 
 // Runs `text` on every path but the default and compares each with `first`,
-// the default path's output (RunCounted with the default settings): null
-// when all agree, else which path gave another result. The settings are
-// left as they were found.
-const char* OtherPathDisagrees(std::string_view text, const PathOutput& first, std::string_view fileName = {});
+// the default path's output (RunCounted with the same `base`): null when
+// all agree, else which path gave another result.
+const char* OtherPathDisagrees(std::string_view text, const PathOutput& first, std::string_view fileName = {},
+                               const MinifyOptions& base = {});

@@ -18,12 +18,13 @@
 // the cut, the bytes before. "Clean" makes sure the predecessor really ended on that ";" or "}"
 // outside any literal or comment; a piece with diagnostics sends the text to
 // one run too, so that messages keep their places.
+#include "minifier/pieces.h"
+
 #include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
 
-#include "minifier/javascript.h"
 #include "minifier/large_buffer.h"
 #include "tokenizer/lexical.h"
 
@@ -48,42 +49,25 @@ std::size_t FindCut(std::string_view text, std::size_t from) {
 
 struct Piece {
   std::string_view text;
-  std::string result;
-  bool clean = false;        // ended with nothing open (see LastRunClean)
-  bool diagnostics = true;   // found something wrong, or failed
-  bool doubtful = true;      // its context met what stood before it (see LastRunDoubtful)
-  TokenKind last = TokenKind::Start;
-  Context::Edges edges;      // the frames at its start and end (see LastRunEdges)
+  MinifyResult result;
+  bool ran = false;  // ran to its end without a diagnostic
 };
 
-// Runs on the thread of the piece; `paths` are the caller's settings.
-struct Paths {
-  bool plainRuns, gapWindows, lookBack, module;
-};
-
-void MinifyPiece(Piece& piece, Paths paths, bool inside) {
+// Runs on the thread of the piece, each on a run of its own.
+void MinifyPiece(Piece& piece, const ULSLanguage& language, const MinifyOptions& options, bool inside) {
   // An include belongs to the run of the whole text: its file's place in the
   // chain of includes, its messages. Each piece looks for the directive on
   // its own thread (none spans a cut, which follows a line break).
   if (piece.text.find(kIncludeDirective) != std::string_view::npos) return;
   try {
-    UsePlainRuns(paths.plainRuns);
-    UseGapWindows(paths.gapWindows);
-    UseLookBack(paths.lookBack);
-    UseModule(paths.module);
-    ThisThread.InPieces = true;
-    ThisThread.PieceInside = inside;
-    RunJavaScript(piece.text);
-    ThisThread.InPieces = false;
-    piece.clean = ThisThread.LastRunClean;
-    piece.doubtful = ThisThread.LastRunDoubtful;
-    piece.diagnostics = !Diagnostics().empty();
-    piece.last = ThisThread.LastRunLast;
-    piece.edges = std::move(ThisThread.LastRunEdges);
-    piece.result = std::move(ResultText());
+    RunStart start;
+    start.text = piece.text;
+    start.piece = true;
+    start.pieceInside = inside;
+    piece.result = RunJavaScript(language, options, NoIncludes(), std::move(start));
+    piece.ran = piece.result.diagnostics.empty();
   } catch (...) {  // the run of the whole text will meet it again
-    ThisThread.InPieces = false;
-    piece.diagnostics = true;
+    piece.ran = false;
   }
 }
 
@@ -97,50 +81,57 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool MinifyInPieces(std::string_view text) {
+bool CutsIntoPieces(const ULSLanguage& language, const MinifyOptions& options, std::size_t size) {
   // Compact output, kept legal comments and source maps are made in one run.
-  if (ThisThread.InPieces || ThisThread.Compact || ThisThread.Legal != LegalComments::None || ThisThread.SourceMaps)
-    return false;
+  if (options.compact || options.legal != LegalComments::None || options.maps != SourceMaps::None) return false;
   // Hooks other than the minifier's own (a test's that wraps them) would run
   // on several threads at once.
-  const ULSLanguage& js = JavaScriptLanguage;
-  if (js.OnBegin != &JsBegin || js.NextWord != &JsNextWord || js.OnEnd != &JsEnd) return false;
-  unsigned threads = ThisThread.PieceThreads ? ThisThread.PieceThreads : UsableCores();
-  const std::size_t pieceBytes = std::max<std::size_t>(ThisThread.PieceBytes, 1);
-  if (threads < 2 || text.size() < 2 * pieceBytes) return false;
+  if (language.OnBegin != &JsBegin || language.NextWord != &JsNextWord || language.OnEnd != &JsEnd) return false;
+  const unsigned threads = options.pieceThreads ? options.pieceThreads : UsableCores();
+  const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
+  return threads >= 2 && size >= 2 * pieceBytes;
+}
+
+std::optional<MinifyResult> MinifyInPieces(const ULSLanguage& language, const MinifyOptions& options,
+                                           std::string_view text) {
+  if (!CutsIntoPieces(language, options, text.size())) return std::nullopt;
+  const unsigned threads = options.pieceThreads ? options.pieceThreads : UsableCores();
+  const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
   const std::size_t count = std::min<std::size_t>(threads, text.size() / pieceBytes);
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < count; ++k) {
     const std::size_t cut = FindCut(text, std::max(cuts.back() + pieceBytes, k * (text.size() / count)));
     if (cut != std::string_view::npos) cuts.push_back(cut);
   }
-  if (cuts.size() < 2) return false;
+  if (cuts.size() < 2) return std::nullopt;
 
   std::vector<Piece> pieces(cuts.size());
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : text.size();
     pieces[i].text = text.substr(cuts[i], end - cuts[i]);
   }
-  const Paths paths{ThisThread.PlainRuns, ThisThread.GapWindows, ThisThread.LookBack, ThisThread.Module};
   std::vector<std::thread> workers;
   try {
-    for (std::size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(MinifyPiece, std::ref(pieces[i]), paths, true);
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+      workers.emplace_back(MinifyPiece, std::ref(pieces[i]), std::cref(language), std::cref(options), true);
   } catch (...) {  // no more threads: what was started finishes, then one run
     for (auto& w : workers) w.join();
-    return false;
+    return std::nullopt;
   }
-  MinifyPiece(pieces[0], paths, false);
+  MinifyPiece(pieces[0], language, options, false);
   for (auto& w : workers) w.join();
 
   // Every piece but the last must have ended on its ";" or "}", and none
   // may have found anything wrong.
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    if (p.diagnostics || p.doubtful) return false;
+    const RunEnd& end = p.result.end;
+    const std::string& out = p.result.text;
+    if (!p.ran || end.doubtful) return std::nullopt;
     if (i + 1 == pieces.size()) break;
-    const bool onSemicolon = p.last == TokenKind::Other && !p.result.empty() && p.result.back() == ';';
-    const bool onBrace = p.last == TokenKind::CloseBrace && !p.result.empty() && p.result.back() == '}';
-    if (!p.clean || !(onSemicolon || onBrace)) return false;
+    const bool onSemicolon = end.last == TokenKind::Other && !out.empty() && out.back() == ';';
+    const bool onBrace = end.last == TokenKind::CloseBrace && !out.empty() && out.back() == '}';
+    if (!end.clean || !(onSemicolon || onBrace)) return std::nullopt;
   }
   // Each piece reads its start as statements, as where the text starts:
   // the frame open at each cut, as the pieces before leave the frames, must
@@ -151,27 +142,27 @@ bool MinifyInPieces(std::string_view text) {
   // leaves the text's frame open.
   std::vector<bool> open{true};
   for (const Piece& p : pieces) {
-    if (!open.back()) return false;
-    for (const bool readAfter : p.edges.outerClosers) {
+    const Context::Edges& edges = p.result.end.edges;
+    if (!open.back()) return std::nullopt;
+    for (const bool readAfter : edges.outerClosers) {
       if (open.size() > 1) open.pop_back();
-      if (readAfter && !open.back()) return false;
+      if (readAfter && !open.back()) return std::nullopt;
     }
-    open.insert(open.end(), p.edges.open.begin(), p.edges.open.end());
+    open.insert(open.end(), edges.open.begin(), edges.open.end());
   }
 
   // The result: the pieces in order, a line feed after a "}" (see above).
-  std::string& result = ResultText();
+  MinifyResult joined;
+  std::string& result = joined.text;
   std::size_t total = 0;
-  for (const Piece& p : pieces) total += p.result.size() + 1;
-  result.clear();
+  for (const Piece& p : pieces) total += p.result.text.size() + 1;
   ReserveLarge(result, total);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0 && pieces[i - 1].last == TokenKind::CloseBrace) result += '\n';
-    result += pieces[i].result;
-    std::string().swap(pieces[i].result);
+    if (i > 0 && pieces[i - 1].result.end.last == TokenKind::CloseBrace) result += '\n';
+    result += pieces[i].result.text;
+    std::string().swap(pieces[i].result.text);
   }
-  Diagnostics().clear();
-  ThisThread.LastRunClean = pieces.back().clean;
-  ThisThread.LastRunLast = pieces.back().last;
-  return true;
+  joined.end.clean = pieces.back().result.end.clean;
+  joined.end.last = pieces.back().result.end.last;
+  return joined;
 }

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "minifier/javascript.h"
+#include "minifier/javascript_text.h"
 #include "minifier/literals.h"
 #include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"

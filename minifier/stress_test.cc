@@ -22,8 +22,9 @@ constexpr std::size_t kDeep = 100000;
 
 TEST(Stress, DeepNestingIsCopiedWithoutRecursion) {
   const std::string templates = Times("`${", kDeep) + "`x`" + Times("}`", kDeep);
-  EXPECT_EQ(Minify(templates), templates);
-  EXPECT_TRUE(Diagnostics().empty());
+  const MinifyResult r = Minifier().Minify(templates);
+  EXPECT_EQ(r.text, templates);
+  EXPECT_TRUE(r.diagnostics.empty());
   for (const auto& [open, close] : {std::pair{"{", "}"}, {"[", "]"}, {"(", ")"}}) {
     const std::string nested = Times(open, kDeep) + "a" + Times(close, kDeep);
     EXPECT_EQ(Minify(Times(std::string(open) + " ", kDeep) + "a" + Times(close, kDeep)), nested);
@@ -34,8 +35,9 @@ TEST(Stress, TextsOfOneByteRepeated) {
   const std::size_t n = 1 << 20;
   EXPECT_EQ(Minify(std::string(n, '/')), "");                  // one line comment
   EXPECT_EQ(Minify(std::string(n, '"')), std::string(n, '"'));  // empty strings
-  EXPECT_EQ(Minify(std::string(n + 1, '\'')), std::string(n + 1, '\''));  // the last one open
-  EXPECT_EQ(Diagnostics().size(), 1u);
+  const MinifyResult open = Minifier().Minify(std::string(n + 1, '\''));
+  EXPECT_EQ(open.text, std::string(n + 1, '\''));  // the last one open
+  EXPECT_EQ(open.diagnostics.size(), 1u);
   EXPECT_EQ(Minify(std::string(n, '\\')), std::string(n, '\\'));
   EXPECT_EQ(Minify(std::string(n, '\0')), "");
   EXPECT_EQ(Minify(std::string(n, '`')), std::string(n, '`'));
@@ -60,19 +62,14 @@ TEST_F(IncludeChains, TenThousandFiles) {
   }
   std::ofstream("f" + std::to_string(kFiles) + ".js") << "end();";
   // Nested 10,000 deep: a clear error at the bound, nothing left behind.
-  try {
-    Minify("$_INCLUDE_FILE_$ f0");
-    FAIL() << "no exception";
-  } catch (const MinifyError& e) {
-    EXPECT_NE(std::string(e.what()).find("includes nested deeper than 256 files"), std::string::npos);
-  }
-  EXPECT_TRUE(CurrentState == nullptr);
-  EXPECT_TRUE(ActiveScan == nullptr);
+  const MinifyResult deep = Minifier().Minify("$_INCLUDE_FILE_$ f0");
+  ASSERT_EQ(deep.diagnostics.size(), 1u);
+  EXPECT_NE(deep.diagnostics[0].message.find("includes nested deeper than 256 files"), std::string::npos);
   // Included one after the other, 10,000 files are fine.
   for (int i = 0; i <= kFiles; ++i) std::ofstream("f" + std::to_string(i) + ".js") << "f" << i << "();";
-  const std::string out = Minify(all);
-  EXPECT_EQ(out.substr(0, 12), "f0();\rf1();\r");
-  EXPECT_TRUE(Diagnostics().empty());
+  const MinifyResult r = Minifier().Minify(all);
+  EXPECT_EQ(r.text.substr(0, 12), "f0();\rf1();\r");
+  EXPECT_TRUE(r.diagnostics.empty());
 }
 
 }  // namespace

@@ -106,7 +106,6 @@ struct Table {
 // a window before one probe, both taking turns from pair to pair (with
 // TRIMWELL_TOKEN_GAPS=all, each place before each probe).
 TEST(TokenGaps, EveryPairAgreesOnEveryPath) {
-  RegisterJavaScript();
   const auto& tokens = SampleTokens();
   const Selection selection;
   Table table;
@@ -132,7 +131,6 @@ TEST(TokenGaps, EveryPairAgreesOnEveryPath) {
 // Triples with every pair of gaps, each in one place before one probe,
 // taking turns: a fixed sample of them (all with TRIMWELL_TOKEN_GAPS=all).
 TEST(TokenGaps, TriplesAgreeOnEveryPath) {
-  RegisterJavaScript();
   const auto& tokens = SampleTokens();
   const Selection selection;
   Table table;

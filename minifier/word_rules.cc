@@ -294,7 +294,7 @@ bool RegexAllowed(recData& f, bool lineBreak) {
       for (std::size_t tried = 0, reach = 0; after == RegexAfter::Ask && it != f.checkpoints.begin() && tried < 3;) {
         --it;
         if (reached - *it < reach) continue;
-        after = RegexAfterParenFrom(f.Output, *it, f.Pending);
+        after = RegexAfterParenFrom(f.scratch, f.Output, *it, f.Pending);
         reach = (reached - *it) * 4 + 256;
         ++tried;
       }
@@ -545,7 +545,7 @@ std::string_view Include(recData& f, std::string_view w) {
   if (std::string refused = RefusedIncludeName(w); !refused.empty()) {
     AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::BadIncludeName, f.includeOffset, std::move(refused));
   } else {
-    ProcessFile(std::string(w) + ".js", std::string());
+    f.run->include(f, std::string(w) + ".js");
   }
   if (before > 0 && f.Output.size() > before) {
     // The directive stands on a line of its own: where the included text
@@ -1122,7 +1122,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   stage.Put(span, static_cast<std::size_t>(taken - span));
   stage.Drain();
   if (resume == from) return;
-  ScanSkipTo(static_cast<std::size_t>(resume - begin), afterDelimiter,
+  ScanSkipTo(*f.scan, static_cast<std::size_t>(resume - begin), afterDelimiter,
              lineEnds + (resume == taken && lastLineEnd));
 }
 
@@ -1130,12 +1130,15 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
 
 void AddDiagnostic(recData& frame, Diagnostic::Severity severity, DiagnosticCode code, std::size_t offset,
                    std::string message) {
-  // On from where the last one was counted, unless this one comes before.
-  if (offset < frame.countedTo) frame.countedTo = 0, frame.counted = LinePlace{};
-  frame.counted = LinePlaceAt(frame.Text, frame.countedTo, offset, frame.counted);
-  frame.countedTo = std::min(offset, frame.Text.size());
-  const TextPosition at = PositionAt(frame.counted, offset);
-  Diagnostics().push_back(Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message), code});
+  const TextPosition at = frame.lines.At(frame.Text, offset);
+  // In an included file: where each include in the chain stands.
+  std::vector<IncludeSite> chain;
+  for (recData* f = frame.Parent; f != nullptr; f = f->Parent) {
+    const TextPosition site = f->lines.At(f->Text, f->includeOffset);
+    chain.insert(chain.begin(), IncludeSite{f->FileName, site.line, site.column});
+  }
+  frame.run->result.diagnostics.push_back(
+      Diagnostic{severity, frame.FileName, at.line, at.column, std::move(message), code, std::move(chain)});
 }
 
 std::size_t IncludeOffset(const recData& frame) { return frame.includeOffset; }
@@ -1155,7 +1158,7 @@ bool KeepLegalComment(recData& f) {
   if (!IsLegalComment(comment)) return false;
   f.Closer.clear();
   if (f.legal == LegalComments::Eof) {
-    auto& kept = ThisThread.EndComments;
+    auto& kept = f.run->endComments;
     if (std::find(kept.begin(), kept.end(), comment) == kept.end()) kept.emplace_back(comment);
     // It leaves the gap it leaves where every comment goes: a line
     // comment's line break, a block comment's line break or space.
@@ -1181,15 +1184,15 @@ void FinishFrame(recData& f) {
   Flush(f);
   // A piece's context reads all its output: the join checks the frames open
   // at its end (see Context::Edges).
-  if (ThisThread.InPieces && f.Parent == nullptr) CatchUpContext(f, f.Output.size());
+  if (f.run->piece && f.Parent == nullptr) CatchUpContext(f, f.Output.size());
   if (f.InLiteral && f.literal != LiteralKind::Hashbang && f.literal != LiteralKind::HtmlComment)
     AddDiagnostic(f, Diagnostic::Error, LiteralCode(f.literal), f.literalStart, LiteralName(f.literal));
   if (f.InComment && IsBlockCommentCloser(f.Closer))
     AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart, "unterminated comment");
 }
 
-std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
-  recData& f = *CurrentState;
+std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData* scan) {
+  recData& f = *static_cast<JsRun*>(scan->Context)->top;
   const bool closerWord = f.expectCloserWord;
   f.expectCloserWord = false;
   const bool afterLineComment = !closerWord && f.afterLineComment;
@@ -1268,7 +1271,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       if (c == '`') {
         // The context reads up to the backtick only for a template whose
         // `yield` or `await` it must tell.
-        f.templateEnd = TemplateLiteralEnd(f.Text, offset, [&f]() -> Context& {
+        f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
           CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
           return f.context;
         });

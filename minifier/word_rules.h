@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "minifier/javascript.h"
+#include "minifier/frame.h"
+
+// The word hook: what the word `Word` of the run's innermost frame adds to
+// its output, and the closer for the next word (see NextWordHook).
+std::string_view JsNextWord(std::string_view Word, WordInfo Info, CompileScriptData* Run);
 
 // Ends a frame's run: writes what Pending holds and reports a literal or
 // comment still open.

@@ -11,59 +11,48 @@ using namespace std::string_literals;
 struct Row {
   std::string input;
   std::string output;
-  bool module = false;  // minified with UseModule
+  bool module = false;  // minified as a module
 };
 
 // The output of a run and the engine's count of words that end a line.
-std::pair<std::string, std::int32_t> MinifyCounted(std::string_view text, bool plainRuns) {
-  static std::int32_t lineEnds = 0;
-  RegisterJavaScript();
-  JavaScriptLanguage.OnEnd = [](std::int32_t u) {
-    lineEnds = ActiveScan->LineEnds;
-    JsEnd(u);
-  };
-  UsePlainRuns(plainRuns);
-  RunJavaScript(text);
-  UsePlainRuns(true);
-  RegisterJavaScript();
-  return {ResultText(), lineEnds};
+std::pair<std::string, std::int32_t> MinifyCounted(std::string_view text, const MinifyOptions& options) {
+  MinifyResult r = Minifier(options).Minify(text);
+  return {std::move(r.text), r.lineEnds};
 }
 
 // Texts of a few hundred bytes go through the loop 64 bytes at a time; a
 // row's input among plain code, at every offset from a window's start, must
 // come out as it does word by word.
-void ExpectSameInWindows(const std::string& input) {
+void ExpectSameInWindows(const std::string& input, bool module) {
   std::string after;
   while (after.size() < 200) after += "\nz = [1, 2] + f(a, b) && c;";
   for (std::size_t k = 0; k < 64; ++k) {
     // The first window starts at the "=": the name after it moves the input
     // through the window's 64 bytes.
     const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + input + after;
-    const auto fast = MinifyCounted(text, true);
-    EXPECT_EQ(fast, MinifyCounted(text, false)) << "in plain code, input «" << Visible(input) << "», offset " << k;
-    UseGapWindows(false);
-    EXPECT_EQ(fast, MinifyCounted(text, true)) << "without windows, input «" << Visible(input) << "», offset " << k;
-    UseGapWindows(true);
-    UseLookBack(false);
-    EXPECT_EQ(fast, MinifyCounted(text, true)) << "without the look back, input «" << Visible(input) << "», offset " << k;
-    UseLookBack(true);
+    const auto fast = MinifyCounted(text, {.module = module});
+    EXPECT_EQ(fast, MinifyCounted(text, {.plainRuns = false, .module = module}))
+        << "in plain code, input «" << Visible(input) << "», offset " << k;
+    EXPECT_EQ(fast, MinifyCounted(text, {.gapWindows = false, .module = module}))
+        << "without windows, input «" << Visible(input) << "», offset " << k;
+    EXPECT_EQ(fast, MinifyCounted(text, {.lookBack = false, .module = module}))
+        << "without the look back, input «" << Visible(input) << "», offset " << k;
   }
 }
 
 void ExpectMinified(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
-    UseModule(row.module);
-    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
-    EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
+    const MinifyOptions options{.module = row.module};
+    EXPECT_EQ(Visible(Minify(row.input, options)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
+    EXPECT_EQ(Visible(MinifyWordByWord(row.input, options)), Visible(row.output))
         << "word by word, input «" << Visible(row.input) << "»";
-    UseLookBack(false);  // the context answers what the looks back over the output answer
-    EXPECT_EQ(Visible(Minify(row.input)), Visible(row.output))
+    // The context answers what the looks back over the output answer.
+    const MinifyOptions context{.lookBack = false, .module = row.module};
+    EXPECT_EQ(Visible(Minify(row.input, context)), Visible(row.output))
         << "without the look back, input «" << Visible(row.input) << "»";
-    EXPECT_EQ(Visible(MinifyWordByWord(row.input)), Visible(row.output))
+    EXPECT_EQ(Visible(MinifyWordByWord(row.input, context)), Visible(row.output))
         << "word by word without the look back, input «" << Visible(row.input) << "»";
-    UseLookBack(true);
-    ExpectSameInWindows(row.input);
-    UseModule(false);
+    ExpectSameInWindows(row.input, row.module);
   }
 }
 
@@ -172,12 +161,10 @@ TEST(WordRules, JunctionsThatNeedTheContext) {
   }
 }
 
-// The smaller output behind UseCompact.
+// The smaller output of the compact option.
 TEST(WordRules, CompactDropsWhatNoStatementNeeds) {
   for (const JunctionCase& c : CompactCases()) {
-    UseCompact(true);
-    const std::string out = Minify(c.input);
-    UseCompact(false);
+    const std::string out = Minify(c.input, {.compact = true});
     EXPECT_EQ(Visible(out), Visible(std::string(c.output))) << "input «" << Visible(std::string(c.input)) << "»";
   }
 }
@@ -261,11 +248,10 @@ TEST(WordRules, PunctuatorsThatAGapKeepsApart) {
   };
   ExpectMinified(rows);
   for (const Row& row : rows) {
-    UseModule(row.module);
-    const PathOutput first = RunCounted(row.input);
-    const char* path = OtherPathDisagrees(row.input, first);
+    const MinifyOptions options{.module = row.module};
+    const PathOutput first = RunCounted(row.input, {}, options);
+    const char* path = OtherPathDisagrees(row.input, first, {}, options);
     EXPECT_EQ(path, nullptr) << "«" << Visible(row.input) << "»: " << path;
-    UseModule(false);
   }
 }
 
@@ -429,8 +415,8 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "?...2./``/ ", "???...2./``/ ", "?...if()/ ",
                            // «<<» is one token, before «!--» too.
                            "(<<!-- h\n) / 1 /g"}) {
-    EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
-    ExpectSameInWindows(text);
+    EXPECT_EQ(MinifyCounted(text, {}), MinifyCounted(text, {.plainRuns = false})) << Visible(text);
+    ExpectSameInWindows(text, false);
   }
 }
 
@@ -496,12 +482,11 @@ TEST(WordRules, UnterminatedLiteralsAreReported) {
       {"x\u2027 s = '", "<text>:1:10: error: unterminated string literal"},  // no line break
   };
   for (const Case& c : cases) {
-    Minify(c.input);
-    ASSERT_EQ(Diagnostics().size(), 1u) << Visible(c.input);
-    EXPECT_EQ(Diagnostics()[0].Format(), c.diagnostic) << Visible(c.input);
+    const MinifyResult r = Minifier().Minify(c.input);
+    ASSERT_EQ(r.diagnostics.size(), 1u) << Visible(c.input);
+    EXPECT_EQ(r.diagnostics[0].Format(), c.diagnostic) << Visible(c.input);
   }
-  Minify("x = 'a' + `b` + /c/ /* d */ + 'e\\\nf' + 'g\\\r\nh' + 'i\u2028j'");
-  EXPECT_TRUE(Diagnostics().empty());
+  EXPECT_TRUE(Minifier().Minify("x = 'a' + `b` + /c/ /* d */ + 'e\\\nf' + 'g\\\r\nh' + 'i\u2028j'").diagnostics.empty());
 }
 
 // Lines, columns and offsets past 2^31 and 2^32, counted and said in 64
@@ -522,7 +507,8 @@ TEST(WordRules, PositionsPastTwoGigabytes) {
   for (const auto& row : rows) {
     const LinePlace place = LinePlaceAt(row.text, 0, row.offset, row.place);
     const TextPosition at = PositionAt(place, row.offset);
-    EXPECT_EQ((Diagnostic{Diagnostic::Error, "col.js", at.line, at.column, "x"}.Format()), row.said) << row.offset;
+    const Diagnostic d{Diagnostic::Error, "col.js", at.line, at.column, "x", DiagnosticCode::Other, {}};
+    EXPECT_EQ(d.Format(), row.said) << row.offset;
   }
 }
 
@@ -543,17 +529,16 @@ TEST(WordRules, ControlBytesOutsideLiteralsAreErrors) {
   };
   for (const auto& c : cases) {
     for (bool plain : {true, false}) {
-      UsePlainRuns(plain);
-      const std::string out = Minify(c.input);
+      const MinifyResult r = Minifier({.plainRuns = plain}).Minify(c.input);
+      const std::string& out = r.text;
       std::vector<std::string> got;
-      for (const Diagnostic& d : Diagnostics()) got.push_back(d.Format());
+      for (const Diagnostic& d : r.diagnostics) got.push_back(d.Format());
       EXPECT_EQ(got, c.diagnostics) << Visible(c.input);
       if (c.diagnostics.empty()) {
         EXPECT_EQ(out, "s='\x01'+`\x02${a}\x03`+/\x04/;t=1 ");
       }
     }
   }
-  UsePlainRuns(true);
 }
 
 // Legal comments: kept where they stand, byte for byte, with the separator
@@ -583,15 +568,10 @@ TEST(WordRules, LegalComments) {
   };
   for (const auto& c : cases) {
     for (bool plain : {true, false}) {
-      UsePlainRuns(plain);
-      UseLegalComments(LegalComments::Inline);
-      EXPECT_EQ(Minify(c.input), c.inlined) << c.input;
-      UseLegalComments(LegalComments::Eof);
-      EXPECT_EQ(Minify(c.input), c.atEnd) << c.input;
-      UseLegalComments(LegalComments::None);
+      EXPECT_EQ(Minify(c.input, {.plainRuns = plain, .legal = LegalComments::Inline}), c.inlined) << c.input;
+      EXPECT_EQ(Minify(c.input, {.plainRuns = plain, .legal = LegalComments::Eof}), c.atEnd) << c.input;
     }
   }
-  UsePlainRuns(true);
 }
 
 // A legal comment moved to the end leaves the gap that it leaves where it
@@ -604,23 +584,17 @@ TEST(WordRules, LegalCommentsMovedToTheEndLeaveTheirGap) {
     ASSERT_EQ(Visible(output.substr(0, code.size())), Visible(code)) << "input «" << Visible(input) << "»";
     const std::string moved = output.substr(code.size());
     for (bool compact : {false, true}) {
-      UseCompact(compact);
-      const std::string expected = Minify(input) + moved;
-      UseLegalComments(LegalComments::Eof);
+      const std::string expected = Minify(input, {.compact = compact}) + moved;
       for (bool plain : {true, false}) {
         for (bool lookBack : {true, false}) {
-          UsePlainRuns(plain);
-          UseLookBack(lookBack);
-          EXPECT_EQ(Visible(Minify(input)), Visible(expected))
+          const MinifyOptions options{
+              .plainRuns = plain, .lookBack = lookBack, .compact = compact, .legal = LegalComments::Eof};
+          EXPECT_EQ(Visible(Minify(input, options)), Visible(expected))
               << "input «" << Visible(input) << "», compact " << compact << ", plain runs " << plain
               << ", look back " << lookBack;
         }
       }
-      UsePlainRuns(true);
-      UseLookBack(true);
-      UseLegalComments(LegalComments::None);
     }
-    UseCompact(false);
   }
 }
 

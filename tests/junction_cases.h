@@ -26,7 +26,7 @@ struct JunctionClass {
   std::string_view parser = "acorn";
 };
 
-// With UseCompact(true): the «;» before «}» that ends a statement, the line
+// With the compact option: the «;» before «}» that ends a statement, the line
 // break after the «}» of a block or a declaration, the spaces comments left.
 inline const std::vector<JunctionCase>& CompactCases() {
   static const std::vector<JunctionCase> cases = {
@@ -61,7 +61,7 @@ inline const std::vector<JunctionCase>& CompactCases() {
   return cases;
 }
 
-// With UseLegalComments(LegalComments::Eof): a legal comment moved to the end
+// With legal comments at the end (LegalComments::Eof): a legal comment moved to the end
 // leaves behind the gap it stood for, as a comment that goes does: a line
 // break where its text holds one and the junction needs one. The output is
 // the code, as without legal comments, then each comment on a line of its own.

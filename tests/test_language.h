@@ -1,9 +1,5 @@
 // Helpers shared by the tokenizer tests: a recording language and a readable
 // form of WordInfo.
-//
-// Tests check ActiveScan and CurrentState by value, EXPECT_TRUE(ActiveScan ==
-// nullptr): EXPECT_EQ binds a reference to the thread-local, which GCC 12's
-// UndefinedBehaviorSanitizer misreports as a null pointer.
 #pragma once
 
 #include <string>

@@ -9,23 +9,20 @@
 #include <string_view>
 
 #include "minifier/file_access.h"
-#include "minifier/javascript.h"
+#include "minifier/minifier.h"
 #include "tests/test_language.h"
 
-// Minifies a text as the window's RUN does and returns ResultText.
-inline std::string Minify(std::string_view text) {
-  RegisterJavaScript();
-  RunJavaScript(text);
-  return ResultText();
+// Minifies a text with `options` (the defaults unless given) and returns
+// the result's text.
+inline std::string Minify(std::string_view text, const MinifyOptions& options = {}) {
+  return Minifier(options).Minify(text).text;
 }
 
 // The same, with the word rules taking every word from the engine one by one
 // instead of runs of plain code in one loop. Both must give the same text.
-inline std::string MinifyWordByWord(std::string_view text) {
-  UsePlainRuns(false);
-  std::string result = Minify(text);
-  UsePlainRuns(true);
-  return result;
+inline std::string MinifyWordByWord(std::string_view text, MinifyOptions options = {}) {
+  options.plainRuns = false;
+  return Minify(text, options);
 }
 
 // A test that runs in a fresh temporary folder of its own, the current folder
@@ -41,7 +38,6 @@ class TempFolderTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    RegisterJavaScript();
   }
   void TearDown() override {
     std::filesystem::current_path(saved_);

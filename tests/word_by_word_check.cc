@@ -9,20 +9,14 @@
 #include <string>
 
 #include "minifier/file_access.h"
-#include "minifier/javascript.h"
+#include "minifier/minifier.h"
+#include "minifier/pieces.h"
 #include "minifier/source_map.h"
 #include "minifier/token_starts.h"
 
 namespace {
 
-// The engine's count of words with LineEnd, as the outermost run ended.
-std::int32_t lineEnds = 0;
 int cutFiles = 0;  // files minified in pieces
-
-void RecordLineEndsAndEnd(std::int32_t userData) {
-  lineEnds = ActiveScan->LineEnds;
-  JsEnd(userData);
-}
 
 // The result of one run, diagnostics and the engine's line-end count included.
 // `pieces`: the text is cut into pieces of some 512 bytes on up to 4 threads.
@@ -38,39 +32,33 @@ constexpr Path kPaths[] = {
 };
 
 std::string MinifyWith(const Path& path, bool pieces, const std::string& text, const std::string& name) {
-  UsePlainRuns(path.plainRuns);
-  UseGapWindows(path.gapWindows);
-  UseLookBack(path.lookBack);
-  UsePieces(pieces ? 4 : 1, 512);
+  const MinifyOptions options{.plainRuns = path.plainRuns,
+                              .gapWindows = path.gapWindows,
+                              .lookBack = path.lookBack,
+                              .pieceThreads = pieces ? 4u : 1u,
+                              .pieceBytes = 512};
   if (pieces) {
-    // The joined pieces have no single line-end count; the text alone counts,
-    // with the minifier's own hooks (pieces run only with those).
-    JavaScriptLanguage.OnEnd = JsEnd;
-    if (MinifyInPieces(text)) {
+    // The joined pieces have no single line-end count: the text alone counts.
+    if (std::optional<MinifyResult> cut = MinifyInPieces(JavaScriptLanguage(), options, text)) {
       ++cutFiles;
-    } else {
-      RunJavaScript(text, name);
+      return std::move(cut->text);
     }
-    JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
-    return ResultText();
+    return Minifier(options).Minify(text, name).text;
   }
   // With a source map (pieces make none), whose segments, found from the
   // marks that the path gave, are compared too.
-  UseSourceMaps(SourceMaps::File);
-  RunJavaScript(text, name);
-  UseSourceMaps(SourceMaps::None);
-  std::string all = ResultText();
-  for (const Diagnostic& d : Diagnostics()) all += "\n" + d.Format();
-  all += "\nmappings: " + EncodeMappings(ResultText(), MarksAtTokenStarts(ResultText(), ThisThread.MapMarks),
-                                         ThisThread.MapSources);
-  return all + "\nline ends: " + std::to_string(lineEnds);
+  MinifyOptions mapped = options;
+  mapped.maps = SourceMaps::File;
+  const MinifyResult r = Minifier(mapped).Minify(text, name);
+  std::string all = r.text;
+  for (const Diagnostic& d : r.diagnostics) all += "\n" + d.Format();
+  all += "\nmappings: " + EncodeMappings(r.text, MarksAtTokenStarts(r.text, r.marks), r.mapSources);
+  return all + "\nline ends: " + std::to_string(r.lineEnds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterJavaScript();
-  JavaScriptLanguage.OnEnd = RecordLineEndsAndEnd;
   int differing = 0;
   for (int i = 1; i < argc; ++i) {
     std::string text, error;
@@ -80,10 +68,8 @@ int main(int argc, char** argv) {
     }
     const std::string fast = MinifyWith(kPaths[0], false, text, argv[i]);
     const std::string pieces = MinifyWith(kPaths[0], true, text, argv[i]);
-    UsePieces(1);
-    RunJavaScript(text, argv[i]);
     bool differs = false;
-    if (pieces != ResultText()) {
+    if (pieces != Minifier({.pieceThreads = 1}).Minify(text, argv[i]).text) {
       differs = true;
       std::fprintf(stderr, "%s: minified in pieces, the result differs from one run\n", argv[i]);
     }
@@ -99,9 +85,6 @@ int main(int argc, char** argv) {
     }
     differing += differs;
   }
-  UsePlainRuns(true);
-  UseGapWindows(true);
-  UseLookBack(true);
   std::printf("%d files, %d differ; %d of them were minified in pieces\n", argc - 1, differing, cutFiles);
   return differing == 0 ? 0 : 1;
 }

@@ -5,15 +5,10 @@
 
 #include "tokenizer/lexical.h"
 
-constinit thread_local CompileScriptData* ActiveScan = nullptr;
-
-void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
-                  std::string_view Extension, std::int32_t UserData) {
-  Language.Name = Name;
+void InitLanguage(ULSLanguage& Language, std::string_view Delimiters) {
   Language.Delimiters = Delimiters;
-  Language.UserData = UserData;
-  Language.Extension = Extension;
   Language.UnicodeSpace = false;
+  Language.StrictSpace = false;
   Language.OnBegin = nullptr;
   Language.OnEnd = nullptr;
   Language.NextWord = nullptr;
@@ -42,18 +37,14 @@ constexpr std::array<std::uint8_t, 256> kScannerClasses[2][2] = {
 
 }  // namespace
 
-void StartScan(const ULSLanguage& Language, std::string_view Text) {
-  CompileScriptData* run = ActiveScan;
-  if (run == nullptr) return;
+void StartScan(CompileScriptData& Run, const ULSLanguage& Language, std::string_view Text) {
+  CompileScriptData* run = &Run;
   FindScriptCompile& cursor = run->Cursor;
   cursor.CarryAfterDelimiter = false;
   cursor.CarryLineStart = false;
   cursor.CarrySpaceBefore = false;
   cursor.Position = 0;
   run->LineEnds = 0;
-  run->Message.clear();
-  run->Flag = 0;
-  run->Line = 1;
   cursor.Text = Text;
   cursor.TextLength = Text.size();
   run->Language = &Language;
@@ -63,46 +54,24 @@ void StartScan(const ULSLanguage& Language, std::string_view Text) {
   for (unsigned char c : Language.Delimiters) run->ByteClass[c] |= kByteDelimiter;
 }
 
-bool ScanDone() {
-  const CompileScriptData* run = ActiveScan;
-  return run == nullptr || run->Cursor.Position > run->Cursor.TextLength;
-}
+bool ScanDone(const CompileScriptData& Run) { return Run.Cursor.Position > Run.Cursor.TextLength; }
 
-std::string_view ScanText() { return ActiveScan ? ActiveScan->Cursor.Text : std::string_view(); }
+std::string_view ScanText(const CompileScriptData& Run) { return Run.Cursor.Text; }
 
-namespace {
-
-// Makes a run state the active one for its lifetime and puts the previous one
-// back on the way out, also when a hook throws.
-class ActiveRun {
- public:
-  ActiveRun() : saved_(ActiveScan) { ActiveScan = &state_; }
-  ~ActiveRun() { ActiveScan = saved_; }
-  ActiveRun(const ActiveRun&) = delete;
-  ActiveRun& operator=(const ActiveRun&) = delete;
-  CompileScriptData& state() { return state_; }
-
- private:
-  CompileScriptData state_;
-  CompileScriptData* saved_;
-};
-
-}  // namespace
-
-void RunLanguage(const ULSLanguage& Language, std::string_view Text) {
+void RunLanguage(const ULSLanguage& Language, std::string_view Text, void* Context) {
   if (Language.NextWord == nullptr) throw std::runtime_error("Function NextWord it is NULL");
-  ActiveRun run;
-  CompileScriptData& state = run.state();
-  StartScan(Language, Text);
-  if (Language.OnBegin) Language.OnBegin(Language.UserData);
+  CompileScriptData state;
+  state.Context = Context;
+  StartScan(state, Language, Text);
+  if (Language.OnBegin) Language.OnBegin(&state);
   // The hook's closer stays valid until the next step has used it (the hook
   // protocol), so the driver keeps a view of it instead of a copy per word.
   std::string_view closer;
   WordInfo info;
-  while (!ScanDone()) {
-    std::string_view word = ScanNextWord(Language, closer, info);
-    closer = Language.NextWord(word, info, Language.UserData);
-    if (state.Message.empty() && info.LineEnd) ++state.LineEnds;
+  while (!ScanDone(state)) {
+    std::string_view word = ScanNextWord(state, closer, info);
+    closer = Language.NextWord(word, info, &state);
+    if (info.LineEnd) ++state.LineEnds;
   }
-  if (Language.OnEnd) Language.OnEnd(Language.UserData);
+  if (Language.OnEnd) Language.OnEnd(&state);
 }

@@ -21,18 +21,18 @@ struct WordInfo {
   std::uint16_t Indent = 0;     // white-space bytes before the word since the last line break
 };
 
-using LanguageHook = void (*)(std::int32_t UserData);
+struct CompileScriptData;
+
+// The hooks are given the run they are called from: its scan state, and
+// the context pointer that RunLanguage was given.
+using LanguageHook = void (*)(CompileScriptData* Run);
 // Returns the closer for the next scan step: empty for a normal step, or the
 // text up to which the next word is taken whole. The view must stay valid
 // until the next word has been scanned, that is, until the hook is called again.
-using NextWordHook = std::string_view (*)(std::string_view Word, WordInfo Info,
-                                          std::int32_t UserData);
+using NextWordHook = std::string_view (*)(std::string_view Word, WordInfo Info, CompileScriptData* Run);
 
 struct ULSLanguage {
-  std::string Name;
   std::string Delimiters;
-  std::string Extension;
-  std::int32_t UserData = 0;
   // Whether the UTF-8 white space and line terminators of unicode_space.h
   // separate words as the bytes 0..32 do.
   bool UnicodeSpace = false;
@@ -77,11 +77,9 @@ enum : std::uint8_t {
 
 // The state of one run; RunLanguage owns it for the length of the call.
 struct CompileScriptData {
-  std::string Message;
-  std::int32_t Line = 1;
-  std::int32_t LineEnds = 0;
-  std::uint8_t Flag = 0;
+  std::int32_t LineEnds = 0;  // words handed over with LineEnd
   const ULSLanguage* Language = nullptr;
+  void* Context = nullptr;    // what RunLanguage was given for the hooks
   FindScriptCompile Cursor;
   // The class bits of every byte value, delimiters of Language included,
   // built by StartScan so that the scanner asks one load per byte instead of
@@ -89,21 +87,18 @@ struct CompileScriptData {
   std::array<std::uint8_t, 256> ByteClass{};
 };
 
-// The run in progress on this thread, innermost first; null when none is.
-extern constinit thread_local CompileScriptData* ActiveScan;
+// Gives Language the delimiters and no hooks, the default spaces.
+void InitLanguage(ULSLanguage& Language, std::string_view Delimiters);
 
-void InitLanguage(ULSLanguage& Language, std::string_view Name, std::string_view Delimiters,
-                  std::string_view Extension, std::int32_t UserData);
+// Runs Language over Text, handing `Context` to its hooks in the run's
+// state. Throws std::runtime_error("Function NextWord it is NULL") when the
+// descriptor has no NextWord; exceptions from hooks pass through.
+void RunLanguage(const ULSLanguage& Language, std::string_view Text, void* Context = nullptr);
 
-// Runs Language over Text. Throws std::runtime_error("Function NextWord it is
-// NULL") when the descriptor has no NextWord; exceptions from hooks pass
-// through with ActiveScan restored.
-void RunLanguage(const ULSLanguage& Language, std::string_view Text);
-
-void StartScan(const ULSLanguage& Language, std::string_view Text);
-bool ScanDone();
-std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Closer,
-                              WordInfo& Info);
+// Makes Run ready to scan Text with Language, from its first byte.
+void StartScan(CompileScriptData& Run, const ULSLanguage& Language, std::string_view Text);
+bool ScanDone(const CompileScriptData& Run);
+std::string_view ScanNextWord(CompileScriptData& Run, std::string_view Closer, WordInfo& Info);
 
 // For a hook that has taken the words after the current one straight from
 // the text, because its rules do the same for all of them: moves the cursor
@@ -112,8 +107,8 @@ std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Clos
 // word among them was a delimiter word; LineEnds is how many of them had
 // LineEnd, for the run's count. The words must lie as the scanner would cut
 // them, each in the mode the hook's closers would have asked for.
-void ScanSkipTo(std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds);
+void ScanSkipTo(CompileScriptData& Run, std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds);
 
-// The text of the run in progress (empty when none is). Words handed to hooks
-// are views into it, so a hook can tell where a word stands.
-std::string_view ScanText();
+// The text of the run. Words handed to hooks are views into it, so a hook
+// can tell where a word stands.
+std::string_view ScanText(const CompileScriptData& Run);

@@ -9,12 +9,12 @@ namespace {
 std::vector<std::string> events;
 ULSLanguage lang;
 
-void Begin(std::int32_t) { events.push_back("begin"); }
-void End(std::int32_t) { events.push_back("end"); }
+void Begin(CompileScriptData*) { events.push_back("begin"); }
+void End(CompileScriptData*) { events.push_back("end"); }
 
 // Logs each word; on «b» of the outer text it runs «p q» through the same
 // descriptor.
-std::string_view NestingWord(std::string_view word, WordInfo info, std::int32_t) {
+std::string_view NestingWord(std::string_view word, WordInfo info, CompileScriptData*) {
   events.push_back(std::string(word) + " " + FlagsOf(info));
   if (word == "b") RunLanguage(lang, "p q");
   return {};
@@ -24,17 +24,16 @@ class RunLanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events.clear();
-    InitLanguage(lang, "JavaScript", kJsDelimiters, ".js", 42);
+    InitLanguage(lang, kJsDelimiters);
   }
 };
 
-TEST_F(RunLanguageTest, InitLanguageCopiesTextsAndClearsHooks) {
+TEST_F(RunLanguageTest, InitLanguageCopiesTheDelimitersAndClearsHooks) {
   lang.OnBegin = Begin;
-  InitLanguage(lang, "JS", "+-", ".js", -3);
-  EXPECT_EQ(lang.Name, "JS");
+  lang.StrictSpace = true;
+  InitLanguage(lang, "+-");
   EXPECT_EQ(lang.Delimiters, "+-");
-  EXPECT_EQ(lang.Extension, ".js");
-  EXPECT_EQ(lang.UserData, -3);
+  EXPECT_FALSE(lang.StrictSpace);
   EXPECT_EQ(lang.OnBegin, nullptr);
   EXPECT_EQ(lang.OnEnd, nullptr);
   EXPECT_EQ(lang.NextWord, nullptr);
@@ -48,11 +47,10 @@ TEST_F(RunLanguageTest, NestedRunKeepsOuterCursorAndOrder) {
   const std::vector<std::string> expected = {
       "begin", "a LS", "b SB I1", "begin", "p LS", "q LE SB I1", "end", "c LE SB I1", "end"};
   EXPECT_EQ(events, expected);
-  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
 TEST_F(RunLanguageTest, WithoutBeginAndEndTheWordsAreTheSame) {
-  lang.NextWord = [](std::string_view word, WordInfo info, std::int32_t) {
+  lang.NextWord = [](std::string_view word, WordInfo info, CompileScriptData*) {
     events.push_back(std::string(word) + " " + FlagsOf(info));
     return std::string_view();
   };
@@ -62,17 +60,24 @@ TEST_F(RunLanguageTest, WithoutBeginAndEndTheWordsAreTheSame) {
   EXPECT_EQ(events, expected);
 }
 
-TEST_F(RunLanguageTest, HooksGetUserData) {
-  static std::vector<int> seen;
+TEST_F(RunLanguageTest, HooksGetTheRunsContextAndText) {
+  static std::vector<void*> seen;
+  static std::vector<const char*> texts;
   seen.clear();
-  lang.OnBegin = [](std::int32_t u) { seen.push_back(u); };
-  lang.OnEnd = [](std::int32_t u) { seen.push_back(u); };
-  lang.NextWord = [](std::string_view, WordInfo, std::int32_t u) {
-    seen.push_back(u);
+  texts.clear();
+  lang.OnBegin = [](CompileScriptData* run) { seen.push_back(run->Context); };
+  lang.OnEnd = [](CompileScriptData* run) { seen.push_back(run->Context); };
+  lang.NextWord = [](std::string_view, WordInfo, CompileScriptData* run) {
+    seen.push_back(run->Context);
+    texts.push_back(ScanText(*run).data());
     return std::string_view();
   };
-  RunLanguage(lang, "a");
-  EXPECT_EQ(seen, (std::vector<int>{42, 42, 42}));
+  int one = 0, other = 0;
+  const std::string a = "a", b = "b";
+  RunLanguage(lang, a, &one);
+  RunLanguage(lang, b, &other);
+  EXPECT_EQ(seen, (std::vector<void*>{&one, &one, &one, &other, &other, &other}));
+  EXPECT_EQ(texts, (std::vector<const char*>{a.data(), b.data()}));
 }
 
 TEST_F(RunLanguageTest, MissingNextWordThrowsBeforeAnything) {
@@ -84,35 +89,27 @@ TEST_F(RunLanguageTest, MissingNextWordThrowsBeforeAnything) {
     EXPECT_STREQ(e.what(), "Function NextWord it is NULL");
   }
   EXPECT_TRUE(events.empty());
-  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
-TEST_F(RunLanguageTest, ThrowingHookRestoresActiveScanAtEveryDepth) {
+TEST_F(RunLanguageTest, ThrowingInnerRunLeavesTheOuterRunsCursor) {
   lang.OnEnd = End;
-  // The inner run throws on «q»; both runs must unwind and neither OnEnd runs.
-  lang.NextWord = [](std::string_view word, WordInfo, std::int32_t) {
+  // The inner run throws on «q»: its OnEnd does not run, and the outer run,
+  // which catches it, goes on from its own word.
+  lang.NextWord = [](std::string_view word, WordInfo, CompileScriptData*) {
     events.push_back(std::string(word));
     if (word == "b") {
-      CompileScriptData* outer = ActiveScan;
-      try {
-        RunLanguage(lang, "p q");
-      } catch (...) {
-        EXPECT_TRUE(ActiveScan == outer);
-        throw;
-      }
+      EXPECT_THROW(RunLanguage(lang, "p q"), std::logic_error);
     }
     if (word == "q") throw std::logic_error("boom");
     return std::string_view();
   };
-  EXPECT_THROW(RunLanguage(lang, "a b c"), std::logic_error);
-  EXPECT_TRUE(ActiveScan == nullptr);
-  EXPECT_EQ(events, (std::vector<std::string>{"a", "b", "p", "q"}));
-  EXPECT_TRUE(ScanDone());
+  RunLanguage(lang, "a b c");
+  EXPECT_EQ(events, (std::vector<std::string>{"a", "b", "p", "q", "c", "end"}));
 }
 
 TEST_F(RunLanguageTest, ZeroByteInCloserWordReachesHookWhole) {
   static std::string literal;
-  lang.NextWord = [](std::string_view word, WordInfo info, std::int32_t) {
+  lang.NextWord = [](std::string_view word, WordInfo info, CompileScriptData*) {
     if (info.LineStart) return std::string_view("'");
     if (literal.empty()) literal = std::string(word);
     return std::string_view();
@@ -126,8 +123,8 @@ TEST_F(RunLanguageTest, ZeroByteInCloserWordReachesHookWhole) {
 TEST_F(RunLanguageTest, EmptyTextMakesOneStep) {
   static int lineEnds = -1;
   lang.OnBegin = Begin;
-  lang.OnEnd = [](std::int32_t) { lineEnds = ActiveScan->LineEnds; events.push_back("end"); };
-  lang.NextWord = [](std::string_view word, WordInfo info, std::int32_t) {
+  lang.OnEnd = [](CompileScriptData* run) { lineEnds = run->LineEnds; events.push_back("end"); };
+  lang.NextWord = [](std::string_view word, WordInfo info, CompileScriptData*) {
     events.push_back("«" + std::string(word) + "» " + FlagsOf(info));
     return std::string_view();
   };
@@ -136,16 +133,19 @@ TEST_F(RunLanguageTest, EmptyTextMakesOneStep) {
   EXPECT_EQ(lineEnds, 1);
 }
 
-TEST_F(RunLanguageTest, ScanTextIsTheActiveRunsText) {
-  static std::string_view seen;
-  lang.NextWord = [](std::string_view, WordInfo, std::int32_t) {
-    seen = ScanText();
+TEST_F(RunLanguageTest, ScanTextIsTheRunsTextAtEveryDepth) {
+  static std::vector<const char*> seen;
+  static std::string inner;
+  seen.clear();
+  inner = "p";
+  lang.NextWord = [](std::string_view word, WordInfo, CompileScriptData* run) {
+    seen.push_back(ScanText(*run).data());
+    if (word == "b") RunLanguage(lang, inner);
     return std::string_view();
   };
-  const std::string text = "abc";
+  const std::string text = "a b";
   RunLanguage(lang, text);
-  EXPECT_EQ(seen.data(), text.data());
-  EXPECT_TRUE(ScanText().empty());
+  EXPECT_EQ(seen, (std::vector<const char*>{text.data(), text.data(), inner.data()}));
 }
 
 }  // namespace

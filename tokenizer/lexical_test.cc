@@ -49,14 +49,11 @@ TEST(ByteClasses, ScannerTableFollowsThePredicates) {
   for (const bool strict : {false, true}) {
     for (const bool unicode : {false, true}) {
       ULSLanguage language;
-      InitLanguage(language, "JavaScript", kJsDelimiters, ".js", 0);
+      InitLanguage(language, kJsDelimiters);
       language.StrictSpace = strict;
       language.UnicodeSpace = unicode;
       CompileScriptData run;
-      CompileScriptData* const saved = ActiveScan;
-      ActiveScan = &run;
-      StartScan(language, "");
-      ActiveScan = saved;
+      StartScan(run, language, "");
       for (int i = 0; i < 256; ++i) {
         const auto c = static_cast<unsigned char>(i);
         const std::uint8_t k = run.ByteClass[c];

@@ -277,23 +277,21 @@ std::string_view ScanNormal(CompileScriptData& run, WordInfo& info) {
 
 }  // namespace
 
-std::string_view ScanNextWord(const ULSLanguage& Language, std::string_view Closer,
-                              WordInfo& Info) {
-  (void)Language;  // its delimiters were compiled into the run state by StartScan
-  CompileScriptData* run = ActiveScan;
-  if (run == nullptr || run->Cursor.Position > run->Cursor.TextLength) return {};
+std::string_view ScanNextWord(CompileScriptData& Run, std::string_view Closer, WordInfo& Info) {
+  CompileScriptData* run = &Run;
+  if (run->Cursor.Position > run->Cursor.TextLength) return {};
   Info = WordInfo{};
   if (!Closer.empty()) return ScanToCloser(run->Cursor, Closer, Info);
   return ScanNormal(*run, Info);
 }
 
-void ScanSkipTo(std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds) {
-  CompileScriptData* run = ActiveScan;
-  if (run == nullptr || End > run->Cursor.TextLength) return;
+void ScanSkipTo(CompileScriptData& Run, std::size_t End, bool LastIsDelimiter, std::int32_t LineEnds) {
+  CompileScriptData* run = &Run;
+  if (End > run->Cursor.TextLength) return;
   FindScriptCompile& cur = run->Cursor;
   cur.Position = End + 1;
   cur.CarryAfterDelimiter = LastIsDelimiter;
   cur.CarrySpaceBefore = false;
   LookAhead(*run, End);
-  if (run->Message.empty()) run->LineEnds += LineEnds;
+  run->LineEnds += LineEnds;
 }

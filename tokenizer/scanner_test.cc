@@ -24,12 +24,12 @@ struct Recorder {
 };
 Recorder rec;
 
-std::string_view RecordWord(std::string_view word, WordInfo info, std::int32_t) {
+std::string_view RecordWord(std::string_view word, WordInfo info, CompileScriptData*) {
   rec.got.push_back({std::string(word), FlagsOf(info)});
   auto it = rec.row->closers.find(static_cast<int>(rec.got.size()));
   return it == rec.row->closers.end() ? std::string_view() : std::string_view(it->second);
 }
-void RecordEnd(std::int32_t) { rec.lineEnds = ActiveScan->LineEnds; }
+void RecordEnd(CompileScriptData* run) { rec.lineEnds = run->LineEnds; }
 
 std::string Show(const std::vector<Word>& words) {
   std::string s;
@@ -84,7 +84,7 @@ const ScanCase kCases[] = {
 
 TEST(ScanNextWord, CutsWordsAndFlagsAsTabled) {
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJsDelimiters, ".js", 0);
+  InitLanguage(lang, kJsDelimiters);
   lang.NextWord = RecordWord;
   lang.OnEnd = RecordEnd;
   for (const ScanCase& row : kCases) {
@@ -97,26 +97,26 @@ TEST(ScanNextWord, CutsWordsAndFlagsAsTabled) {
   }
 }
 
-TEST(ScanNextWord, WithoutRunGivesEmptyWordAndKeepsInfo) {
-  ASSERT_TRUE(ActiveScan == nullptr);
+TEST(ScanNextWord, AfterTheEndGivesEmptyWordAndKeepsInfo) {
   ULSLanguage lang;
-  InitLanguage(lang, "x", "", "", 0);
+  InitLanguage(lang, "");
+  CompileScriptData run;
+  StartScan(run, lang, "abc");
   WordInfo info;
+  EXPECT_EQ(ScanNextWord(run, "", info), "abc");
+  EXPECT_TRUE(ScanDone(run));
   info.LineEnd = true;
   info.Indent = 7;
-  EXPECT_TRUE(ScanNextWord(lang, "", info).empty());
+  EXPECT_TRUE(ScanNextWord(run, "", info).empty());
   EXPECT_TRUE(info.LineEnd);
   EXPECT_EQ(info.Indent, 7);
-  EXPECT_TRUE(ScanDone());
-  StartScan(lang, "abc");  // no run: nothing happens
-  EXPECT_TRUE(ActiveScan == nullptr);
 }
 
 TEST(ScanNextWord, IndentWrapsAt65536) {
   ULSLanguage lang;
-  InitLanguage(lang, "x", "", "", 0);
+  InitLanguage(lang, "");
   static int indent;
-  lang.NextWord = [](std::string_view, WordInfo info, std::int32_t) {
+  lang.NextWord = [](std::string_view, WordInfo info, CompileScriptData*) {
     indent = info.Indent;
     return std::string_view();
   };

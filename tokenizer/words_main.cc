@@ -10,7 +10,7 @@
 #include "tests/test_language.h"
 
 namespace {
-std::string_view PrintWord(std::string_view word, WordInfo info, std::int32_t) {
+std::string_view PrintWord(std::string_view word, WordInfo info, CompileScriptData*) {
   std::cout << "«" << Visible(word) << "» " << FlagsOf(info) << '\n';
   return {};
 }
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ULSLanguage lang;
-  InitLanguage(lang, "JavaScript", kJsDelimiters, ".js", 0);
+  InitLanguage(lang, kJsDelimiters);
   lang.NextWord = PrintWord;
   RunLanguage(lang, text);
   return 0;

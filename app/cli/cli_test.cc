@@ -21,7 +21,7 @@
 #include "app/exit_codes.h"
 #include "trimwell/trimwell.h"
 #include "minifier/file_access.h"
-#include "minifier/javascript.h"
+#include "library/calls.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -60,8 +60,8 @@ TEST(OutputPathFor, InsertsMinBeforeTheFirstDotOfTheFileName) {
 class CommandLine : public TempFolderTest {
  protected:
   void TearDown() override {
-    file_access::FailWriteAfter = -1;
-    file_access::AfterWriteChunk = nullptr;
+    calls::TestWriteFaults.failAfter = -1;
+    calls::TestWriteFaults.afterChunk = nullptr;
     TempFolderTest::TearDown();
   }
   int Run(const std::vector<std::string>& args, const std::string& input = "") {
@@ -223,12 +223,12 @@ TEST_F(CommandLine, TargetThatCannotBeWrittenFailsAndTheRestGoOn) {
 TEST_F(CommandLine, FailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   Put("big.js", std::string(100000, 'x') + ";");
   Put("big.min.js", "old target");
-  file_access::FailWriteAfter = 4096;  // the disk fills up after 4 KB
+  calls::TestWriteFaults.failAfter = 4096;  // the disk fills up after 4 KB
   EXPECT_EQ(Run({"big.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big.min.js\": No space left on device\n");
   EXPECT_EQ(Get("big.min.js"), "old target");
   EXPECT_EQ(TemporaryFiles(), 0);
-  file_access::FailWriteAfter = -1;
+  calls::TestWriteFaults.failAfter = -1;
   EXPECT_EQ(Run({"big.js"}), kExitOk);
   EXPECT_EQ(Get("big.min.js").size(), 100001u);
   EXPECT_EQ(TemporaryFiles(), 0);
@@ -1000,7 +1000,7 @@ TEST_F(CommandLine, StandardInputThatCannotBeReadFails) {
 #endif
 
 TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "boom") throw std::bad_alloc();
     return JsNextWord(w, info, u);
   };
@@ -1012,7 +1012,7 @@ TEST_F(CommandLine, StandardInputOutOfMemoryEndsLikeAFile) {
             "trimwell: written: a.min.js\n"
             "trimwell: not written: b.min.js\n");
   EXPECT_EQ(out_.str(), "");
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
 }
 
 // A name whose temporary file would pass the 255 bytes of a file name
@@ -1083,7 +1083,7 @@ TEST_F(CommandLine, DependentFilesRunInOrder) {
 
 TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
   BatchThreads = 4;
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "boom") throw std::bad_alloc();
     return JsNextWord(w, info, u);
   };
@@ -1101,7 +1101,7 @@ TEST_F(CommandLine, UnexpectedFailureEndsTheBatchInOrder) {
       << err;
   EXPECT_EQ(Get("a.min.js"), "a");
   EXPECT_FALSE(fs::exists("b.min.js"));
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
   BatchThreads = 0;
 }
 
@@ -1126,7 +1126,7 @@ TEST_F(CommandLine, SignalDuringWriteLeavesOldTargetAndNoTemporaryFile) {
         signalToSend = sig;
         BatchThreads = threads;
         // Some chunks into the batch, with several writes under way.
-        file_access::AfterWriteChunk = [] {
+        calls::TestWriteFaults.afterChunk = [] {
           if (++chunks == 40) raise(signalToSend);
         };
         std::ostringstream out, err;
@@ -1198,11 +1198,11 @@ TEST_F(CommandLine, AnOutputAndItsMapAreReplacedTogether) {
         BatchThreads = threads;
         at = row.chunk >= 0 ? row.chunk : row.rename;
         if (row.chunk >= 0)
-          file_access::AfterWriteChunk = [] {
+          calls::TestWriteFaults.afterChunk = [] {
             if (++seen == at) raise(SIGTERM);
           };
         else
-          file_access::BeforeRename = [](std::size_t index) {
+          calls::TestWriteFaults.beforeRename = [](std::size_t index) {
             if (static_cast<int>(index) == at) raise(SIGTERM);
           };
         std::vector<std::string> args{"--source-map"};
@@ -1222,7 +1222,7 @@ TEST_F(CommandLine, AnOutputAndItsMapAreReplacedTogether) {
   // The disk fills up after the map is written, before its output is.
   Put("big0.min.js", "old target");
   Put("big0.min.js.map", "old map");
-  file_access::FailWriteAfter = 4096;
+  calls::TestWriteFaults.failAfter = 4096;
   EXPECT_EQ(Run({"--source-map", "--no-sources-content", "big0.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"big0.min.js\": No space left on device\n");
   EXPECT_EQ(Get("big0.min.js.map"), "old map");
@@ -1294,14 +1294,14 @@ TEST_F(CommandLine, TargetFolderRemovedMidBatch) {
   fs::create_directory("gone");
   Put("gone/a.js", "removeFolder();");
   Put("b.js", "b();");
-  JavaScriptLanguage.NextWord = [](std::string_view w, WordInfo info, std::int32_t u) {
+  calls::TestWordHook = [](std::string_view w, WordInfo info, CompileScriptData* u) {
     if (w == "removeFolder") fs::remove_all("gone");
     return JsNextWord(w, info, u);
   };
   EXPECT_EQ(Run({"gone/a.js", "b.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: cannot write \"gone/a.min.js\": No such file or directory\n");
   EXPECT_EQ(Get("b.min.js"), "b();");
-  RegisterJavaScript();
+  calls::TestWordHook = nullptr;
   BatchThreads = 0;
 }
 

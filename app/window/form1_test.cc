@@ -13,17 +13,17 @@
 #include "app/window/application.h"
 #include "app/window/form1.h"
 #include "app/cli/lines.h"
-#include "minifier/javascript.h"
+#include "library/calls.h"
 
 namespace {
 
 // What RUN handed to the minifier, seen from inside the run.
 std::string handedOver;
-std::string_view RecordingNextWord(std::string_view w, WordInfo info, std::int32_t u) {
-  if (info.LineStart && ScanText().data() == w.data() - (w.data() - ScanText().data())) handedOver = ScanText();
-  return JsNextWord(w, info, u);
+std::string_view RecordingNextWord(std::string_view w, WordInfo info, CompileScriptData* run) {
+  if (info.LineStart) handedOver = ScanText(*run);
+  return JsNextWord(w, info, run);
 }
-std::string_view ThrowingNextWord(std::string_view, WordInfo, std::int32_t) {
+std::string_view ThrowingNextWord(std::string_view, WordInfo, CompileScriptData*) {
   throw std::runtime_error("boom");
 }
 
@@ -70,7 +70,7 @@ class Form1Test : public QObject {
 
  private slots:
   void init() {
-    RegisterJavaScript();
+    calls::TestWordHook = nullptr;
     form = new TForm1;
     minified.clear();
     form->MinifyOne = [this](const std::string& path) {
@@ -86,7 +86,7 @@ class Form1Test : public QObject {
   void cleanup() {
     delete form;
     form = nullptr;
-    RegisterJavaScript();
+    calls::TestWordHook = nullptr;
   }
 
   void startsWithTheLayoutsContent() {
@@ -117,7 +117,7 @@ class Form1Test : public QObject {
   }
 
   void runHandsOverEveryLineWithItsEnding() {
-    JavaScriptLanguage.NextWord = RecordingNextWord;
+    calls::TestWordHook = RecordingNextWord;
     handedOver = "unset";
     form->Button1->click();
     QCOMPARE(handedOver, std::string());
@@ -285,7 +285,6 @@ class Form1Test : public QObject {
     QCOMPARE(EditorText(form->Memo1), text);
     QVERIFY2(form->StatusText->text().contains("error: include cycle: <text> -> a.js -> b.js -> a.js"),
              qPrintable(form->StatusText->text()));
-    QVERIFY(CurrentState == nullptr);
   }
 
   void errorBoxText() {
@@ -301,7 +300,7 @@ class Form1Test : public QObject {
     endedWith = -1;
     SetEditorText(form->Memo1, "a = 1;");
     SetEditorText(form->Memo2, "before");
-    JavaScriptLanguage.NextWord = ThrowingNextWord;
+    calls::TestWordHook = ThrowingNextWord;
     QString title, text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
@@ -314,7 +313,6 @@ class Form1Test : public QObject {
     QCOMPARE(endedWith, -1);
     QCOMPARE(EditorText(form->Memo2), "before" + std::string(kLineEnding));
     QVERIFY(form->isVisible());
-    QVERIFY(CurrentState == nullptr);
 
     AnswerNextBox(QMessageBox::Cancel, &title, &text, &icon, &buttons);
     QTest::mouseClick(form->Button1, Qt::LeftButton);

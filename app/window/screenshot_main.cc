@@ -13,14 +13,12 @@
 
 #include "app/window/application.h"
 #include "app/window/form1.h"
-#include "minifier/javascript.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: trimwell-screenshot INPUT.js OUTPUT.png\n");
     return 2;
   }
-  RegisterJavaScript();
   TApplication app(argc, argv);
   TForm1 form;
   std::ifstream in(argv[1], std::ios::binary);

@@ -3,10 +3,8 @@
 #include "app/window/application.h"
 #include "app/exit_codes.h"
 #include "app/window/form1.h"
-#include "minifier/javascript.h"
 
 extern "C" __attribute__((visibility("default"))) int TrimwellRunWindow(int argc, char** argv) {
-  RegisterJavaScript();
   TApplication app(argc, argv);
   TForm1 Form1;
   Form1.show();
