@@ -36,8 +36,9 @@ inline constexpr std::int64_t kGapWindowSlack = 64;
 // The text it needs from `from` to the end to take anything.
 inline constexpr std::int64_t kGapWindowReach = 128;
 
-// Does this processor have what TakeGapWindows uses (AVX2, BMI1 and BMI2)? When not,
-// the loop goes token by token.
+// Can TakeGapWindows run here: does the processor have what the SIMD
+// layer's blocks use (see simd/native.h)? When not, the loop goes token by
+// token.
 bool GapWindowsAvailable();
 
 // Takes plain code from `from`, the start of a token right after a gap
@@ -56,6 +57,6 @@ GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const
 
 // Skips the blocks of 128 bytes from p on that hold no byte below 32 but
 // tab, line feed, vertical tab, form feed and carriage return, where the
-// processor has AVX2: returns the first block that may hold one, or where
+// SIMD layer's blocks are vectors and can run: returns the first block that may hold one, or where
 // fewer than 128 bytes are left.
 const char* SkipBlocksWithoutControlBytes(const char* p, const char* end);

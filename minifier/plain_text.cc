@@ -5,9 +5,13 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "minifier/simd/native.h"
+
+namespace {
+
+using Chunk = simd_native::Chunk;
+
+}  // namespace
 
 std::size_t LineBreakAt(std::string_view text, std::size_t i) {
   return LineTerminatorAt(text.data() + i, text.data() + text.size());
@@ -18,21 +22,15 @@ std::size_t LineBreakAt(std::string_view text, std::size_t i) {
 // U+2029, and of other characters) costs less than a memchr for each.
 std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
   std::size_t i = from;
-#if defined(__SSE2__)
   const char* const base = text.data();
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, e2))));
+  for (; simd_native::kVector && i + Chunk::kSize <= text.size(); i += Chunk::kSize) {
+    const Chunk v = Chunk::Load(base + i);
+    auto hits = (v.Equal('\n') | v.Equal('\r') | v.Equal(static_cast<char>(0xE2))).Bits();
     for (; hits != 0; hits &= hits - 1) {
       const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(hits));
       if (LineBreakAt(text, at)) return at;
     }
   }
-#endif
   for (; i < text.size(); ++i)
     if (LineBreakAt(text, i)) return i;
   return std::string_view::npos;
@@ -81,25 +79,15 @@ bool MayHoldLegalComment(std::string_view text) {
 bool HasControlByte(std::string_view text) {
   const char* const end = text.data() + text.size();
   const char* p = SkipBlocksWithoutControlBytes(text.data(), end);
-#if defined(__SSE2__)
-  // Bytes 0..31 less 9..13: each lane's value, shifted by 128, against
-  // signed bounds; 64 bytes a step, with one test of the four.
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i below32 = _mm_set1_epi8(static_cast<char>(32 - 128));
-  const __m128i from9 = _mm_set1_epi8(static_cast<char>(9 - 1 - 128));
-  const __m128i to13 = _mm_set1_epi8(static_cast<char>(13 + 1 - 128));
-  const auto control = [&](const char* q) {
-    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bias);
-    const __m128i low = _mm_cmplt_epi8(v, below32);
-    const __m128i allowed = _mm_and_si128(_mm_cmpgt_epi8(v, from9), _mm_cmplt_epi8(v, to13));
-    return _mm_andnot_si128(allowed, low);
-  };
-  for (; end - p >= 64; p += 64) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(control(p), control(p + 16)),
-                                     _mm_or_si128(control(p + 32), control(p + 48)));
-    if (_mm_movemask_epi8(any) != 0) return true;
+  if constexpr (simd_native::kVector) {
+    // Bytes 0..31 less 9..13; 64 bytes a step, with one test of the four.
+    const auto control = [](const char* q) {
+      const Chunk v = Chunk::Load(q);
+      return v.AtMost(31).AndNot(v.InRange(9, 13));
+    };
+    for (; end - p >= 64; p += 64)
+      if ((control(p) | control(p + 16) | control(p + 32) | control(p + 48)).Bits() != 0) return true;
   }
-#endif
   for (; p < end; ++p) {
     const auto c = static_cast<unsigned char>(*p);
     if (c < 32 && (c < '\t' || c > '\r')) return true;
@@ -111,17 +99,11 @@ namespace {
 
 // The first byte from p on that is `quote`, a backslash or a line break, or end.
 inline const char* StringStop(const char* p, const char* end, char quote) {
-#if defined(__SSE2__)
-  const __m128i q = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\');
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+  for (; simd_native::kVector && end - p >= Chunk::kSize; p += Chunk::kSize) {
+    const Chunk v = Chunk::Load(p);
+    const unsigned stops = ((v.Equal(quote) | v.Equal('\\')) | (v.Equal('\n') | v.Equal('\r'))).Bits();
     if (stops != 0) return p + __builtin_ctz(stops);
   }
-#endif
   while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') ++p;
   return p;
 }
@@ -160,15 +142,11 @@ bool StringHasLineBreak(const char* from, const char* to) {
   }
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // The bytes of p[0..31] equal to c.
 inline std::uint64_t Equal32(const char* p, char c) {
-  const __m128i b = _mm_set1_epi8(c);
-  const auto lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), b)));
-  const auto hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), b)));
-  return lo | std::uint64_t{hi} << 16;
+  return Chunk::Load(p).Equal(c).Bits() | std::uint64_t{Chunk::Load(p + 16).Equal(c).Bits()} << 16;
 }
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
@@ -188,7 +166,6 @@ inline std::uint64_t Escaped(std::uint64_t backslashes) {
 }
 
 }  // namespace
-#endif
 
 // Syntax highlighters' patterns run to hundreds of bytes, thick with
 // escapes and classes: 32 bytes at a time, the escapes found with masks,
@@ -198,8 +175,7 @@ const char* RegexEnd(const char* q, const char* end) {
   const char* p = q + 1;
   bool inClass = false;
   bool escaped = false;  // *p is escaped by the backslash before it
-#if defined(__SSE2__)
-  for (; end - p >= 32; p += 32) {
+  for (; simd_native::kVector && end - p >= 32; p += 32) {
     std::uint64_t backslashes = Equal32(p, '\\');
     std::uint64_t escapes = escaped ? 1 : 0;
     backslashes &= ~escapes;  // an escaped backslash escapes nothing
@@ -218,7 +194,6 @@ const char* RegexEnd(const char* q, const char* end) {
     }
     escaped = (escapes >> 32) & 1;
   }
-#endif
   for (; p < end; ++p) {
     if (escaped) {
       escaped = false;

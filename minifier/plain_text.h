@@ -8,11 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "minifier/javascript.h"
+#include "minifier/simd/native.h"
 #include "tokenizer/unicode_space.h"
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
@@ -104,24 +101,20 @@ inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 // SkipWhite for the white space between two tokens, mostly a space or a line
-// break and an indent of less than sixteen bytes: with SSE2 their length and
+// break and an indent of less than sixteen bytes: with vectors their length and
 // whether they hold a line break come from two bit masks, without a branch
 // per byte whose outcome the indent decides.
 inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBreak) {
-#if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i space = _mm_set1_epi8(32);
-    const auto white = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)));
-    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+  if (simd_native::kVector && end - p >= 16) {
+    const simd_native::Chunk v = simd_native::Chunk::Load(p);
+    const unsigned white = v.AtMost(32).Bits();
+    const unsigned breaks = (v.Equal('\n') | v.Equal('\r')).Bits();
     const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
     lineBreak = (breaks & ((1u << run) - 1)) != 0;
     if (run < 16 && static_cast<unsigned char>(p[run]) < 0x80) return p + run;
     if (run < 16) return SkipWhite(p + run, end, lineBreak);
     return SkipWhite(p + 16, end, lineBreak);
   }
-#endif
   return SkipWhite(p, end, lineBreak);
 }
 
