@@ -448,9 +448,10 @@ TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end
   while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
     const Masks m = Classify<simd_native::Block>(p);
     // Bytes before which no gap may be taken: specials, a "." before a
-    // digit («.5»), and a number that is not a plain integer («1e3»,
-    // «0x1F», «1.5», «10n»), or may not be, running past the window.
-    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8;
+    // digit («.5»), a number that is not a plain integer («1e3», «0x1F»,
+    // «1.5», «10n»), or may not be, running past the window, and control
+    // bytes, which the word rules read.
+    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8 | m.control;
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
     // run's first bit to the run carries into the byte after it. Each part
@@ -632,15 +633,3 @@ GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const
   return TakeWindows<false>(from, end, out, outLimit, nullptr);
 }
 
-// 128 bytes a step, tested once; nothing where the blocks are no vectors.
-TRIMWELL_BLOCK_TARGET const char* SkipBlocksWithoutControlBytes(const char* p, const char* end) {
-  if (!simd_native::kVector || !GapWindowsAvailable()) return p;
-  using Block = simd_native::Block;
-  const auto control = [](const char* q) TRIMWELL_BLOCK_TARGET {
-    const Block v = Block::Load(q);
-    return v.AtMost<31>().AndNot(v.InRange<9, 13>());
-  };
-  for (; end - p >= 128; p += 128)
-    if ((control(p) | control(p + 64)).Any()) return p;
-  return p;
-}

@@ -49,14 +49,10 @@ bool GapWindowsAvailable();
 // expressions after a delimiter that asks for an operand, and closed
 // comments are read past. It stops before what needs the loop's own rules:
 // a template, a "\", a division, a literal or comment that is not closed, a
-// number other than a plain integer, the include directive, or a gap whose
+// number other than a plain integer, the include directive, a control byte
+// (IsControlByte) that no literal or comment holds, or a gap whose
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
                             GapMarks* marks = nullptr);
 
-// Skips the blocks of 128 bytes from p on that hold no byte below 32 but
-// tab, line feed, vertical tab, form feed and carriage return, where the
-// SIMD layer's blocks are vectors and can run: returns the first block that may hold one, or where
-// fewer than 128 bytes are left.
-const char* SkipBlocksWithoutControlBytes(const char* p, const char* end);

@@ -178,9 +178,6 @@ void JsBegin(std::int32_t) {
   frame->lookBack = ThisThread.LookBack;
   frame->compact = ThisThread.Compact;
   if (frame->compact) frame->plainRuns = frame->gapWindows = false;  // the compact rules are the word rules
-  // The plain runs take every byte below 33 for white space; a text with
-  // other control bytes goes word by word, where the rules see them.
-  if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
   // A source map's marks come from the word rules, the plain runs and the
   // windows.
   frame->mapping = ThisThread.SourceMaps;

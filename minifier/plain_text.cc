@@ -76,25 +76,6 @@ bool MayHoldLegalComment(std::string_view text) {
   return false;
 }
 
-bool HasControlByte(std::string_view text) {
-  const char* const end = text.data() + text.size();
-  const char* p = SkipBlocksWithoutControlBytes(text.data(), end);
-  if constexpr (simd_native::kVector) {
-    // Bytes 0..31 less 9..13; 64 bytes a step, with one test of the four.
-    const auto control = [](const char* q) {
-      const Chunk v = Chunk::Load(q);
-      return v.AtMost(31).AndNot(v.InRange(9, 13));
-    };
-    for (; end - p >= 64; p += 64)
-      if ((control(p) | control(p + 16) | control(p + 32) | control(p + 48)).Bits() != 0) return true;
-  }
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 32 && (c < '\t' || c > '\r')) return true;
-  }
-  return false;
-}
-
 namespace {
 
 // The first byte from p on that is `quote`, a backslash or a line break, or end.
@@ -224,7 +205,7 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
       if (n == 0) return p;
       p += n;
       continue;
-    } else if (static_cast<unsigned char>(*p) > 32) {
+    } else if (static_cast<unsigned char>(*p) > 32 || IsControlByte(static_cast<unsigned char>(*p))) {
       return p;
     }
     ++p;

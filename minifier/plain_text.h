@@ -21,6 +21,12 @@ inline constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
+// A byte below 32 that is not tab, line feed, vertical tab, form feed or
+// carriage return (a NUL, say): no white space, but a word of its own,
+// which the word rules report where it stands outside literals and
+// comments. Plain code stops before one.
+inline constexpr bool IsControlByte(unsigned char c) { return c < 32 && (c < '\t' || c > '\r'); }
+
 // Does the include directive stand at q, where the scanner starts a word:
 // after white space or a delimiter, or at `wordStart`, where a word is known
 // to start (after a number the engine cut: «2$_INCLUDE_FILE_$» is two
@@ -63,10 +69,6 @@ bool IsLegalComment(std::string_view comment);
 // May `text` hold a legal comment (does it hold one of those marks at all)?
 bool MayHoldLegalComment(std::string_view text);
 
-// Does `text` hold a byte below 32 that is not tab, line feed, vertical
-// tab, form feed or carriage return (a NUL, say)?
-bool HasControlByte(std::string_view text);
-
 // Does [from, to), a string's text, hold a line break that no backslash
 // escapes (as a line continuation does)? Such a string is unterminated.
 // U+2028 and U+2029 may stand in strings.
@@ -87,7 +89,7 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   const char* r = q + 1;
-  for (; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
+  for (; r < literalEnd && static_cast<unsigned char>(*r) <= 32 && !IsControlByte(static_cast<unsigned char>(*r)); ++r)
     if (*r == '\n' || *r == '\r') return true;
   if (r == literalEnd || static_cast<unsigned char>(*r) < 0x80) return false;
   bool lineBreak = false;  // Unicode white space goes on the run
@@ -96,8 +98,8 @@ inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
 }
 
 // Skips the white space from p on, Unicode white space included (see
-// tokenizer/unicode_space.h); sets `lineBreak` when it holds CR, LF, U+2028
-// or U+2029.
+// tokenizer/unicode_space.h), up to a control byte; sets `lineBreak` when
+// it holds CR, LF, U+2028 or U+2029.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 // SkipWhite for the white space between two tokens, mostly a space or a line
@@ -107,7 +109,7 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBreak) {
   if (simd_native::kVector && end - p >= 16) {
     const simd_native::Chunk v = simd_native::Chunk::Load(p);
-    const unsigned white = v.AtMost(32).Bits();
+    const unsigned white = (v.InRange('\t', '\r') | v.Equal(' ')).Bits();
     const unsigned breaks = (v.Equal('\n') | v.Equal('\r')).Bits();
     const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
     lineBreak = (breaks & ((1u << run) - 1)) != 0;

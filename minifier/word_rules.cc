@@ -678,6 +678,8 @@ constexpr std::array<PlainClass, 256> MakePlainTable() {
   t['"'] = t['\''] = kPlainQuote;
   t['/'] = kPlainSlash;
   t['`'] = t['\\'] = kPlainStop;
+  for (int c = 0; c < 32; ++c)
+    if (IsControlByte(static_cast<unsigned char>(c))) t[c] = kPlainStop;  // a word the rules report
   return t;
 }
 constexpr std::array<PlainClass, 256> kPlain = MakePlainTable();

@@ -30,6 +30,7 @@ Masks MasksByBytes(const unsigned char* p) {
     if (c == '$' && i < 63 && p[i + 1] == '_') m.dollarUnderscores |= bit;
     if (c == '<' && (i >= 60 || (p[i + 1] == '!' && p[i + 2] == '-' && p[i + 3] == '-'))) m.htmlOpeners |= bit;
     if (c >= 0x80) m.utf8 |= bit;
+    if (c < 32 && (c < 9 || c > 13)) m.control |= bit;
   }
   return m;
 }

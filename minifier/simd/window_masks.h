@@ -82,6 +82,7 @@ struct Masks {
   std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
   std::uint64_t htmlOpeners = 0;  // «<!--», and any «<» too near the end to tell
   std::uint64_t utf8 = 0;  // bytes of 128 and more, which may be white space
+  std::uint64_t control = 0;  // control bytes (IsControlByte), among the white ones
 
   friend bool operator==(const Masks&, const Masks&) = default;
 };
@@ -93,6 +94,7 @@ template <typename Block>
   const Block c = v.Lookup(kNibbles.low.data(), kNibbles.high.data());
   Masks m;
   m.white = v.template AtMost<32>().Bits();
+  m.control = v.template AtMost<31>().AndNot(v.template InRange<'\t', '\r'>()).Bits();
   m.breaks = (v.template Equal<'\n'>() | v.template Equal<'\r'>()).Bits();
   m.digit = c.Bits();  // kDigitBit
   m.dot = v.template Equal<'.'>().Bits();
