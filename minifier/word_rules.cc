@@ -918,22 +918,14 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
 }
 
 // Do the bytes right before `at` end within a name's escape, or right after
-// one («\», «\u», «\u{6», «\u{62}», «\u0062»)? Read as the output holds
-// them: without the control bytes, which the rules report and leave out
-// («\u\x01{62}» is «\u{62}»).
+// one («\», «\u», «\u{6», «\u{62}», «\u0062»)?
 bool InOrAfterEscape(const char* begin, const char* at) {
-  const auto before = [begin](const char* q) {
-    while (q > begin && IsControlByte(static_cast<unsigned char>(q[-1]))) --q;
-    return q;
-  };
-  const char* q = before(at);
-  if (q > begin && q[-1] == '\\') return true;
-  if (q > begin && q[-1] == '}') q = before(q - 1);
-  for (int n = 0; n < 8 && q > begin && std::isxdigit(static_cast<unsigned char>(q[-1])); ++n) q = before(q - 1);
-  if (q > begin && q[-1] == '{') q = before(q - 1);
-  if (!(q > begin && q[-1] == 'u')) return false;
-  q = before(q - 1);
-  return q > begin && q[-1] == '\\';
+  if (at > begin && at[-1] == '\\') return true;
+  const char* q = at;
+  if (q > begin && q[-1] == '}') --q;
+  for (int n = 0; n < 8 && q > begin && std::isxdigit(static_cast<unsigned char>(q[-1])); ++n) --q;
+  if (q > begin && q[-1] == '{') --q;
+  return q - begin >= 2 && q[-1] == 'u' && q[-2] == '\\';
 }
 
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
@@ -1240,6 +1232,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, std::int32_t) {
       std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
       AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
       f.gap = Wider(f.gap, Gap::Space);
+      // The output leaves the byte out, where the plain runs' looks back
+      // would read it in the text: the rest goes word by word.
+      f.plainRuns = f.gapWindows = false;
       return {};
     }
     // 5. A quote or backtick opens a literal.

@@ -434,8 +434,8 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // or a comment's opener only where white space with one follows it.
                            "a \x01\nb = 1\n", "a\n\x02 b", "a\t\x01\v b", "x = '\x01\\\n'\ny", "x = ' \x03\\\n'\ny",
                            "/*\x01\n*/ a", "/* \x01\n*/ a", "a // b\x01\n c", "s = /\x1F\n/",
-                           // A name's escape that control bytes cut is read without them, as the output holds it.
-                           "x = \\u\x01{62} in y", "x = \\\x02u{62} in y", "x = \\u{6\x03\x04} in y", "x = \\u{62}\x05 in y",
+                           // A name's escape that control bytes cut, and a "/" after them, read alike however the output reaches them.
+                           "x = \\u\x01{62} in y", "x = \\\x02u{62} in y", "x = \\u{6\x03\x04} in y", "x = \\u{62}\x05 in y", "f (a) \x01 / b /\x02 c",
                            // The same in the windows' reach.
                            "var a = 1, b = 2, c = 3;\nvar d = 4, e = 5, f = 6;\nvar g = 7, h = 8, i = 9;\n"
                            "s = '\x01\\\n' + t;\n/*\x02\n*/ u = v \x1E\n w; x = y\x1F;\nvar j = 10, k = 11, l = 12;\n"
