@@ -25,18 +25,9 @@
 #include "minifier/frame.h"
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
+#include "minifier/simd/native.h"
+#include "minifier/simd/window_masks.h"
 #include "tokenizer/lexical.h"
-
-// The windows are classified with AVX2 on x86-64 (when the processor has
-// it, asked at run time), and with 128-bit SIMD in WebAssembly.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TRIMWELL_GAP_WINDOWS 1
-#define TRIMWELL_GAP_WINDOWS_AVX2 1
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define TRIMWELL_GAP_WINDOWS 1
-#include <wasm_simd128.h>
-#endif
 
 namespace {
 
@@ -330,258 +321,14 @@ constexpr GapTables MakeGapTables() {
 constexpr unsigned kDivisionRow = unsigned{kTailDivision} * kHeads * 2;
 constexpr unsigned kDivisionColumn = unsigned{kHeadDivision} * 2;
 
-// Delimiters, and among them the special bytes, by a lookup of each nibble
-// (one vector shuffle each): a byte is in a class bit's set when the bit is
-// in both its low nibble's and its high nibble's entry. Each set of low
-// nibbles that occurs in some row of the ASCII table gets a bit. Digits get
-// the top bit, which a byte mask reads with no compare.
-constexpr std::uint8_t kDigitBit = 0x80;
-
-struct NibbleTables {
-  std::array<std::uint8_t, 16> low{};
-  std::array<std::uint8_t, 16> high{};
-  std::uint8_t specialBits = 0;
-  int bits = 0;
-};
-
-constexpr NibbleTables MakeNibbleTables() {
-  NibbleTables t;
-  std::array<std::uint16_t, 8> lowSetOf{};
-  std::array<bool, 8> specialOf{};
-  for (bool special : {false, true}) {
-    for (int high = 0; high < 8; ++high) {
-      std::uint16_t lows = 0;
-      for (int low = 0; low < 16; ++low) {
-        const auto c = static_cast<unsigned char>(high * 16 + low);
-        if (IsDelimiter(c) && IsSpecialDelimiter(c) == special) lows = static_cast<std::uint16_t>(lows | (1u << low));
-      }
-      if (lows == 0) continue;
-      int bit = -1;
-      for (int b = 0; b < t.bits; ++b)
-        if (lowSetOf[b] == lows && specialOf[b] == special) bit = b;
-      if (bit < 0) {
-        bit = t.bits++;
-        if (bit >= 7) return t;  // caught by the assertion below
-        lowSetOf[bit] = lows;
-        specialOf[bit] = special;
-        if (special) t.specialBits = static_cast<std::uint8_t>(t.specialBits | (1u << bit));
-      }
-      t.high[high] = static_cast<std::uint8_t>(t.high[high] | (1u << bit));
-      for (int low = 0; low < 16; ++low)
-        if (lows & (1u << low)) t.low[low] = static_cast<std::uint8_t>(t.low[low] | (1u << bit));
-    }
-  }
-  t.high['0' >> 4] = static_cast<std::uint8_t>(t.high['0' >> 4] | kDigitBit);
-  for (int d = '0'; d <= '9'; ++d) t.low[d & 15] = static_cast<std::uint8_t>(t.low[d & 15] | kDigitBit);
-  return t;
-}
-constexpr NibbleTables kNibbles = MakeNibbleTables();
-static_assert(kNibbles.bits <= 7, "the delimiters need more than seven nibble classes");
-
-constexpr bool NibblesMatch() {
-  for (int c = 0; c < 256; ++c) {
-    const std::uint8_t bits = c < 128 ? kNibbles.low[c & 15] & kNibbles.high[c >> 4] : 0;
-    if (((bits & ~kDigitBit) != 0) != IsDelimiter(static_cast<unsigned char>(c))) return false;
-    if (((bits & kDigitBit) != 0) != IsDigitByte(static_cast<unsigned char>(c))) return false;
-    if (((bits & kNibbles.specialBits) != 0) != IsSpecialDelimiter(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-static_assert(NibblesMatch(), "the nibble tables do not give the delimiters");
-
-}  // namespace
-
-#if defined(TRIMWELL_GAP_WINDOWS)
-
-namespace {
-
-// The masks of one window: bit i stands for byte i.
-struct Masks {
-  std::uint64_t white = 0;    // 0..32
-  std::uint64_t breaks = 0;   // CR, LF
-  std::uint64_t word = 0;     // word bytes: names, digits, UTF-8
-  std::uint64_t digit = 0;
-  std::uint64_t dot = 0;
-  std::uint64_t special = 0;  // quotes, backtick, "/", "\"
-  std::uint64_t dollarUnderscores = 0;  // «$_», with which the include directive starts
-  std::uint64_t htmlOpeners = 0;  // «<!--», and any «<» too near the end to tell
-  std::uint64_t utf8 = 0;  // bytes of 128 and more, which may be white space
-};
-
-#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
-
-#define TRIMWELL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
-
-// A byte in all 32 lanes, kept in memory: the compiler would otherwise
-// build each such constant anew in every window (three instructions),
-// where a compare can read it from memory in the same instruction.
-struct alignas(32) Lanes {
-  std::array<std::uint8_t, 32> bytes{};
-};
-constexpr Lanes AllLanes(std::uint8_t c) {
-  Lanes l;
-  for (auto& b : l.bytes) b = c;
-  return l;
-}
-TRIMWELL_AVX2 inline __m256i Load(const Lanes& l) {
-  const Lanes* at = &l;
-  asm("" : "+r"(at));  // hides the value, which the compiler would build again
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(at->bytes.data()));
-}
-constinit const Lanes kSpaces = AllLanes(32);
-constinit const Lanes kLineFeeds = AllLanes('\n');
-constinit const Lanes kReturns = AllLanes('\r');
-constinit const Lanes kDots = AllLanes('.');
-constinit const Lanes kDollars = AllLanes('$');
-constinit const Lanes kUnderscores = AllLanes('_');
-constinit const Lanes kLesses = AllLanes('<');
-constinit const Lanes kBangs = AllLanes('!');
-constinit const Lanes kMinuses = AllLanes('-');
-constinit const Lanes kLowNibbles = AllLanes(0x0F);
-constinit const Lanes kSpecialBits = AllLanes(kNibbles.specialBits);
-
-TRIMWELL_AVX2 inline std::uint64_t Bits(__m256i lo, __m256i hi) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-}
-
-// The bytes of the window equal to the lanes' byte.
-TRIMWELL_AVX2 inline std::uint64_t EqualBits(__m256i v0, __m256i v1, const Lanes& l) {
-  const __m256i c = Load(l);
-  return Bits(_mm256_cmpeq_epi8(v0, c), _mm256_cmpeq_epi8(v1, c));
-}
-
-TRIMWELL_AVX2 inline __m256i White(__m256i v) {
-  const __m256i space = Load(kSpaces);
-  return _mm256_cmpeq_epi8(_mm256_max_epu8(v, space), space);
-}
-TRIMWELL_AVX2 inline __m256i Breaks(__m256i v) {
-  return _mm256_or_si256(_mm256_cmpeq_epi8(v, Load(kLineFeeds)), _mm256_cmpeq_epi8(v, Load(kReturns)));
-}
-// The nibble classes of each byte. Bytes of 128 and more have a high nibble
-// of 8 or more, whose entry is 0.
-TRIMWELL_AVX2 inline __m256i Classes(__m256i v) {
-  alignas(16) static constexpr std::array<std::uint8_t, 16> low = kNibbles.low;
-  alignas(16) static constexpr std::array<std::uint8_t, 16> high = kNibbles.high;
-  const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low.data())));
-  const __m256i highTable = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high.data())));
-  const __m256i nibble = Load(kLowNibbles);
-  const __m256i lo = _mm256_and_si256(v, nibble);
-  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-  return _mm256_and_si256(_mm256_shuffle_epi8(lowTable, lo), _mm256_shuffle_epi8(highTable, hi));
-}
-
-TRIMWELL_AVX2 inline Masks Classify(const char* p) {
-  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i none = _mm256_setzero_si256();
-  const __m256i dot = Load(kDots);
-  const __m256i specialBits = Load(kSpecialBits);
-  const __m256i c0 = Classes(v0);
-  const __m256i c1 = Classes(v1);
-  Masks m;
-  m.white = Bits(White(v0), White(v1));
-  m.breaks = Bits(Breaks(v0), Breaks(v1));
-  m.digit = Bits(c0, c1);  // kDigitBit
-  m.dot = Bits(_mm256_cmpeq_epi8(v0, dot), _mm256_cmpeq_epi8(v1, dot));
-  m.utf8 = Bits(v0, v1);
-  const std::uint64_t notDelimiter = Bits(_mm256_cmpeq_epi8(c0, none), _mm256_cmpeq_epi8(c1, none)) | m.digit;
-  m.word = notDelimiter & ~m.white;
-  m.special = ~Bits(_mm256_cmpeq_epi8(_mm256_and_si256(c0, specialBits), none),
-                    _mm256_cmpeq_epi8(_mm256_and_si256(c1, specialBits), none));
-  // Most windows have no «<» and no "$": one test for each. «<!--» opens
-  // an HTML comment, which the loop reads; «$_» may start the include
-  // directive.
-  if (const std::uint64_t lesses = EqualBits(v0, v1, kLesses)) {
-    const std::uint64_t minuses = EqualBits(v0, v1, kMinuses);
-    m.htmlOpeners = (lesses & (EqualBits(v0, v1, kBangs) >> 1) & (minuses >> 2) & (minuses >> 3)) |
-                    (lesses & (std::uint64_t{15} << 60));
-  }
-  if (const std::uint64_t dollars = EqualBits(v0, v1, kDollars))
-    m.dollarUnderscores = dollars & (EqualBits(v0, v1, kUnderscores) >> 1);
-  return m;
-}
-
-TRIMWELL_AVX2 inline void Copy64(char* out, const char* p) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
-}
-
-// The lowest set bit's place, 64 when there is none.
-TRIMWELL_AVX2 inline unsigned LowestBitOr64(std::uint64_t x) { return static_cast<unsigned>(_tzcnt_u64(x)); }
-
-#else  // WebAssembly: the same masks, 16 bytes a compare.
-
-#define TRIMWELL_AVX2
-
-// The top bits of four 16-byte vectors, the first in the lowest bits.
-inline std::uint64_t Bits(v128_t a, v128_t b, v128_t c, v128_t d) {
-  return static_cast<std::uint64_t>(wasm_i8x16_bitmask(a)) | static_cast<std::uint64_t>(wasm_i8x16_bitmask(b)) << 16 |
-         static_cast<std::uint64_t>(wasm_i8x16_bitmask(c)) << 32 | static_cast<std::uint64_t>(wasm_i8x16_bitmask(d)) << 48;
-}
-
-struct Window {
-  v128_t v[4];
-};
-
-template <typename F>
-inline std::uint64_t BitsOf(const Window& w, F f) {
-  return Bits(f(w.v[0]), f(w.v[1]), f(w.v[2]), f(w.v[3]));
-}
-
-inline std::uint64_t EqualBits(const Window& w, std::uint8_t c) {
-  const v128_t lanes = wasm_i8x16_splat(static_cast<std::int8_t>(c));
-  return BitsOf(w, [&](v128_t v) { return wasm_i8x16_eq(v, lanes); });
-}
-
-// The nibble classes of each byte, as in the AVX2 version.
-inline v128_t Classes(v128_t v) {
-  const v128_t lowTable = wasm_v128_load(kNibbles.low.data());
-  const v128_t highTable = wasm_v128_load(kNibbles.high.data());
-  const v128_t lo = wasm_v128_and(v, wasm_i8x16_splat(0x0F));
-  const v128_t hi = wasm_u8x16_shr(v, 4);
-  return wasm_v128_and(wasm_i8x16_swizzle(lowTable, lo), wasm_i8x16_swizzle(highTable, hi));
-}
-
-inline Masks Classify(const char* p) {
-  Window w, c;
-  for (int i = 0; i < 4; ++i) {
-    w.v[i] = wasm_v128_load(p + 16 * i);
-    c.v[i] = Classes(w.v[i]);
-  }
-  const v128_t none = wasm_i8x16_splat(0);
-  const v128_t space = wasm_i8x16_splat(32);
-  const v128_t specialBits = wasm_i8x16_splat(static_cast<std::int8_t>(kNibbles.specialBits));
-  Masks m;
-  m.white = BitsOf(w, [&](v128_t v) { return wasm_u8x16_le(v, space); });
-  m.breaks = EqualBits(w, '\n') | EqualBits(w, '\r');
-  m.digit = BitsOf(c, [](v128_t v) { return v; });  // kDigitBit
-  m.dot = EqualBits(w, '.');
-  m.utf8 = BitsOf(w, [](v128_t v) { return v; });
-  const std::uint64_t notDelimiter = BitsOf(c, [&](v128_t v) { return wasm_i8x16_eq(v, none); }) | m.digit;
-  m.word = notDelimiter & ~m.white;
-  m.special = ~BitsOf(c, [&](v128_t v) { return wasm_i8x16_eq(wasm_v128_and(v, specialBits), none); });
-  if (const std::uint64_t lesses = EqualBits(w, '<')) {
-    const std::uint64_t minuses = EqualBits(w, '-');
-    m.htmlOpeners = (lesses & (EqualBits(w, '!') >> 1) & (minuses >> 2) & (minuses >> 3)) |
-                    (lesses & (std::uint64_t{15} << 60));
-  }
-  if (const std::uint64_t dollars = EqualBits(w, '$')) m.dollarUnderscores = dollars & (EqualBits(w, '_') >> 1);
-  return m;
-}
-
-inline void Copy64(char* out, const char* p) { std::memcpy(out, p, 64); }
-
-inline unsigned LowestBitOr64(std::uint64_t x) { return x == 0 ? 64 : static_cast<unsigned>(__builtin_ctzll(x)); }
-
-#endif
+using simd_native::Copy64;
+using simd_native::LowestBitOr64;
 
 // Where the string that opens at p[z] closes, when it closes within the
 // window with no "\" and no line break before the quote: found among the
 // window's special bytes. Otherwise by StringEnd; null when it does not
 // close (a line break ends it unclosed).
-TRIMWELL_AVX2 inline const char* WindowStringEnd(const char* p, unsigned z, std::uint64_t special, std::uint64_t breaks,
+TRIMWELL_BLOCK_TARGET inline const char* WindowStringEnd(const char* p, unsigned z, std::uint64_t special, std::uint64_t breaks,
                                                 const char* end) {
   for (std::uint64_t rest = special & ~((std::uint64_t{2} << z) - 1); rest != 0; rest &= rest - 1) {
     const unsigned c = static_cast<unsigned>(__builtin_ctzll(rest));
@@ -776,7 +523,7 @@ class WrittenDivisions {
 //    *x»), which a comment would take, none before others («/re/\n}»).
 //  - A sign before a line break: «a++\nb» ends a statement, and the loop
 //    reads it; a sign alone («a +\n'b'») is as with no line break.
-[[gnu::noinline]] TRIMWELL_AVX2 std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
+[[gnu::noinline]] TRIMWELL_BLOCK_TARGET std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
                                                         std::uint64_t word, bool lineBreak) {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
@@ -828,11 +575,11 @@ class WrittenDivisions {
 // window is read past in it; the next window starts where the last gap taken
 // ended, or after a literal that ran past the window's end.
 template <bool kMarks>
-TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                                       GapDivisions divisionsOut, GapMarks* marks) {
+TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                                               GapDivisions divisionsOut, GapMarks* marks) {
   char* const outStart = out;
   // The token at `at` goes out at `o`.
-  const auto mark = [&](const char* o, const char* at) TRIMWELL_AVX2 {
+  const auto mark = [&](const char* o, const char* at) TRIMWELL_BLOCK_TARGET {
     AddMark(*marks->marks, MapMark{marks->outBase + static_cast<std::size_t>(o - outStart),
                                    static_cast<std::size_t>(at - marks->text), marks->source});
   };
@@ -849,20 +596,21 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
   std::int32_t writtenLiteralLineEnds = 0;
   bool afterLiteral = false;  // the window starts right after a literal written
   WrittenDivisions divisionsWritten;
-  const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_AVX2 {
+  const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_BLOCK_TARGET {
     divisionsWritten.Note(divisions, from, to, static_cast<std::uint32_t>(o - outStart));
   };
-  const auto keepDivisions = [&]() TRIMWELL_AVX2 { divisionsWritten.Keep(divisionsOut); };
+  const auto keepDivisions = [&]() TRIMWELL_BLOCK_TARGET { divisionsWritten.Keep(divisionsOut); };
   bool startDivides = false;  // the window starts at a "/" found to divide
   bool nextDivides = false;   // ... and the token at `next` is one
   char* o = out;
   bool done = false;
   while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
-    const Masks m = Classify(p);
+    const Masks m = Classify<simd_native::Block>(p);
     // Bytes before which no gap may be taken: specials, a "." before a
-    // digit («.5»), and a number that is not a plain integer («1e3»,
-    // «0x1F», «1.5», «10n»), or may not be, running past the window.
-    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8;
+    // digit («.5»), a number that is not a plain integer («1e3», «0x1F»,
+    // «1.5», «10n»), or may not be, running past the window, and control
+    // bytes, which the word rules read.
+    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8 | m.control;
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
     // run's first bit to the run carries into the byte after it. Each part
@@ -945,7 +693,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
       bool asked = false;
       // The loop in two forms: with no division in the window, as the
       // tables decide; with one, each gap next to it apart.
-      const auto takeGaps = [&]<bool kDivisions>() TRIMWELL_AVX2 {
+      const auto takeGaps = [&]<bool kDivisions>() TRIMWELL_BLOCK_TARGET {
       while (gapEnds != 0) {
         const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
         const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
@@ -1084,20 +832,7 @@ TRIMWELL_AVX2 GapWindowRun TakeWindows(const char* from, const char* end, char*&
 }
 
 }  // namespace
-
-#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
-
-bool GapWindowsAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2");
-  return available;
-}
-
-#else
-
-bool GapWindowsAvailable() { return true; }
-
-#endif
+bool GapWindowsAvailable() { return simd_native::BlocksAvailable(); }
 
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
                             GapDivisions divisions, GapMarks* marks) {
@@ -1105,45 +840,3 @@ GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const
   return TakeWindows<false>(from, end, out, outLimit, divisions, nullptr);
 }
 
-#if defined(TRIMWELL_GAP_WINDOWS_AVX2)
-
-// 128 bytes a step, tested once.
-TRIMWELL_AVX2 const char* SkipBlocksWithoutControlBytes(const char* p, const char* end) {
-  if (!GapWindowsAvailable()) return p;
-  // Bytes 0..31 less 9..13: at most 31 unsigned, and not within 4 above 9.
-  const __m256i max31 = _mm256_set1_epi8(31), nine = _mm256_set1_epi8(9), four = _mm256_set1_epi8(4);
-  const auto control = [&](const char* q) TRIMWELL_AVX2 {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, max31), v);
-    const __m256i d = _mm256_sub_epi8(v, nine);
-    const __m256i allowed = _mm256_cmpeq_epi8(_mm256_min_epu8(d, four), d);
-    return _mm256_andnot_si256(allowed, low);
-  };
-  for (; end - p >= 128; p += 128) {
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(control(p), control(p + 32)),
-                                        _mm256_or_si256(control(p + 64), control(p + 96)));
-    if (!_mm256_testz_si256(any, any)) return p;
-  }
-  return p;
-}
-
-#endif
-
-#else
-
-bool GapWindowsAvailable() { return false; }
-
-GapWindowRun TakeGapWindows(const char* from, const char*, char*&, const char*, GapDivisions, GapMarks*) {
-  GapWindowRun run;
-  run.next = run.written = from;
-  return run;
-}
-
-#endif
-
-#if !defined(TRIMWELL_GAP_WINDOWS_AVX2)
-
-// HasControlByte's own 16-byte loop does it all.
-const char* SkipBlocksWithoutControlBytes(const char* p, const char*) { return p; }
-
-#endif

@@ -52,8 +52,9 @@ inline constexpr std::int64_t kGapWindowSlack = 64;
 // The text it needs from `from` to the end to take anything.
 inline constexpr std::int64_t kGapWindowReach = 128;
 
-// Does this processor have what TakeGapWindows uses (AVX2, BMI1 and BMI2)? When not,
-// the loop goes token by token.
+// Can TakeGapWindows run here: does the processor have what the SIMD
+// layer's blocks use (see simd/native.h)? When not, the loop goes token by
+// token.
 bool GapWindowsAvailable();
 
 // Takes plain code from `from`, the start of a token right after a gap
@@ -65,14 +66,10 @@ bool GapWindowsAvailable();
 // comments are read past, and a "/" that divides after a name, an integer,
 // «]» or the «)» of a call or a group on its line. It stops before what needs the loop's own rules:
 // a template, a "\", another division, a literal or comment that is not closed, a
-// number other than a plain integer, the include directive, or a gap whose
+// number other than a plain integer, the include directive, a control byte
+// (IsControlByte) that no literal or comment holds, or a gap whose
 // separator depends on more than the window shows; and when fewer than
 // kGapWindowReach bytes are left.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
                             GapDivisions divisions, GapMarks* marks = nullptr);
 
-// Skips the blocks of 128 bytes from p on that hold no byte below 32 but
-// tab, line feed, vertical tab, form feed and carriage return, where the
-// processor has AVX2: returns the first block that may hold one, or where
-// fewer than 128 bytes are left.
-const char* SkipBlocksWithoutControlBytes(const char* p, const char* end);

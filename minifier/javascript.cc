@@ -174,7 +174,6 @@ void JsBegin(CompileScriptData* scan) {
   if (frame->compact) frame->plainRuns = frame->gapWindows = false;  // the compact rules are the word rules
   // The plain runs take every byte below 33 for white space; a text with
   // other control bytes goes word by word, where the rules see them.
-  if (frame->plainRuns && HasControlByte(frame->Text)) frame->plainRuns = frame->gapWindows = false;
   // A source map's marks come from the word rules, the plain runs and the
   // windows.
   frame->mapping = options.maps != SourceMaps::None;

@@ -5,9 +5,13 @@
 
 #include "minifier/line_breaks.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "minifier/simd/native.h"
+
+namespace {
+
+using Chunk = simd_native::Chunk;
+
+}  // namespace
 
 std::size_t LineBreakAt(std::string_view text, std::size_t i) {
   return LineTerminatorAt(text.data() + i, text.data() + text.size());
@@ -18,21 +22,15 @@ std::size_t LineBreakAt(std::string_view text, std::size_t i) {
 // U+2029, and of other characters) costs less than a memchr for each.
 std::size_t FirstLineBreak(std::string_view text, std::size_t from) {
   std::size_t i = from;
-#if defined(__SSE2__)
   const char* const base = text.data();
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, e2))));
+  for (; simd_native::kVector && i + Chunk::kSize <= text.size(); i += Chunk::kSize) {
+    const Chunk v = Chunk::Load(base + i);
+    auto hits = (v.Equal('\n') | v.Equal('\r') | v.Equal(static_cast<char>(0xE2))).Bits();
     for (; hits != 0; hits &= hits - 1) {
       const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(hits));
       if (LineBreakAt(text, at)) return at;
     }
   }
-#endif
   for (; i < text.size(); ++i)
     if (LineBreakAt(text, i)) return i;
   return std::string_view::npos;
@@ -46,21 +44,53 @@ const char* LineCommentEnd(const char* p, const char* end) {
   return at == std::string_view::npos ? end : p + at;
 }
 
+bool EndsWithDelimiterWord(std::string_view body) {
+  std::size_t i = body.size();
+  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
+  if (i == 0) return true;
+  const char c = body[i - 1];
+  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
+  if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
+    const char before = body[i - 2];
+    if (before >= '0' && before <= '9') return false;
+    if (c != '.' && (before == 'e' || before == 'E')) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// What makes a comment a legal one: how it starts, or a word anywhere in it.
+constexpr std::string_view kLegalStarts[] = {"/*!", "//!"};
+constexpr std::string_view kLegalWords[] = {"@license", "@preserve"};
+
+}  // namespace
+
+bool IsLegalComment(std::string_view comment) {
+  for (std::string_view start : kLegalStarts)
+    if (comment.starts_with(start)) return true;
+  for (std::string_view word : kLegalWords)
+    if (comment.find(word) != std::string_view::npos) return true;
+  return false;
+}
+
+bool MayHoldLegalComment(std::string_view text) {
+  for (std::string_view start : kLegalStarts)
+    if (text.find(start) != std::string_view::npos) return true;
+  for (std::string_view word : kLegalWords)
+    if (text.find(word) != std::string_view::npos) return true;
+  return false;
+}
+
 namespace {
 
 // The first byte from p on that is `quote`, a backslash or a line break, or end.
 inline const char* StringStop(const char* p, const char* end, char quote) {
-#if defined(__SSE2__)
-  const __m128i q = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\');
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+  for (; simd_native::kVector && end - p >= Chunk::kSize; p += Chunk::kSize) {
+    const Chunk v = Chunk::Load(p);
+    const unsigned stops = ((v.Equal(quote) | v.Equal('\\')) | (v.Equal('\n') | v.Equal('\r'))).Bits();
     if (stops != 0) return p + __builtin_ctz(stops);
   }
-#endif
   while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') ++p;
   return p;
 }
@@ -99,15 +129,11 @@ bool StringHasLineBreak(const char* from, const char* to) {
   }
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // The bytes of p[0..31] equal to c.
 inline std::uint64_t Equal32(const char* p, char c) {
-  const __m128i b = _mm_set1_epi8(c);
-  const auto lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), b)));
-  const auto hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), b)));
-  return lo | std::uint64_t{hi} << 16;
+  return Chunk::Load(p).Equal(c).Bits() | std::uint64_t{Chunk::Load(p + 16).Equal(c).Bits()} << 16;
 }
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
@@ -127,7 +153,6 @@ inline std::uint64_t Escaped(std::uint64_t backslashes) {
 }
 
 }  // namespace
-#endif
 
 // Syntax highlighters' patterns run to hundreds of bytes, thick with
 // escapes and classes: 32 bytes at a time, the escapes found with masks,
@@ -137,8 +162,7 @@ const char* RegexEnd(const char* q, const char* end) {
   const char* p = q + 1;
   bool inClass = false;
   bool escaped = false;  // *p is escaped by the backslash before it
-#if defined(__SSE2__)
-  for (; end - p >= 32; p += 32) {
+  for (; simd_native::kVector && end - p >= 32; p += 32) {
     std::uint64_t backslashes = Equal32(p, '\\');
     std::uint64_t escapes = escaped ? 1 : 0;
     backslashes &= ~escapes;  // an escaped backslash escapes nothing
@@ -157,7 +181,6 @@ const char* RegexEnd(const char* q, const char* end) {
     }
     escaped = (escapes >> 32) & 1;
   }
-#endif
   for (; p < end; ++p) {
     if (escaped) {
       escaped = false;

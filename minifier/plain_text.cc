@@ -5,9 +5,13 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "minifier/simd/native.h"
+
+namespace {
+
+using Chunk = simd_native::Chunk;
+
+}  // namespace
 
 
 bool EndsWithDelimiterWord(std::string_view body) {
@@ -48,33 +52,6 @@ bool MayHoldLegalComment(std::string_view text) {
   return false;
 }
 
-bool HasControlByte(std::string_view text) {
-  const char* const end = text.data() + text.size();
-  const char* p = SkipBlocksWithoutControlBytes(text.data(), end);
-#if defined(__SSE2__)
-  // Bytes 0..31 less 9..13: each lane's value, shifted by 128, against
-  // signed bounds; 64 bytes a step, with one test of the four.
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i below32 = _mm_set1_epi8(static_cast<char>(32 - 128));
-  const __m128i from9 = _mm_set1_epi8(static_cast<char>(9 - 1 - 128));
-  const __m128i to13 = _mm_set1_epi8(static_cast<char>(13 + 1 - 128));
-  const auto control = [&](const char* q) {
-    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bias);
-    const __m128i low = _mm_cmplt_epi8(v, below32);
-    const __m128i allowed = _mm_and_si128(_mm_cmpgt_epi8(v, from9), _mm_cmplt_epi8(v, to13));
-    return _mm_andnot_si128(allowed, low);
-  };
-  for (; end - p >= 64; p += 64) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(control(p), control(p + 16)),
-                                     _mm_or_si128(control(p + 32), control(p + 48)));
-    if (_mm_movemask_epi8(any) != 0) return true;
-  }
-#endif
-  for (; p < end; ++p)
-    if (IsControlByte(static_cast<unsigned char>(*p))) return true;
-  return false;
-}
-
 // Indents are runs of spaces: eight at a time, then one by one.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
   for (;;) {
@@ -89,7 +66,7 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak) {
       if (n == 0) return p;
       p += n;
       continue;
-    } else if (static_cast<unsigned char>(*p) > 32) {
+    } else if (static_cast<unsigned char>(*p) > 32 || IsControlByte(static_cast<unsigned char>(*p))) {
       return p;
     }
     ++p;

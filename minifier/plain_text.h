@@ -8,16 +8,19 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "minifier/javascript_text.h"
 #include "minifier/literals.h"
+#include "minifier/simd/native.h"
 #include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
+
+// A byte below 32 that is not tab, line feed, vertical tab, form feed or
+// carriage return (a NUL, say): no white space, but a word of its own,
+// which the word rules report where it stands outside literals and
+// comments. Plain code stops before one.
+inline constexpr bool IsControlByte(unsigned char c) { return c < 32 && (c < '\t' || c > '\r'); }
 
 // Does the include directive stand at q, where the scanner starts a word:
 // after white space or a delimiter, or at `wordStart`, where a word is known
@@ -48,9 +51,6 @@ bool IsLegalComment(std::string_view comment);
 // May `text` hold a legal comment (does it hold one of those marks at all)?
 bool MayHoldLegalComment(std::string_view text);
 
-// Does `text` hold a byte below 32 that is not tab, line feed, vertical
-// tab, form feed or carriage return (a NUL, say)?
-bool HasControlByte(std::string_view text);
 
 // The scanner hands a string or a regular expression over as its opening
 // quote or "/", a normal-mode word, then the text up to the closing one in
@@ -62,7 +62,7 @@ const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
   const char* r = q + 1;
-  for (; r < literalEnd && static_cast<unsigned char>(*r) <= 32; ++r)
+  for (; r < literalEnd && static_cast<unsigned char>(*r) <= 32 && !IsControlByte(static_cast<unsigned char>(*r)); ++r)
     if (*r == '\n' || *r == '\r') return true;
   if (r == literalEnd || static_cast<unsigned char>(*r) < 0x80) return false;
   bool lineBreak = false;  // Unicode white space goes on the run
@@ -71,29 +71,25 @@ inline bool OpenerHasLineEnd(const char* q, const char* literalEnd) {
 }
 
 // Skips the white space from p on, Unicode white space included (see
-// tokenizer/unicode_space.h); sets `lineBreak` when it holds CR, LF, U+2028
-// or U+2029.
+// tokenizer/unicode_space.h), up to a control byte; sets `lineBreak` when
+// it holds CR, LF, U+2028 or U+2029.
 const char* SkipWhite(const char* p, const char* end, bool& lineBreak);
 
 // SkipWhite for the white space between two tokens, mostly a space or a line
-// break and an indent of less than sixteen bytes: with SSE2 their length and
+// break and an indent of less than sixteen bytes: with vectors their length and
 // whether they hold a line break come from two bit masks, without a branch
 // per byte whose outcome the indent decides.
 inline const char* SkipWhiteShort(const char* p, const char* end, bool& lineBreak) {
-#if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i space = _mm_set1_epi8(32);
-    const auto white = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)));
-    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+  if (simd_native::kVector && end - p >= 16) {
+    const simd_native::Chunk v = simd_native::Chunk::Load(p);
+    const unsigned white = (v.InRange('\t', '\r') | v.Equal(' ')).Bits();
+    const unsigned breaks = (v.Equal('\n') | v.Equal('\r')).Bits();
     const unsigned run = static_cast<unsigned>(__builtin_ctz(~white));  // bit 16 of ~white is set
     lineBreak = (breaks & ((1u << run) - 1)) != 0;
     if (run < 16 && static_cast<unsigned char>(p[run]) < 0x80) return p + run;
     if (run < 16) return SkipWhite(p + run, end, lineBreak);
     return SkipWhite(p + 16, end, lineBreak);
   }
-#endif
   return SkipWhite(p, end, lineBreak);
 }
 

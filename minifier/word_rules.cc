@@ -662,6 +662,7 @@ constexpr std::array<PlainClass, 256> MakePlainTable() {
   for (int i = 0; i < 256; ++i) {
     const auto c = static_cast<unsigned char>(i);
     if (IsLineBreakByte(c)) t[c] = kPlainBreak;
+    else if (IsControlByte(c)) t[c] = kPlainStop;  // a word the rules report
     else if (IsWhiteByte(c)) t[c] = kPlainSpace;
     else if (IsDigitByte(c)) t[c] = kPlainDigit;
     else if (IsNameByte(c)) t[c] = kPlainName;
@@ -681,6 +682,10 @@ constexpr bool PlainTableMatches() {
   for (int i = 0; i < 256; ++i) {
     const auto c = static_cast<unsigned char>(i);
     const PlainClass k = kPlain[c];
+    if (IsControlByte(c)) {
+      if (k != kPlainStop) return false;
+      continue;
+    }
     if ((k == kPlainBreak || k == kPlainSpace) != IsWhiteByte(c)) return false;
     if ((k == kPlainBreak) != IsLineBreakByte(c)) return false;
     if ((k == kPlainName || k == kPlainDigit) != IsNameByte(c)) return false;
@@ -1261,6 +1266,9 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData
       std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
       AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
       f.gap = Wider(f.gap, Gap::Space);
+      // The output leaves the byte out, where the plain runs' looks back
+      // would read it in the text: the rest goes word by word.
+      f.plainRuns = f.gapWindows = false;
       return {};
     }
     // 5. A quote or backtick opens a literal.

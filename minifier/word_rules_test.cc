@@ -414,7 +414,19 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // odd run of «?»): no integer, nor a spread, ends the dots there.
                            "?...2./``/ ", "???...2./``/ ", "?...if()/ ",
                            // «<<» is one token, before «!--» too.
-                           "(<<!-- h\n) / 1 /g"}) {
+                           "(<<!-- h\n) / 1 /g",
+                           // A control byte is a word of its own, no white space: the word before
+                           // it ends a line only where a line break comes first, and a literal's
+                           // or a comment's opener only where white space with one follows it.
+                           "a \x01\nb = 1\n", "a\n\x02 b", "a\t\x01\v b", "x = '\x01\\\n'\ny", "x = ' \x03\\\n'\ny",
+                           "/*\x01\n*/ a", "/* \x01\n*/ a", "a // b\x01\n c", "s = /\x1F\n/",
+                           // A name's escape that control bytes cut, and a "/" after them, read alike however the output reaches them.
+                           "x = \\u\x01{62} in y", "x = \\\x02u{62} in y", "x = \\u{6\x03\x04} in y", "x = \\u{62}\x05 in y", "f (a) \x01 / b /\x02 c",
+                           // The same in the windows' reach.
+                           "var a = 1, b = 2, c = 3;\nvar d = 4, e = 5, f = 6;\nvar g = 7, h = 8, i = 9;\n"
+                           "s = '\x01\\\n' + t;\n/*\x02\n*/ u = v \x1E\n w; x = y\x1F;\nvar j = 10, k = 11, l = 12;\n"
+                           "var m = 13, n = 14, o = 15;\nvar p = 16, q = 17, r = 18;\nvar s = 19, t = 20, u = 21;\n"
+                           "var v = 22, w = 23, x = 24;\nz\n"}) {
     EXPECT_EQ(MinifyCounted(text, {}), MinifyCounted(text, {.plainRuns = false})) << Visible(text);
     ExpectSameInWindows(text, false);
   }
@@ -526,6 +538,14 @@ TEST(WordRules, ControlBytesOutsideLiteralsAreErrors) {
                           "<text>:1:5: error: unexpected byte 0x1F (not JavaScript)"}},
       {std::string(200, ' ') + "f(\x08)", {"<text>:1:203: error: unexpected byte 0x08 (not JavaScript)"}},
       {"s = '\x01' + `\x02${a}\x03` + /\x04/; // \x05\n/* \x06 */ t\t=\v1\f", {}},
+      // In the windows' reach: each control byte outside literals and comments
+      // stops them, and the rules report it.
+      {"var a = 1, b = 2, c = 3;\nvar d = 4, e = 5, f = 6;\nvar g = 7, h = 8, i = 9;\n"
+       "s = '\x01' + t; /*\x02*/ u = v \x1E\n w; x = y\x1F;\nvar j = 10, k = 11, l = 12;\n"
+       "var m = 13, n = 14, o = 15;\nvar p = 16, q = 17, r = 18;\nvar s = 19, t = 20, u = 21;\n"
+       "var v = 22, w = 23, x = 24;\nz\n",
+       {"<text>:4:26: error: unexpected byte 0x1E (not JavaScript)",
+        "<text>:5:10: error: unexpected byte 0x1F (not JavaScript)"}},
   };
   for (const auto& c : cases) {
     for (bool plain : {true, false}) {
