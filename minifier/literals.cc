@@ -44,44 +44,6 @@ const char* LineCommentEnd(const char* p, const char* end) {
   return at == std::string_view::npos ? end : p + at;
 }
 
-bool EndsWithDelimiterWord(std::string_view body) {
-  std::size_t i = body.size();
-  while (i > 0 && static_cast<unsigned char>(body[i - 1]) <= 32) --i;
-  if (i == 0) return true;
-  const char c = body[i - 1];
-  if (!kIsDelimiter[static_cast<unsigned char>(c)]) return false;
-  if (i >= 2 && (c == '.' || c == '+' || c == '-')) {
-    const char before = body[i - 2];
-    if (before >= '0' && before <= '9') return false;
-    if (c != '.' && (before == 'e' || before == 'E')) return false;
-  }
-  return true;
-}
-
-namespace {
-
-// What makes a comment a legal one: how it starts, or a word anywhere in it.
-constexpr std::string_view kLegalStarts[] = {"/*!", "//!"};
-constexpr std::string_view kLegalWords[] = {"@license", "@preserve"};
-
-}  // namespace
-
-bool IsLegalComment(std::string_view comment) {
-  for (std::string_view start : kLegalStarts)
-    if (comment.starts_with(start)) return true;
-  for (std::string_view word : kLegalWords)
-    if (comment.find(word) != std::string_view::npos) return true;
-  return false;
-}
-
-bool MayHoldLegalComment(std::string_view text) {
-  for (std::string_view start : kLegalStarts)
-    if (text.find(start) != std::string_view::npos) return true;
-  for (std::string_view word : kLegalWords)
-    if (text.find(word) != std::string_view::npos) return true;
-  return false;
-}
-
 namespace {
 
 // The first byte from p on that is `quote`, a backslash or a line break, or end.

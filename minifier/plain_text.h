@@ -16,12 +16,6 @@
 
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
-// A byte below 32 that is not tab, line feed, vertical tab, form feed or
-// carriage return (a NUL, say): no white space, but a word of its own,
-// which the word rules report where it stands outside literals and
-// comments. Plain code stops before one.
-inline constexpr bool IsControlByte(unsigned char c) { return c < 32 && (c < '\t' || c > '\r'); }
-
 // Does the include directive stand at q, where the scanner starts a word:
 // after white space or a delimiter, or at `wordStart`, where a word is known
 // to start (after a number the engine cut: «2$_INCLUDE_FILE_$» is two

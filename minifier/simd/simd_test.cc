@@ -23,10 +23,10 @@ Masks MasksByBytes(const unsigned char* p) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (c <= 32) m.white |= bit;
     if (c == '\n' || c == '\r') m.breaks |= bit;
-    if (c > 32 && !kIsDelimiter[c]) m.word |= bit;
+    if (IsNameByte(c)) m.word |= bit;
     if (c >= '0' && c <= '9') m.digit |= bit;
     if (c == '.') m.dot |= bit;
-    if (IsSpecial(c)) m.special |= bit;
+    if (IsSpecialDelimiter(c)) m.special |= bit;
     if (c == '$' && i < 63 && p[i + 1] == '_') m.dollarUnderscores |= bit;
     if (c == '<' && (i >= 60 || (p[i + 1] == '!' && p[i + 2] == '-' && p[i + 3] == '-'))) m.htmlOpeners |= bit;
     if (c >= 0x80) m.utf8 |= bit;
