@@ -153,8 +153,8 @@ test('a mistake in a chunk fails the build with its position', async () => {
 // terser-webpack-plugin keeps a map whose sources are the asset's own as
 // it is, as it keeps terser's: `minify` composes the asset's map with
 // trimwell's. The asset's map has a segment at each line's start, as
-// webpack's have; every token (each after a space that goes, so that
-// trimwell's map has a segment there) leads to its column in the module.
+// webpack's have; every token of the output (trimwell's map has a segment
+// at each) leads to its column in the module.
 test('webpack\'s minify gives the map composed with the asset\'s, each token at its column', async () => {
   const module = 'function  greet ( name )  {\n  return  "Hello, "  +  name . trim ( ) ;\n}\n';
   const lines = module.split('\n').length;
@@ -163,8 +163,8 @@ test('webpack\'s minify gives the map composed with the asset\'s, each token at 
   for (const inputMap of [map, JSON.stringify(map)]) {
     const result = await trimwellMinify({ 'main.js': module }, inputMap, {});
     assert.deepEqual(result.map.sources, ['webpack:///./greet.js']);
-    const { problems, tokens } = checkTokens(result.code, result.map, (text, source) => source === 'webpack:///./greet.js');
-    assert.equal(tokens, 7);
+    const { problems, tokens } = checkTokens(result.code, result.map, (text, source) => source.endsWith('/greet.js'));
+    assert.equal(tokens, 10);  // function greet ( name return "Hello, " name . trim (
     assert.deepEqual(problems, []);
   }
 });
