@@ -150,6 +150,37 @@ constexpr bool BreakStays(TokenKind last, Head head) {
   }
 }
 
+// How the output ends as far as a name's escape goes: within one or right
+// after one that is not in braces («\», «\u», «\u{6», «\u0062»), where the
+// scanner cuts the escape into words that only the word rules put together
+// again; or right after one in braces («\u{62}», «\u{000000062}», any number
+// of digits), which a word or a number right after would go on («\u{62}in»
+// is one name).
+enum class EscapeTail : std::uint8_t { None, Open, Braced };
+
+// `written` and then `held` are the output.
+constexpr EscapeTail NameEscapeTail(std::string_view written, std::string_view held) {
+  const std::size_t n = held.size() + written.size();
+  // The byte `i` places from the end, or -1 before the start.
+  const auto back = [&](std::size_t i) -> int {
+    if (i >= n) return -1;
+    return static_cast<unsigned char>(i < held.size() ? held[held.size() - 1 - i]
+                                                      : written[written.size() - 1 - (i - held.size())]);
+  };
+  const auto hex = [](int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  if (back(0) == '\\') return EscapeTail::Open;
+  std::size_t i = 0;
+  const bool closed = back(0) == '}';
+  if (closed) ++i;
+  const std::size_t digits = i;
+  while (hex(back(i))) ++i;
+  const bool braced = back(i) == '{';
+  const bool anyDigit = i > digits;
+  if (braced) ++i;
+  if (back(i) != 'u' || back(i + 1) != '\\') return EscapeTail::None;
+  return closed && braced && anyDigit ? EscapeTail::Braced : EscapeTail::Open;
+}
+
 // After a token of kind `last`, does a "/" open a regular expression?
 enum class RegexAfter : std::uint8_t { No, Yes, Ask };
 

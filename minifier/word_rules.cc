@@ -105,15 +105,6 @@ std::size_t LastBytes(const recData& f, char* last, std::size_t n) {
   return k;
 }
 
-// Does the output end with a name's escape in braces («\u{62}»)?
-bool EndsWithBracedEscape(const recData& f) {
-  char last[12];
-  const std::size_t n = LastBytes(f, last, sizeof last);
-  std::size_t k = 1;  // last[0] is the «}»
-  while (k < n && std::isxdigit(static_cast<unsigned char>(last[k]))) ++k;
-  return k > 1 && k + 2 < n && last[k] == '{' && last[k + 1] == 'u' && last[k + 2] == '\\';
-}
-
 // Does the output end with «..»?
 bool LastTwoAreDots(const recData& f) {
   char last[2];
@@ -156,7 +147,8 @@ bool EndsWithLineStartDecrement(const recData& f) {
   // flags; after an HTML-like comment that followed it, the output ends its
   // line instead.
   if (tail == '/' && f.last == TokenKind::Regex && StartsWord(n)) return true;
-  if (tail == '}' && StartsWord(n) && EndsWithBracedEscape(f)) return true;  // «\u{62} in»
+  if (tail == '}' && StartsWord(n) && NameEscapeTail(f.Output, f.Pending) == EscapeTail::Braced)
+    return true;  // «\u{62} in»
   // A number that the scanner ended with its exponent's sign («1e- /re/»,
   // which no valid text has), whose sign would else go to what follows.
   if ((tail == '+' || tail == '-') && f.last == TokenKind::Number) return true;
@@ -927,17 +919,6 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   }
 }
 
-// Do the bytes right before `at` end within a name's escape, or right after
-// one («\», «\u», «\u{6», «\u{62}», «\u0062»)?
-bool InOrAfterEscape(const char* begin, const char* at) {
-  if (at > begin && at[-1] == '\\') return true;
-  const char* q = at;
-  if (q > begin && q[-1] == '}') --q;
-  for (int n = 0; n < 8 && q > begin && std::isxdigit(static_cast<unsigned char>(q[-1])); ++n) --q;
-  if (q > begin && q[-1] == '{') --q;
-  return q - begin >= 2 && q[-1] == 'u' && q[-2] == '\\';
-}
-
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -954,8 +935,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     return;
   // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
   // which the loop would read as a block and a number: the word rules take
-  // it and the gap after it.
-  if (InOrAfterEscape(begin, from)) return;
+  // it and the gap after it, however the output put it together («\u {62}»).
+  if (NameEscapeTail(f.Output, f.Pending) != EscapeTail::None) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.

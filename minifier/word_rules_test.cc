@@ -428,7 +428,10 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // odd run of «?»): no integer, nor a spread, ends the dots there.
                            "?...2./``/ ", "???...2./``/ ", "?...if()/ ",
                            // «<<» is one token, before «!--» too.
-                           "(<<!-- h\n) / 1 /g"}) {
+                           "(<<!-- h\n) / 1 /g",
+                           // A name's escape that white space cuts, put together again in the
+                           // output: a word or a number after it keeps its space.
+                           "x = \\u {62} in y;", "x = \\u {62} 5;", "x = \\u{ 62} in y;", "x = \\u{62 } 5;"}) {
     EXPECT_EQ(MinifyCounted(text, true), MinifyCounted(text, false)) << Visible(text);
     ExpectSameInWindows(text);
   }
