@@ -305,6 +305,76 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
 }
 static_assert(kDecisions <= 65536, "a decision's index must fit in 16 bits");
 
+// The separator that the junction gives after a token of kind `last` that
+// ends in `tail`, before one that starts with `n`: a line break where it
+// must stay (BreakStays), a space where the two would run together
+// (TokensFuse), else none; kAsk where more of the output must tell. The
+// windows start after no name's escape and write no "\", so no «}» of
+// theirs ends one.
+constexpr std::uint8_t JunctionSeparator(unsigned char tail, TokenKind last, const TokenHead& n, bool lineBreak) {
+  if (lineBreak && BreakStays(last, HeadOf(n.c0, n.c1, StartsWord(n), n.regex))) return '\n';
+  switch (TokensFuse(tail, last, n)) {
+    case Fusion::No: case Fusion::IfBracedEscape: return 0;
+    case Fusion::Yes: return ' ';
+    // A number that ends in a letter or «_» («1_», «1e3») stops the windows:
+    // their tokens that end so are names.
+    case Fusion::IfInteger: return IsDigitByte(tail) ? kAsk : 0;
+    default: return kAsk;
+  }
+}
+
+// The kinds of token that a window's gap may follow, by the byte it ends
+// with; how many. A «++» or «--» ends no window's token.
+constexpr int WindowTailKinds(unsigned char tail, TokenKind (&kinds)[3]) {
+  switch (kTail[tail]) {
+    case kTailWord: kinds[0] = TokenKind::Word, kinds[1] = TokenKind::Keyword; return 2;
+    case kTailDigit: kinds[0] = TokenKind::Word, kinds[1] = TokenKind::Keyword, kinds[2] = TokenKind::Number; return 3;
+    case kTailClose: kinds[0] = tail == ']' ? TokenKind::CloseBracket : TokenKind::CloseBrace; return 1;
+    case kTailParen: kinds[0] = TokenKind::CloseParen; return 1;
+    case kTailQuote: kinds[0] = TokenKind::Literal; return 1;
+    case kTailRegex: kinds[0] = TokenKind::Regex; return 1;
+    case kTailPlus: kinds[0] = TokenKind::Plus; return 1;
+    case kTailMinus: kinds[0] = TokenKind::Minus; return 1;
+    case kTailAsk: return 0;
+    default: kinds[0] = TokenKind::Other; return 1;
+  }
+}
+
+// Where the windows' table answers, it gives the junction's answer for
+// every kind of token that the byte before the gap may end, and for every
+// byte that may follow the first of the token after; where the kinds or
+// those bytes differ, or the junction needs more of the output, the table
+// asks. Bytes of 128 and more are all name bytes alike: 128 stands for them.
+constexpr bool WindowsFollowTheJunction(const std::array<std::uint8_t, std::size_t{kTails} * kHeads * 2>& decision) {
+  for (int t = 0; t <= 128; ++t) {
+    const auto tail = static_cast<unsigned char>(t);
+    TokenKind kinds[3]{};
+    const int count = WindowTailKinds(tail, kinds);
+    for (int h = 0; h <= 128; ++h) {
+      const auto c0 = static_cast<unsigned char>(h);
+      if (kHead[c0] == kHeadAsk) continue;
+      const unsigned char seconds[] = {'x', c0, '>', '5', '-'};
+      const int variants = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<' ? 5 : 2;
+      for (int v = 0; v < variants; ++v) {
+        const unsigned char c1 = seconds[v];
+        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+        const TokenHead n{c0, c1, IsDigitByte(c0) || (c0 == '.' && IsDigitByte(c1)), c0 == '/'};
+        const unsigned head = kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0);
+        for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
+          const std::uint8_t got = decision[(kTail[tail] * kHeads + head) * 2 + lineBreak];
+          if (got == kAsk) continue;
+          if (count == 0) return false;
+          for (int k = 0; k < count; ++k)
+            if ((c0 != '/' || RegexAfterKind(kinds[k]) != RegexAfter::No) &&  // else a division's column
+                JunctionSeparator(tail, kinds[k], n, lineBreak != 0) != got) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(WindowsFollowTheJunction(MakeDecisions()), "the windows' table must give the junction's answers");
+
 // The lookups of each gap in one object, with their indexes scaled
 // beforehand: the decision for (tail, head, line break) stands at
 // tailRow[tail] + headColumn[c0] + doubled[c0] (when c1 == c0) + line break.
