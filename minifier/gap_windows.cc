@@ -898,8 +898,8 @@ class WrittenDivisions {
 //  - A name before a line break, before a token that cannot start a
 //    statement: a line break after «return», «break», «continue», «throw»
 //    and «yield» (not after a "."), none after any other («a\n}»).
-//  - A regular expression before a punctuator: a space before "*" («/re/
-//    *x»), which a comment would take, none before others («/re/\n}»).
+//  - A regular expression before a punctuator: the junction's answer, a
+//    space before "*" («/re/ *x»), which a comment would take.
 //  - A sign before a line break: «a++\nb» ends a statement, and the loop
 //    reads it; a sign alone («a +\n'b'») is as with no line break.
 [[gnu::noinline]] TRIMWELL_AVX2 std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
@@ -937,7 +937,7 @@ class WrittenDivisions {
       if (kHead[c0] != kHeadOther && kHead[c0] != kHeadJoin && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen &&
           kHead[c0] != kHeadStar)
         return kAsk;
-      return c0 == '*' ? ' ' : 0;
+      return JunctionSeparator(tail, TokenKind::Regex, TokenHead{c0, static_cast<unsigned char>(p[e + 1])}, lineBreak);
     case kTailPlus:
     case kTailMinus:
       if (!lineBreak || *(p + s - 2) == static_cast<char>(tail)) return kAsk;
