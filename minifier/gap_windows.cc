@@ -8,8 +8,9 @@
 // into bit masks (white space, line breaks, word bytes, digits, and the
 // bytes that need the token rules), the gaps are read off the masks, and
 // each gap's separator is one lookup in a table of (byte before, token
-// after, line break) that spells out what Separator gives for them. The
-// table answers "ask" where Separator needs more than those bytes (the
+// after, line break), made at compile time from the junction's answers
+// (JunctionSeparator: BreakStays and TokensFuse). The
+// table answers "ask" where the junction needs more than those bytes (the
 // keyword before a line break, «a++\nb», «1 .x»); SettleAsked reads a few
 // more bytes of the window for most of those. A "/" that divides after a
 // name, an integer, «]» or the «)» of a call the window holds is found from
@@ -190,8 +191,10 @@ constexpr bool OpensAsOperators() {
 }
 static_assert(OpensAsOperators(), "a window's head class must give one answer");
 
-// What Separator gives between a token ending in `tail` and one starting
-// with `head`, with white space between them that holds a line break or not.
+// Where the windows leave a gap to the loop (kAsk), between a token ending
+// in `tail` and one starting with `head`, with white space between them that
+// holds a line break or not; elsewhere the separator, which MakeDecisions
+// takes from the junction instead (the two agree: WindowsFollowTheJunction).
 // The line break follows BreakStays for the kinds of token that `tail` may
 // end; where they differ, the loop decides.
 // «--» after a line break may begin «-->», an HTML comment (`html`: the loop
@@ -286,15 +289,138 @@ static_assert(DivisionsFollowTheJunction(), "the windows' division row and colum
 
 constexpr std::size_t kDecisions = std::size_t{kTails} * std::size_t{kHeads} * 2;
 
+static_assert(kDecisions <= 65536, "a decision's index must fit in 16 bits");
+
+// The separator that the junction gives after a token of kind `last` that
+// ends in `tail`, before one that starts with `n`: a line break where it
+// must stay (BreakStays), a space where the two would run together
+// (TokensFuse), else none; kAsk where more of the output must tell. The
+// windows start after no name's escape and write no "\", so no «}» of
+// theirs ends one.
+constexpr std::uint8_t JunctionSeparator(unsigned char tail, TokenKind last, const TokenHead& n, bool lineBreak) {
+  if (lineBreak && BreakStays(last, HeadOf(n.c0, n.c1, StartsWord(n), n.regex))) return '\n';
+  switch (TokensFuse(tail, last, n)) {
+    case Fusion::No: case Fusion::IfBracedEscape: return 0;
+    case Fusion::Yes: return ' ';
+    // A number that ends in a letter or «_» («1_», «1e3») stops the windows:
+    // their tokens that end so are names.
+    case Fusion::IfInteger: return IsDigitByte(tail) ? kAsk : 0;
+    default: return kAsk;
+  }
+}
+
+// The kinds of token that a window's gap may follow, by the byte it ends
+// with; how many. A «++» or «--» ends no window's token.
+constexpr int WindowTailKinds(unsigned char tail, TokenKind (&kinds)[3]) {
+  switch (kTail[tail]) {
+    case kTailWord: kinds[0] = TokenKind::Word, kinds[1] = TokenKind::Keyword; return 2;
+    case kTailDigit: kinds[0] = TokenKind::Word, kinds[1] = TokenKind::Keyword, kinds[2] = TokenKind::Number; return 3;
+    case kTailClose: kinds[0] = tail == ']' ? TokenKind::CloseBracket : TokenKind::CloseBrace; return 1;
+    case kTailParen: kinds[0] = TokenKind::CloseParen; return 1;
+    case kTailQuote: kinds[0] = TokenKind::Literal; return 1;
+    case kTailRegex: kinds[0] = TokenKind::Regex; return 1;
+    case kTailPlus: kinds[0] = TokenKind::Plus; return 1;
+    case kTailMinus: kinds[0] = TokenKind::Minus; return 1;
+    case kTailAsk: return 0;
+    default: kinds[0] = TokenKind::Other; return 1;
+  }
+}
+
+// Where the windows' table answers, it gives the junction's answer for
+// every kind of token that the byte before the gap may end, and for every
+// byte that may follow the first of the token after; where the kinds or
+// those bytes differ, or the junction needs more of the output, the table
+// asks. Bytes of 128 and more are all name bytes alike: 128 stands for them.
+constexpr bool WindowsFollowTheJunction(const std::array<std::uint8_t, std::size_t{kTails} * kHeads * 2>& decision) {
+  for (int t = 0; t <= 128; ++t) {
+    const auto tail = static_cast<unsigned char>(t);
+    TokenKind kinds[3]{};
+    const int count = WindowTailKinds(tail, kinds);
+    for (int h = 0; h <= 128; ++h) {
+      const auto c0 = static_cast<unsigned char>(h);
+      if (kHead[c0] == kHeadAsk) continue;
+      const unsigned char seconds[] = {'x', c0, '>', '5', '-'};
+      const int variants = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<' ? 5 : 2;
+      for (int v = 0; v < variants; ++v) {
+        const unsigned char c1 = seconds[v];
+        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+        const TokenHead n{c0, c1, IsDigitByte(c0) || (c0 == '.' && IsDigitByte(c1)), c0 == '/'};
+        const unsigned head = kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0);
+        for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
+          const std::uint8_t got = decision[(kTail[tail] * kHeads + head) * 2 + lineBreak];
+          if (got == kAsk) continue;
+          if (count == 0) return false;
+          for (int k = 0; k < count; ++k)
+            if ((c0 != '/' || RegexAfterKind(kinds[k]) != RegexAfter::No) &&  // else a division's column
+                JunctionSeparator(tail, kinds[k], n, lineBreak != 0) != got) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The junction's answer for each tail class, head class and line break
+// (see JunctionSeparator): the one that every byte of the classes, every
+// kind of token the tail may end and every byte after the head's first
+// give, or kAsk where they differ. A class that no byte reaches asks.
+constexpr std::array<std::uint8_t, kDecisions> JunctionDecisions() {
+  constexpr std::uint8_t kUnset = 0xFE;
+  std::array<std::uint8_t, kDecisions> t{};
+  for (auto& d : t) d = kUnset;
+  const auto merge = [&t](unsigned index, std::uint8_t sep) {
+    t[index] = t[index] == kUnset || t[index] == sep ? sep : kAsk;
+  };
+  // The windows take no gap next to white space, control bytes or UTF-8:
+  // the printable ASCII bytes, and one pass more for the "/" of a division.
+  for (int c = '!'; c <= '~' + 1; ++c) {
+    const bool division = c == '~' + 1;
+    const auto tail = static_cast<unsigned char>(division ? '/' : c);
+    TokenKind kinds[3]{TokenKind::Division};
+    const int count = division ? 1 : WindowTailKinds(tail, kinds);
+    const unsigned row = division ? unsigned{kTailDivision} : kTail[tail];
+    for (int h = '!'; h <= '~' + 1; ++h) {
+      const bool headDivides = h == '~' + 1;
+      const auto c0 = static_cast<unsigned char>(headDivides ? '/' : h);
+      if (kHead[c0] == kHeadAsk) continue;
+      const unsigned char seconds[] = {'x', c0, '>', '5', '-'};
+      const int variants = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<' ? 5 : 2;
+      for (int v = 0; v < variants; ++v) {
+        const unsigned char c1 = seconds[v];
+        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+        const TokenHead n{c0, c1, IsDigitByte(c0) || (c0 == '.' && IsDigitByte(c1)), c0 == '/' && !headDivides};
+        const unsigned head = headDivides ? unsigned{kHeadDivision} : kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u);
+        for (int lineBreak = 0; lineBreak < 2; ++lineBreak)
+          for (int k = 0; k < count; ++k) {
+            const RegexAfter after = RegexAfterKind(kinds[k]);
+            if (n.regex && after == RegexAfter::No) continue;  // a division there, in its own column
+            if (headDivides && after == RegexAfter::Yes) continue;
+            merge((row * kHeads + head) * 2 + lineBreak, JunctionSeparator(tail, kinds[k], n, lineBreak != 0));
+          }
+      }
+    }
+  }
+  for (auto& d : t)
+    if (d == kUnset) d = kAsk;
+  return t;
+}
+
+// Where the windows take a gap themselves (Decide does not ask), the
+// junction's answer.
 constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
+  const std::array<std::uint8_t, kDecisions> junction = JunctionDecisions();
   std::array<std::uint8_t, kDecisions> t{};
   for (int tail = 0; tail < kTails; ++tail)
     for (int head = 0; head < kHeads; ++head)
-      for (int lineBreak = 0; lineBreak < 2; ++lineBreak)
-        t[(tail * kHeads + head) * 2 + lineBreak] = Decide(tail, head, lineBreak != 0);
+      for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
+        const unsigned index = (tail * kHeads + head) * 2 + lineBreak;
+        t[index] = Decide(tail, head, lineBreak != 0) == kAsk ? kAsk : junction[index];
+      }
   return t;
 }
-static_assert(kDecisions <= 65536, "a decision's index must fit in 16 bits");
+
+constexpr std::array<std::uint8_t, kDecisions> kDecisionTable = MakeDecisions();
+static_assert(WindowsFollowTheJunction(kDecisionTable), "the windows' table must give the junction's answers");
 
 // The lookups of each gap in one object, with their indexes scaled
 // beforehand: the decision for (tail, head, line break) stands at
@@ -313,7 +439,7 @@ constexpr GapTables MakeGapTables() {
     t.headColumn[c] = static_cast<std::uint16_t>(kHead[c] * 2);
     t.doubled[c] = static_cast<std::uint16_t>(kDoubled[c] * 2);
   }
-  t.decision = MakeDecisions();
+  t.decision = kDecisionTable;
   return t;
 }
 [[maybe_unused]] constexpr GapTables kGap = MakeGapTables();
@@ -381,8 +507,8 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   if (HtmlCommentAt(b.next, end, b.gap == Gap::Break)) return c;  // the loop's to read, as it stops there
   if (c0 == '.' && c1 >= '0' && c1 <= '9') return c;
   const auto tail = static_cast<unsigned char>(gap[-1]);
-  const std::uint8_t sep =
-      Decide(tailDivides ? kTailDivision : kTail[tail], static_cast<int>(head), b.gap == Gap::Break);
+  const unsigned row = tailDivides ? unsigned{kTailDivision} : kTail[tail];
+  const std::uint8_t sep = kDecisionTable[(row * kHeads + head) * 2 + (b.gap == Gap::Break)];
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
   if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
@@ -519,8 +645,8 @@ class WrittenDivisions {
 //  - A name before a line break, before a token that cannot start a
 //    statement: a line break after «return», «break», «continue», «throw»
 //    and «yield» (not after a "."), none after any other («a\n}»).
-//  - A regular expression before a punctuator: a space before "*" («/re/
-//    *x»), which a comment would take, none before others («/re/\n}»).
+//  - A regular expression before a punctuator: the junction's answer, a
+//    space before "*" («/re/ *x»), which a comment would take.
 //  - A sign before a line break: «a++\nb» ends a statement, and the loop
 //    reads it; a sign alone («a +\n'b'») is as with no line break.
 [[gnu::noinline]] TRIMWELL_BLOCK_TARGET std::uint8_t SettleAsked(const char* p, unsigned s, unsigned e, unsigned index,
@@ -533,7 +659,7 @@ class WrittenDivisions {
   }
   if (lineBreak && c0 == '=') {  // «x\n=>», whose line break the loop keeps; «a\n= b» as any «=»
     if (p[e + 1] == '>' || kJoins[kTail[tail] * kHeads + kHeadEquals]) return kAsk;
-    if (const std::uint8_t sep = Decide(kTail[tail], kHeadOther, true); sep != kAsk) return sep;
+    if (const std::uint8_t sep = kDecisionTable[(kTail[tail] * kHeads + kHeadOther) * 2 + 1]; sep != kAsk) return sep;
   }
   switch (kTail[tail]) {
     case kTailWord: {
@@ -558,7 +684,7 @@ class WrittenDivisions {
       if (kHead[c0] != kHeadOther && kHead[c0] != kHeadJoin && kHead[c0] != kHeadEquals && kHead[c0] != kHeadOpen &&
           kHead[c0] != kHeadStar)
         return kAsk;
-      return c0 == '*' ? ' ' : 0;
+      return JunctionSeparator(tail, TokenKind::Regex, TokenHead{c0, static_cast<unsigned char>(p[e + 1])}, lineBreak);
     case kTailPlus:
     case kTailMinus:
       if (!lineBreak || *(p + s - 2) == static_cast<char>(tail)) return kAsk;

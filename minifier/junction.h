@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "minifier/keywords.h"
+#include "tokenizer/lexical.h"
 
 // The kind of the last token written, for the choices that depend on what
 // came before: regular expression or division, and where a line break must stay.
@@ -148,6 +149,100 @@ constexpr bool BreakStays(TokenKind last, Head head) {
     default:
       return false;
   }
+}
+
+// The start of the token after a gap, as the space rule sees it.
+struct TokenHead {
+  unsigned char c0 = 0;  // its first byte; 0 when there is none
+  unsigned char c1 = 0;  // the byte after that in the text; 0 at the end
+  bool number = false;   // a number word, possibly starting with "." (".5")
+  bool regex = false;    // a "/" that opens a regular expression
+};
+
+// Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
+constexpr bool StartsWord(const TokenHead& n) {
+  return n.c0 != 0 && (IsNameByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
+}
+
+// Whether the output's end and the next token would run together into
+// another token, so that a space must stand between them. Most answers
+// follow from the output's last byte `tail`, the kind of the last token and
+// the next token's start; the rest depend on more of the output's end, and
+// say which question settles them.
+enum class Fusion : std::uint8_t {
+  No,
+  Yes,
+  IfInteger,             // «1 .x»: the output ends with a decimal integer (EndsWithInteger)
+  IfHtmlOpener,          // «<! --x»: the output ends with «<!», which «--» makes a comment's opener
+  IfBracedEscape,        // «\u{62} in»: the output ends with a name's escape in braces (NameEscapeTail)
+  IfLineStartDecrement,  // «\n-- >»: the output ends with «--» at a line's start
+  IfTwoDots,             // «.. .x»: the output ends with «..», which a «.» makes a spread
+};
+
+//   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
+//   «a= >1», «a* *b», «a? .b»  punctuators that would be read as one
+//   «1. in», «1. 5»  a number's decimal point and a word
+//   «/re/ in x»  a regular expression and a word (flags)
+//   «1e- /re/»  a number that the scanner ended with its exponent's sign
+//   «a< !--b»  an HTML comment opener in scripts
+// and the answers of Fusion's other values.
+constexpr Fusion TokensFuse(unsigned char tail, TokenKind last, const TokenHead& n) {
+  const bool word = StartsWord(n);
+  if (IsNameByte(tail) && word) return Fusion::Yes;
+  if ((tail == '+' || tail == '-') && n.c0 == tail) return Fusion::Yes;
+  // «a= >1», «a* *b», «a? .b»: punctuators that would be read as one, but a
+  // regular expression's "/" («/re/ ==x»), a comment's («a/*!c*/=b»), «++»
+  // («a++ ==b») and «?» before a number («a? .5»).
+  if (PunctuatorsJoin(tail, n.c0) && last != TokenKind::IncDec && last != TokenKind::Regex &&
+      (tail != '/' || last == TokenKind::Division) && !(n.c0 == '.' && n.number))
+    return Fusion::Yes;
+  if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return Fusion::Yes;
+  if (tail == '<' && n.c0 == '!') return Fusion::Yes;
+  if (tail == '.' && last == TokenKind::Number && word) return Fusion::Yes;
+  // A regular expression's closing "/", which a word right after would give
+  // flags; after an HTML-like comment that followed it, the output ends its
+  // line instead.
+  if (tail == '/' && last == TokenKind::Regex && word) return Fusion::Yes;
+  // A number that the scanner ended with its exponent's sign («1e- /re/»,
+  // which no valid text has), whose sign would else go to what follows.
+  if ((tail == '+' || tail == '-') && last == TokenKind::Number) return Fusion::Yes;
+  if (tail == '!' && n.c0 == '-' && n.c1 == '-') return Fusion::IfHtmlOpener;
+  if (n.c0 == '.' && !n.number && IsNameByte(tail)) return Fusion::IfInteger;  // an integer ends in a digit
+  if (tail == '}' && word) return Fusion::IfBracedEscape;
+  if (tail == '-' && n.c0 == '>') return Fusion::IfLineStartDecrement;
+  if (tail == '.' && n.c0 == '.') return Fusion::IfTwoDots;
+  return Fusion::No;
+}
+
+// How the output ends as far as a name's escape goes: within one or right
+// after one that is not in braces («\», «\u», «\u{6», «\u0062»), where the
+// scanner cuts the escape into words that only the word rules put together
+// again; or right after one in braces («\u{62}», «\u{000000062}», any number
+// of digits), which a word or a number right after would go on («\u{62}in»
+// is one name).
+enum class EscapeTail : std::uint8_t { None, Open, Braced };
+
+// `written` and then `held` are the output.
+constexpr EscapeTail NameEscapeTail(std::string_view written, std::string_view held) {
+  const std::size_t n = held.size() + written.size();
+  // The byte `i` places from the end, or -1 before the start.
+  const auto back = [&](std::size_t i) -> int {
+    if (i >= n) return -1;
+    return static_cast<unsigned char>(i < held.size() ? held[held.size() - 1 - i]
+                                                      : written[written.size() - 1 - (i - held.size())]);
+  };
+  const auto hex = [](int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  if (back(0) == '\\') return EscapeTail::Open;
+  std::size_t i = 0;
+  const bool closed = back(0) == '}';
+  if (closed) ++i;
+  const std::size_t digits = i;
+  while (hex(back(i))) ++i;
+  const bool braced = back(i) == '{';
+  const bool anyDigit = i > digits;
+  if (braced) ++i;
+  if (back(i) != 'u' || back(i + 1) != '\\') return EscapeTail::None;
+  return closed && braced && anyDigit ? EscapeTail::Braced : EscapeTail::Open;
 }
 
 // After a token of kind `last`, does a "/" open a regular expression?

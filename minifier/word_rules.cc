@@ -57,12 +57,7 @@ bool ReachesEnd(const recData& f, std::string_view w) {
 }
 
 // The start of the next token, as the junction rules see it.
-struct Next {
-  unsigned char c0 = 0;  // its first byte; 0 when there is none
-  unsigned char c1 = 0;  // the byte after that in the text; 0 at the end
-  bool number = false;   // a number word, possibly starting with "." (".5")
-  bool regex = false;    // a "/" that opens a regular expression
-};
+using Next = TokenHead;
 
 Next NextOf(const recData& f, std::string_view w, bool isNumber) {
   Next n;
@@ -72,11 +67,6 @@ Next NextOf(const recData& f, std::string_view w, bool isNumber) {
   if (after < f.Text.data() + f.Text.size()) n.c1 = static_cast<unsigned char>(*after);
   n.number = isNumber;
   return n;
-}
-
-// Begins like an identifier, keyword or number: «x», «1», «.5», «\u0061».
-inline bool StartsWord(const Next& n) {
-  return n.c0 != 0 && (IsNameByte(n.c0) || n.number || (n.c0 == '\\' && n.c1 == 'u'));
 }
 
 // How the line-break rule sees the token after a gap.
@@ -105,15 +95,6 @@ std::size_t LastBytes(const recData& f, char* last, std::size_t n) {
   return k;
 }
 
-// Does the output end with a name's escape in braces («\u{62}»)?
-bool EndsWithBracedEscape(const recData& f) {
-  char last[12];
-  const std::size_t n = LastBytes(f, last, sizeof last);
-  std::size_t k = 1;  // last[0] is the «}»
-  while (k < n && std::isxdigit(static_cast<unsigned char>(last[k]))) ++k;
-  return k > 1 && k + 2 < n && last[k] == '{' && last[k + 1] == 'u' && last[k + 2] == '\\';
-}
-
 // Does the output end with «..»?
 bool LastTwoAreDots(const recData& f) {
   char last[2];
@@ -130,39 +111,19 @@ bool EndsWithLineStartDecrement(const recData& f) {
   return n == 5 && last[4] == '\xE2' && last[3] == '\x80' && (last[2] == '\xA8' || last[2] == '\xA9');
 }
 
-// Would the output's end and the next token run together into another token?
-//   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
-//   «a= >1», «a* *b», «a? .b»  punctuators that would be read as one
-//   «1 .x» an integer and a dot    «/re/ in x»  a regular expression and a word (flags)
-//   «.. .x» dots that would make a spread  «\u{62} in» a name's escape and a word
-//   «\n-- >» an HTML comment's closer at a line's start
-//   «a< !--b», «a<! --b» an HTML comment opener in scripts
-// Inlined: it runs at every white space of the plain-run loop.
+// Would the output's end and the next token run together into another
+// token? TokensFuse tells, reading more of the output where its last byte
+// does not settle it. Inlined: it runs at every white space of the plain-run loop.
 [[gnu::always_inline]] inline bool Fuses(const recData& f, unsigned char tail, const Next& n) {
-  if (IsNameByte(tail) && StartsWord(n)) return true;
-  if ((tail == '+' || tail == '-') && n.c0 == tail) return true;
-  // «a= >1», «a* *b», «a? .b»: punctuators that would be read as one, but a
-  // regular expression's "/" («/re/ ==x»), a comment's («a/*!c*/=b»), «++»
-  // («a++ ==b») and «?» before a number («a? .5»).
-  if (PunctuatorsJoin(tail, n.c0) && f.last != TokenKind::IncDec && f.last != TokenKind::Regex &&
-      (tail != '/' || f.last == TokenKind::Division) && !(n.c0 == '.' && n.number))
-    return true;
-  if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return true;
-  if (tail == '<' && n.c0 == '!') return true;
-  if (tail == '!' && n.c0 == '-' && n.c1 == '-' && EndsWithHtmlOpener(f)) return true;  // «a <! --b»
-  if (n.c0 == '.' && !n.number && EndsWithInteger(f.Output, f.Pending)) return true;
-  if (tail == '.' && f.last == TokenKind::Number && StartsWord(n)) return true;  // «1. in», «1. 5»
-  // A regular expression's closing "/", which a word right after would give
-  // flags; after an HTML-like comment that followed it, the output ends its
-  // line instead.
-  if (tail == '/' && f.last == TokenKind::Regex && StartsWord(n)) return true;
-  if (tail == '}' && StartsWord(n) && EndsWithBracedEscape(f)) return true;  // «\u{62} in»
-  // A number that the scanner ended with its exponent's sign («1e- /re/»,
-  // which no valid text has), whose sign would else go to what follows.
-  if ((tail == '+' || tail == '-') && f.last == TokenKind::Number) return true;
-  if (tail == '-' && n.c0 == '>' && EndsWithLineStartDecrement(f)) return true;  // «\n-- >»
-  // Dots that would make a spread («.. .x», which no valid text has).
-  if (tail == '.' && n.c0 == '.' && LastTwoAreDots(f)) return true;
+  switch (TokensFuse(tail, f.last, n)) {
+    case Fusion::No: return false;
+    case Fusion::Yes: return true;
+    case Fusion::IfInteger: return EndsWithInteger(f.Output, f.Pending);
+    case Fusion::IfHtmlOpener: return EndsWithHtmlOpener(f);
+    case Fusion::IfBracedEscape: return NameEscapeTail(f.Output, f.Pending) == EscapeTail::Braced;
+    case Fusion::IfLineStartDecrement: return EndsWithLineStartDecrement(f);
+    case Fusion::IfTwoDots: return LastTwoAreDots(f);
+  }
   return false;
 }
 
@@ -717,13 +678,32 @@ constexpr std::array<TokenKind, 256> MakeLastKinds() {
 }
 constexpr std::array<TokenKind, 256> kLastKind = MakeLastKinds();
 
-// Output ending in these fuses with nothing that follows (see Fuses) but a
-// punctuator it would join (PunctuatorsJoin): every delimiter but the signs,
-// "/", "<", "!" and ".", and a quote.
+// Output ending in these fuses with nothing that follows but a punctuator
+// it would join (PunctuatorsJoin), after any token that a delimiter word
+// ends, as TokensFuse has it: it tells the kinds of token apart only as
+// these five do. A plain run writes no "\" and starts after no name's
+// escape (see TakePlainRun), so no «}» that it writes ends one.
+constexpr bool InertTail(unsigned char tail) {
+  if (!IsDelimiter(tail)) return false;
+  // Bytes of 128 and more are all name bytes alike; the byte after the
+  // first counts in «--» and «\u», a number starts with a digit or a «.».
+  for (TokenKind last : {TokenKind::Other, TokenKind::IncDec, TokenKind::Regex, TokenKind::Division, TokenKind::Number})
+    for (int c = 0; c <= 128; ++c) {
+      const auto c0 = static_cast<unsigned char>(c);
+      const unsigned char c1 = c0 == '-' ? '-' : c0 == '\\' ? 'u' : 0;
+      for (bool number : {false, true}) {
+        if (number && !IsDigitByte(c0) && c0 != '.') continue;
+        if (PunctuatorsJoin(tail, c0)) continue;
+        const Fusion fusion = TokensFuse(tail, last, TokenHead{c0, c1, number, false});
+        if (fusion != Fusion::No && fusion != Fusion::IfBracedEscape) return false;
+      }
+    }
+  return true;
+}
+
 constexpr std::array<bool, 256> MakeInertTails() {
   std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = IsDelimiter(static_cast<unsigned char>(c));
-  t['+'] = t['-'] = t['/'] = t['<'] = t['!'] = t['.'] = false;
+  for (int c = 0; c < 256; ++c) t[c] = InertTail(static_cast<unsigned char>(c));
   return t;
 }
 constexpr std::array<bool, 256> kInertTail = MakeInertTails();
@@ -932,17 +912,6 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   }
 }
 
-// Do the bytes right before `at` end within a name's escape, or right after
-// one («\», «\u», «\u{6», «\u{62}», «\u0062»)?
-bool InOrAfterEscape(const char* begin, const char* at) {
-  if (at > begin && at[-1] == '\\') return true;
-  const char* q = at;
-  if (q > begin && q[-1] == '}') --q;
-  for (int n = 0; n < 8 && q > begin && std::isxdigit(static_cast<unsigned char>(q[-1])); ++n) --q;
-  if (q > begin && q[-1] == '{') --q;
-  return q - begin >= 2 && q[-1] == 'u' && q[-2] == '\\';
-}
-
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -959,8 +928,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     return;
   // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
   // which the loop would read as a block and a number: the word rules take
-  // it and the gap after it.
-  if (InOrAfterEscape(begin, from)) return;
+  // it and the gap after it, however the output put it together («\u {62}»).
+  if (NameEscapeTail(f.Output, f.Pending) != EscapeTail::None) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.

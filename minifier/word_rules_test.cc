@@ -426,7 +426,10 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "var a = 1, b = 2, c = 3;\nvar d = 4, e = 5, f = 6;\nvar g = 7, h = 8, i = 9;\n"
                            "s = '\x01\\\n' + t;\n/*\x02\n*/ u = v \x1E\n w; x = y\x1F;\nvar j = 10, k = 11, l = 12;\n"
                            "var m = 13, n = 14, o = 15;\nvar p = 16, q = 17, r = 18;\nvar s = 19, t = 20, u = 21;\n"
-                           "var v = 22, w = 23, x = 24;\nz\n"}) {
+                           "var v = 22, w = 23, x = 24;\nz\n",
+                           // A name's escape that white space cuts, put together again in the
+                           // output: a word or a number after it keeps its space.
+                           "x = \\u {62} in y;", "x = \\u {62} 5;", "x = \\u{ 62} in y;", "x = \\u{62 } 5;"}) {
     EXPECT_EQ(MinifyCounted(text, {}), MinifyCounted(text, {.plainRuns = false})) << Visible(text);
     ExpectSameInWindows(text, false);
   }

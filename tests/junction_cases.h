@@ -485,6 +485,9 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
        {
            {"x = \\u{62} in y; for (\\u{61} of b);", "x=\\u{62} in y;for(\\u{61} of b);"},
            {"x = a.\\u{62} instanceof c, \\u{62}\\u{63} in d", "x=a.\\u{62} instanceof c,\\u{62}\\u{63} in d"},
+           // Leading zeros make an escape as long as it likes.
+           {"x = \\u{000000062} in y; for (\\u{00000000061} of b);", "x=\\u{000000062} in y;for(\\u{00000000061} of b);"},
+           {"x = a\\u{0000000062} instanceof c", "x=a\\u{0000000062} instanceof c"},
        }},
       {"a prefix ++ or -- before a regular expression",
        {
