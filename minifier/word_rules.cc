@@ -943,6 +943,15 @@ bool InOrAfterEscape(const char* begin, const char* at) {
   return q - begin >= 2 && q[-1] == 'u' && q[-2] == '\\';
 }
 
+// Does the output, Output then Pending, end within a name's escape or
+// right after one?
+bool OutputInOrAfterEscape(const recData& f) {
+  char last[12];
+  const std::size_t n = LastBytes(f, last, sizeof last);
+  std::reverse(last, last + n);
+  return InOrAfterEscape(last, last + n);
+}
+
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -959,8 +968,9 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     return;
   // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
   // which the loop would read as a block and a number: the word rules take
-  // it and the gap after it.
-  if (InOrAfterEscape(begin, from)) return;
+  // it and the gap after it, also where a gap the output leaves out cut it
+  // («\u {62} in»: the output ends with «\u{62}»).
+  if (InOrAfterEscape(begin, from) || OutputInOrAfterEscape(f)) return;
   Flush(f);
   if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
     // Some 512 KB of output: a «(» further back goes to the context.
