@@ -44,7 +44,7 @@ constexpr MinifyOptions kOneCore{.pieceThreads = 1};
 // Minifies `text` into `out`, whose text's buffer the run takes again, as a
 // program minifying one text after another does.
 void MinifyInto(const Minifier& m, std::string_view text, MinifyResult& out, std::string_view name = {}) {
-  out = m.Minify(MinifyInput{text, std::string(name), {}, std::move(out.text)});
+  out = m.Minify(MinifyInput{text, std::string(name), {}, std::move(out.text), {}});
 }
 
 void MinifyOne(benchmark::State& state, const std::string* text) {

@@ -114,6 +114,9 @@ inline MinifyResult RunText(const Minifier& m, const char* code, std::size_t siz
   MinifyInput input;
   input.text = std::string_view(code == nullptr ? "" : code, size);
   input.fileName = Name(o.file_name);
+  // A text named after a file is that file's for include cycles: an
+  // include of the file itself is one («-o - app.js»).
+  input.keyPath = input.fileName;
   if (o.include_folder != nullptr) input.folder = o.include_folder;
   return m.Minify(std::move(input));
 }

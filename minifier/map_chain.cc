@@ -97,6 +97,9 @@ fs::path FolderOfText(const std::string& name) {
   return fs::absolute(file_access::PathOf(name), ec).lexically_normal().parent_path();
 }
 
+// The largest line or column that a map's position may have.
+constexpr std::int64_t kMaxPosition = std::int64_t{0xFFFFFFFF};
+
 // One field of a segment: a base-64 VLQ from `p` on.
 bool ReadVlq(std::string_view m, std::size_t& p, std::int64_t& value) {
   std::uint64_t result = 0;
@@ -144,6 +147,11 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
     }
     if (n != 1 && n != 4 && n != 5)
       Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(lines.size()));
+    // Lines and columns are 32-bit numbers: a field or a sum beyond them is
+    // an error, not a sum that overflows.
+    const auto beyond = [&](std::int64_t v) { return v > kMaxPosition || v < -kMaxPosition; };
+    if (std::any_of(fields, fields + n, beyond))
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
     generated += fields[0];
     InputSourceMap::Segment s{generated};
     if (n >= 4) {
@@ -166,6 +174,8 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
     }
     if (generated < 0 || line < 0 || column < 0)
       Malformed(where, "mappings: a negative position on line " + std::to_string(lines.size()));
+    if (beyond(generated) || beyond(line) || beyond(column))
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
     lines.back().push_back(s);
   }
   for (auto& segments : lines)

@@ -161,6 +161,8 @@ TEST(MapChain, MalformedMapsAreErrorsThatNameTheMap) {
       {R"({"version":3,"sources":["a"],"mappings":";ACAA"})", "source 1 out of range on line 2"},
       {R"({"version":3,"sources":["a"],"names":[],"mappings":"AAAAA"})", "name 0 out of range"},
       {R"({"version":3,"sources":["a"],"mappings":"AAAD"})", "negative position"},
+      {R"({"version":3,"sources":["a"],"mappings":"ggggggggggggI,ggggggggggggI"})", "position beyond 32 bits"},
+      {R"({"version":3,"sources":["a"],"mappings":"AA+/////HA,AACA"})", "position beyond 32 bits on line 1"},
       {R"({"version":3,"sources":[1],"mappings":""})", "no string"},
       {R"({"version":3,"sections":[]})", "indexed map"},
   };

@@ -19,7 +19,7 @@ Minifier::Minifier(MinifyOptions options, const Includer& includer)
     : options_(options), includer_(&includer), language_(JavaScriptLanguage()) {}
 
 MinifyResult Minifier::Minify(std::string_view text, std::string_view fileName) const {
-  return Minify(MinifyInput{text, std::string(fileName), {}, {}});
+  return Minify(MinifyInput{text, std::string(fileName), {}, {}, {}});
 }
 
 MinifyResult Minifier::Minify(MinifyInput input) const {
@@ -29,6 +29,7 @@ MinifyResult Minifier::Minify(MinifyInput input) const {
   start.fileName = std::move(input.fileName);
   start.folder = std::move(input.folder);
   start.buffer = std::move(input.buffer);
+  start.keyPath = std::move(input.keyPath);
   return RunJavaScript(language_, options_, *includer_, std::move(start));
 }
 

@@ -12,12 +12,15 @@
 
 // A text to minify: `fileName` names it in diagnostics and maps, its
 // includes are looked for in `folder` first, and `buffer` is storage whose
-// capacity the result's text may take (a former result's, say).
+// capacity the result's text may take (a former result's, say). `keyPath`,
+// when given, is the file the text was read from: an include of that file
+// is a cycle.
 struct MinifyInput {
   std::string_view text;
   std::string fileName;
   std::string folder;
   std::string buffer;
+  std::string keyPath;
 };
 
 // Storage that one file's minification after another takes again, the text

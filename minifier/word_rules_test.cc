@@ -422,6 +422,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "/*\x01\n*/ a", "/* \x01\n*/ a", "a // b\x01\n c", "s = /\x1F\n/",
                            // A name's escape that control bytes cut, and a "/" after them, read alike however the output reaches them.
                            "x = \\u\x01{62} in y", "x = \\\x02u{62} in y", "x = \\u{6\x03\x04} in y", "x = \\u{62}\x05 in y", "f (a) \x01 / b /\x02 c",
+                           // ... and that white space, a line break or a comment cuts.
+                           "x = \\u {62} in y", "x = \\ u{62} in y", "x = \\u{ 62} in y", "x = \\\nu{62} in y",
+                           "x = \\/*c*/u{62} in y", "for (\\u{61} of b) \\u{ 62} instanceof c;",
                            // The same in the windows' reach.
                            "var a = 1, b = 2, c = 3;\nvar d = 4, e = 5, f = 6;\nvar g = 7, h = 8, i = 9;\n"
                            "s = '\x01\\\n' + t;\n/*\x02\n*/ u = v \x1E\n w; x = y\x1F;\nvar j = 10, k = 11, l = 12;\n"

@@ -246,6 +246,11 @@ TEST_F(CommandLine, ErrorsKeepTheTarget) {
   Put("loop.js", "$_INCLUDE_FILE_$ loop");
   EXPECT_EQ(Run({"loop.js"}), kExitFileFailed);
   EXPECT_EQ(err_.str(), "trimwell: error: include cycle: loop.js -> loop.js\n");
+  // The file named is the one minified, wherever its output goes.
+  for (const char* outfile : {"-", "out/loop.js"}) {
+    EXPECT_EQ(Run({"-o", outfile, "loop.js"}), kExitFileFailed) << outfile;
+    EXPECT_EQ(err_.str(), "trimwell: error: include cycle: loop.js -> loop.js\n") << outfile;
+  }
 
   // An open literal is an error too: no closing byte is made up.
   Put("open.js", "x = 1;\ns = 'abc");

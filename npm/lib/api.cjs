@@ -162,11 +162,15 @@
         held.push(input);
         const name = copyIn(encoder.encode(o.fileName));
         held.push(name);
+        const inputMap = o.inputMap === null ? 0 : copyIn(encoder.encode(o.inputMap));
+        if (inputMap !== 0) held.push(inputMap);
         const opts = M._malloc(OPTIONS_SIZE);
         if (opts === 0) throw new RangeError('trimwell: out of memory');
         held.push(opts);
         // Every field zero is its default (includes off: no file system
-        // here; one thread: none here).
+        // here; one thread: none here). Nothing is allocated from here on
+        // until the call: an allocation may grow the memory, and the views
+        // of the old memory then write nowhere.
         M.HEAPU8.fill(0, opts, opts + OPTIONS_SIZE);
         const w = opts >> 2;
         const heap = M.HEAP32;
@@ -177,11 +181,7 @@
         heap[w + 4] = o.sourcesContent ? 0 : 1;  // no_sources_content
         heap[w + 5] = name;
         heap[w + 11] = o.module ? 1 : 0;
-        if (o.inputMap !== null) {
-          const inputMap = copyIn(encoder.encode(o.inputMap));
-          held.push(inputMap);
-          heap[w + 12] = inputMap;  // input_source_map
-        }
+        heap[w + 12] = inputMap;  // input_source_map
         result = M._trimwell_minify(input, bytes.length, opts);
         if (result === 0) throw new RangeError('trimwell: out of memory');
         const r = u32();

@@ -120,11 +120,14 @@ test('inputSourceMap chains the map before it, as the command line does', () => 
     [true, text, ['<stdin>']],
     [map, text, ['app.ts']],
     [JSON.stringify(map), text, ['app.ts']],
+    // A map larger than the module's free memory, whose copy grows it.
+    [{ ...map, sourcesContent: ['//'.padEnd(trimwell.memoryBytes() + (1 << 20), ' ')] }, text, ['app.ts']],
   ];
   for (const [inputSourceMap, input, sources] of rows) {
     const r = trimwell.minify(input, { sourceMap: true, fileName: '<stdin>', inputSourceMap });
-    assert.deepEqual(r.diagnostics, [], String(inputSourceMap));
-    assert.deepEqual(JSON.parse(r.map).sources, sources, String(inputSourceMap));
+    const name = JSON.stringify(inputSourceMap ?? null).slice(0, 60);
+    assert.deepEqual(r.diagnostics, [], name);
+    assert.deepEqual(JSON.parse(r.map).sources, sources, name);
   }
   // The same map as the program's, from the same data URL.
   const got = trimwell.minify(withUrl, { sourceMap: 'inline', fileName: '<stdin>', inputSourceMap: true,
