@@ -1044,8 +1044,8 @@ constexpr std::array<Step, kStepRange> kSteps = MakeSteps();
 // and column are looked up (LineBlocks, or the source's cursor) at the
 // first start of each stretch and after each line break; at the starts
 // after it on the same line, where the stretch is the same bytes as its
-// source (compared once a stretch), they go on as the output's, and the
-// segment is one of kSteps.
+// source (compared once, at its second start), they go on as the
+// output's, and the segment is one of kSteps.
 template <typename Bytes>
 [[gnu::always_inline]] inline void EncodeAtStarts(std::string& text, std::string_view output,
                                                   const std::vector<MapMark>& marks,
@@ -1071,11 +1071,12 @@ template <typename Bytes>
   bool placed = false;        // a mark at or before the start, of one of `sources`
   std::size_t shift = 0;      // from output offset to source offset, modulo 2^64
   std::uint32_t current = 0;  // its source
-  // Whether the output from the stretch's first start to its end is the
-  // same bytes as its source there, and the last segment is of that
-  // stretch, on the line the output is on: then the source's line and
-  // column have gone on as the output's since that segment.
-  bool copied = false, inStep = false;
+  // Whether the last segment is of the stretch, and whether the output
+  // from the stretch's first start to its end is the same bytes as its
+  // source there (asked at its second start): then on the same line the
+  // source's line and column have gone on as the output's since.
+  bool inStep = false, asked = false, copied = false;
+  std::size_t firstStart = 0;  // the stretch's
   const auto* const outBytes = reinterpret_cast<const unsigned char*>(output.data());
   const std::size_t outputSize = output.size();
 
@@ -1104,28 +1105,36 @@ template <typename Bytes>
       owner = at->blocks.get();
       view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
     }
+    firstStart = s;
+    asked = false;
+  };
+  // Whether the stretch from its first start on is its source's bytes.
+  const auto copies = [&]() __attribute__((always_inline)) {
     const std::string_view text = sources[current].text;
-    const std::size_t in = s + shift, length = (nextOut < outputSize ? nextOut : outputSize) - s;
-    copied = in <= text.size() && length <= text.size() - in;
-    if (!copied) return;
+    const std::size_t s = firstStart, in = s + shift, length = (nextOut < outputSize ? nextOut : outputSize) - s;
+    if (in > text.size() || length > text.size() - in) return false;
     const auto* const source = reinterpret_cast<const unsigned char*>(text.data()) + in;
-    if (length <= 16 && s + 16 <= outputSize && in + 16 <= text.size()) [[likely]] {
-      copied = SameBytes(outBytes + s, source, length);
-    } else {
-      copied = std::memcmp(outBytes + s, source, length) == 0;
-    }
+    if (length <= 16 && s + 16 <= outputSize && in + 16 <= text.size()) [[likely]]
+      return SameBytes(outBytes + s, source, length);
+    return std::memcmp(outBytes + s, source, length) == 0;
   };
   // The segment at output column `column`, of source offset `in`.
   const auto segment = [&](std::int64_t column, std::size_t in) __attribute__((always_inline)) {
     const std::int64_t d = column - lastColumn;
     if (inStep && comma && static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) {
-      std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
-      o += kSteps[static_cast<std::size_t>(d)].length;
-      lastColumn = column;
-      lastSourceColumn += d;
-      return;
+      if (!asked) {
+        copied = copies();
+        asked = true;
+      }
+      if (copied) [[likely]] {
+        std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
+        o += kSteps[static_cast<std::size_t>(d)].length;
+        lastColumn = column;
+        lastSourceColumn += d;
+        return;
+      }
     }
-    inStep = copied;
+    inStep = true;
     std::size_t sourceLine;
     std::int64_t sourceColumn;
     if (owner != nullptr) [[likely]] {
