@@ -1009,6 +1009,213 @@ template <typename Bytes, typename Supply>
   text.resize(static_cast<std::size_t>(o - text.data()));
 }
 
+// The usual segment within a stretch: the output and its source gone on
+// along one line by the same `d` columns, from 0 to kStepRange - 1: «,dAAd»,
+// comma included; its bytes and their count.
+constexpr std::int64_t kStepRange = 512;
+struct Step {
+  char bytes[7];
+  std::uint8_t length;
+};
+static_assert(sizeof(Step) == 8);
+constexpr std::array<Step, kStepRange> MakeSteps() {
+  std::array<Step, kStepRange> t{};
+  for (std::int64_t d = 0; d < kStepRange; ++d) {
+    const std::uint32_t digits = kShortVlq[static_cast<std::size_t>(d + kShortRange)];
+    const auto count = static_cast<std::uint8_t>(digits >> 24);
+    Step& step = t[static_cast<std::size_t>(d)];
+    std::uint8_t n = 0;
+    step.bytes[n++] = ',';
+    for (int twice = 0; twice < 2; ++twice) {
+      for (std::uint8_t k = 0; k < count; ++k) step.bytes[n++] = static_cast<char>(digits >> (8 * k) & 0xFF);
+      if (twice == 0) step.bytes[n++] = 'A', step.bytes[n++] = 'A';
+    }
+    step.length = n;
+  }
+  return t;
+}
+constexpr std::array<Step, kStepRange> kSteps = MakeSteps();
+
+// The mappings of segments at the output's token starts, appended to
+// `text`, of texts that are UTF-8: one pass over the output's blocks
+// (TokenStartBlocks) that places each start from the stretch of the mark
+// at or before it, as MarksAtTokenStarts does, and writes its segment at
+// once. Its output column comes from the block's masks. Its source's line
+// and column are looked up (LineBlocks, or the source's cursor) at the
+// first start of each stretch and after each line break; at the starts
+// after it on the same line, where the stretch is the same bytes as its
+// source (compared once, at its second start), they go on as the
+// output's, and the segment is one of kSteps.
+template <typename Bytes>
+[[gnu::always_inline]] inline void EncodeAtStarts(std::string& text, std::string_view output,
+                                                  const std::vector<MapMark>& marks,
+                                                  const std::vector<MapSource>& sources) {
+  // Room for a block's worth: 64 segments of a comma and four fields of 13
+  // digits and two more, or a ";" each.
+  constexpr std::size_t kBlockRoom = 64 * 64;
+  const std::size_t used = text.size();
+  text.resize(used + output.size() + output.size() / 4 + 2 * kBlockRoom);
+  char* o = text.data() + used;
+  char* limit = text.data() + text.size() - kBlockRoom;
+
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
+  const std::size_t sourceCount = sources.size();
+  SourcePosition<Bytes>* at = nullptr;
+  LineBlocks<Bytes>* owner = nullptr;
+  typename LineBlocks<Bytes>::View view;
+
+  // The stretch the next start is in (as TokenStartMarks::Next finds it).
+  const MapMark* mark = marks.data();
+  const MapMark* const end = marks.data() + marks.size();
+  std::size_t nextOut = marks.empty() ? SIZE_MAX : marks.front().out;
+  bool placed = false;        // a mark at or before the start, of one of `sources`
+  std::size_t shift = 0;      // from output offset to source offset, modulo 2^64
+  std::uint32_t current = 0;  // its source
+  // Whether the last segment is of the stretch, and whether the output
+  // from the stretch's first start to its end is the same bytes as its
+  // source there (asked at its second start): then on the same line the
+  // source's line and column have gone on as the output's since.
+  bool inStep = false, asked = false, copied = false;
+  std::size_t firstStart = 0;  // the stretch's
+  const auto* const outBytes = reinterpret_cast<const unsigned char*>(output.data());
+  const std::size_t outputSize = output.size();
+
+  // The last segment's fields, as the next is written from them.
+  std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
+  bool comma = false;
+  // Where the output's line starts, and the bytes before it less their
+  // UTF-16 units (continuation bytes none, first bytes of four two): the
+  // output column at p is p - lineStart less that count from lineStart to p.
+  std::size_t lineStart = 0;
+  std::int64_t narrowerAtLine = 0, narrowerAtBlock = 0;
+
+  // The stretch of the start at `s`, when it goes past the last mark's.
+  const auto enter = [&](std::size_t s) __attribute__((always_inline)) {
+    const MapMark* taken = mark;
+    for (; mark != end && mark->out <= s; ++mark) taken = mark;
+    nextOut = mark != end ? mark->out : SIZE_MAX;
+    shift = taken->in - taken->out;
+    placed = taken->source < sourceCount;
+    inStep = false;
+    if (!placed) return;
+    if (taken->source != current || at == nullptr) {
+      current = taken->source;
+      if (!positions[current]) positions[current] = std::make_unique<SourcePosition<Bytes>>(sources[current].text);
+      at = positions[current].get();
+      owner = at->blocks.get();
+      view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
+    }
+    firstStart = s;
+    asked = false;
+  };
+  // Whether the stretch from its first start on is its source's bytes.
+  const auto copies = [&]() __attribute__((always_inline)) {
+    const std::string_view text = sources[current].text;
+    const std::size_t s = firstStart, in = s + shift, length = (nextOut < outputSize ? nextOut : outputSize) - s;
+    if (in > text.size() || length > text.size() - in) return false;
+    const auto* const source = reinterpret_cast<const unsigned char*>(text.data()) + in;
+    if (length <= 16 && s + 16 <= outputSize && in + 16 <= text.size()) [[likely]]
+      return SameBytes(outBytes + s, source, length);
+    return std::memcmp(outBytes + s, source, length) == 0;
+  };
+  // The segment at output column `column`, of source offset `in`.
+  const auto segment = [&](std::int64_t column, std::size_t in) __attribute__((always_inline)) {
+    const std::int64_t d = column - lastColumn;
+    if (inStep && comma && static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) {
+      if (!asked) {
+        copied = copies();
+        asked = true;
+      }
+      if (copied) [[likely]] {
+        std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
+        o += kSteps[static_cast<std::size_t>(d)].length;
+        lastColumn = column;
+        lastSourceColumn += d;
+        return;
+      }
+    }
+    inStep = true;
+    std::size_t sourceLine;
+    std::int64_t sourceColumn;
+    if (owner != nullptr) [[likely]] {
+      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) FindAnywhere(*owner, in, sourceLine, sourceColumn);
+    } else {
+      at->cursor.MoveTo(in);
+      sourceLine = at->cursor.line;
+      sourceColumn = at->cursor.column;
+    }
+    const auto line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
+    if (comma && source == lastSource && line == lastLine && sourceColumn - lastSourceColumn == d &&
+        static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) [[likely]] {
+      std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
+      o += kSteps[static_cast<std::size_t>(d)].length;
+    } else {
+      *o = ',';
+      o += comma;
+      comma = true;
+      o = Vlq(o, d);
+      o = Vlq(o, source - lastSource);
+      o = Vlq(o, line - lastLine);
+      o = Vlq(o, sourceColumn - lastSourceColumn);
+      lastSource = source;
+      lastLine = line;
+    }
+    lastColumn = column;
+    lastSourceColumn = sourceColumn;
+  };
+
+  TokenStartBlocks blocks(output);
+  for (std::size_t b = 0, count = blocks.count(); b < count; ++b) {
+    const TokenStartBlocks::Block k = blocks.Next();
+    if (o >= limit) [[unlikely]] {
+      const std::size_t written = static_cast<std::size_t>(o - text.data());
+      text.resize(text.size() * 2);
+      o = text.data() + written;
+      limit = text.data() + text.size() - kBlockRoom;
+    }
+    const std::size_t blockAt = b * 64;
+    const bool wide = (k.continuations | k.fours) != 0;
+    if (k.lineEnds == 0 && !wide && placed && blockAt + 64 <= nextOut) [[likely]] {
+      // All in one stretch, on one line, of ASCII: the column goes on as
+      // the offset.
+      const std::size_t base = lineStart + static_cast<std::size_t>(narrowerAtBlock - narrowerAtLine);
+      for (std::uint64_t w = k.starts; w != 0; w &= w - 1) {
+        const std::size_t s = blockAt + static_cast<std::size_t>(__builtin_ctzll(w));
+        segment(static_cast<std::int64_t>(s - base), s + shift);
+      }
+      continue;
+    }
+    // The bytes of the block before bit `i` less their UTF-16 units.
+    const auto narrowerBefore = [&](unsigned i) __attribute__((always_inline)) {
+      const std::uint64_t below = (std::uint64_t{1} << i) - 1;
+      return narrowerAtBlock + __builtin_popcountll(k.continuations & below) - __builtin_popcountll(k.fours & below);
+    };
+    for (std::uint64_t w = k.starts | k.lineEnds; w != 0; w &= w - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(w));
+      const std::size_t p = blockAt + i;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if ((k.starts & bit) != 0) {
+        if (p >= nextOut) enter(p);
+        if (placed) {
+          const std::int64_t narrower = wide ? narrowerBefore(i) : narrowerAtBlock;
+          segment(static_cast<std::int64_t>(p - lineStart) - (narrower - narrowerAtLine), p + shift);
+        }
+      }
+      // A start may end its line too: an empty line's line feed.
+      if ((k.lineEnds & bit) != 0) {
+        *o++ = ';';
+        lastColumn = 0;
+        comma = false;
+        lineStart = p + 1;
+        narrowerAtLine = i == 63 ? narrowerAtBlock + __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours)
+                                 : narrowerBefore(i + 1);
+      }
+    }
+    narrowerAtBlock += __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours);
+  }
+  text.resize(static_cast<std::size_t>(o - text.data()));
+}
+
 // Which marks the segments stand at: those given, or a mark at each token
 // start and line start within the stretches of those given
 // (TokenStartMarks).
@@ -1018,12 +1225,7 @@ template <typename Bytes>
 [[gnu::always_inline]] inline void EncodeSegments(std::string& text, std::string_view output,
                                                   const std::vector<MapMark>& marks, Segments at,
                                                   const std::vector<MapSource>& sources) {
-  if (at == Segments::AtTokenStarts) {
-    // A segment for about each eight bytes of output, as far as is known.
-    const auto supply = std::make_unique<TokenStartMarks>(output, marks);
-    Encode<Bytes>(text, output, *supply, output.size() / 8, sources);
-    return;
-  }
+  if (at == Segments::AtTokenStarts) return EncodeAtStarts<Bytes>(text, output, marks, sources);
   AllMarks supply{marks};
   Encode<Bytes>(text, output, supply, marks.size(), sources);
 }
@@ -1096,7 +1298,9 @@ std::string EncodeMappings(std::string_view output, const std::vector<MapMark>& 
 std::string SourceMapJson(std::string_view output, const std::vector<MapMark>& marks,
                           const std::vector<MapSource>& sources, std::string_view file,
                           const std::vector<std::string>& paths, bool withContent) {
-  std::size_t size = marks.size() * 8 + file.size() + 256;
+  // The mappings take about a byte for each byte of output; the encoder
+  // asks for a quarter more, and room for its last blocks.
+  std::size_t size = output.size() + output.size() / 4 + 16384 + file.size() + 256;
   for (const std::string& path : paths) size += path.size() + 8;
   if (withContent)
     for (const MapSource& source : sources) size += source.text.size() + source.text.size() / 8 + 256;

@@ -1,4 +1,5 @@
 #include "minifier/source_map.h"
+#include "minifier/token_starts.h"
 
 #include <algorithm>
 #include <array>
@@ -422,6 +423,55 @@ TEST(SourceMap, SegmentsAtTokenStarts) {
       EXPECT_NE(json.find("\"mappings\":\"" + c.mappings + "\""), std::string::npos) << c.output << ": " << json;
     });
   }
+}
+
+// The segments at token starts that the map writes in one pass over the
+// output are those that the marks at the token starts give, each placed on
+// its own: where the output copies its source, where it does not (bytes
+// that differ, a stretch that runs past its source), across line breaks of
+// every kind and wide characters in either text, with marks at the same
+// byte, out of order, of no source, and starts before the first mark.
+TEST(SourceMap, OnePassAgreesWithMarksAtTokenStarts) {
+  const std::string longer = "a.b(c)[d]?.e+'f g'+" + std::string(70, 'h') + ".i";
+  const struct {
+    std::string output;
+    std::vector<std::string> sources;  // a.js, b.js
+    std::vector<MapMark> marks;
+  } cases[] = {
+      {"return a.second.third", {"return  a .second\n  .third"}, {{0, 0, 0}, {7, 8, 0}, {8, 10, 0}, {15, 20, 0}}},
+      {"x=a.b;y=c.d", {"x=a.q;y=c.d"}, {{0, 0, 0}}},                       // bytes that differ
+      {"f(a.b.c)", {"f(a.b"}, {{0, 0, 0}}},                                // past the source's end
+      {longer + longer, {longer + "\n" + longer}, {{0, 0, 0}, {longer.size(), longer.size() + 1, 0}}},
+      {"a\nb.c\r\nd.e\rf.g\xE2\x80\xA8h.i\n\nj", {"a\nb.c\r\nd.e\rf.g\xE2\x80\xA8h.i\n\nj"}, {{0, 0, 0}}},
+      {"a\r\nb", {"a\rxb"}, {{0, 0, 0}}},                                   // CR LF from a lone CR
+      {"\xF0\x9D\x92\xB3.a(\xC3\xA9.b)", {"\xF0\x9D\x92\xB3.a(\xC3\xA9.b)"}, {{0, 0, 0}}},
+      {"x.y\xC3\xA9.z", {"\xF0\x9D\x92\xB3 x.y\xC3\xA9.z"}, {{0, 5, 0}}},
+      {"a.b;c.d", {"a.b;", "c.d"}, {{0, 0, 0}, {4, 0, 1}, {4, 0, 0}, {6, 3, 1}}},  // same byte
+      {"a.b;c.d", {"a.b;c.d"}, {{4, 4, 0}, {0, 0, 0}}},                     // out of order
+      {"a.b;c.d", {"a.b;c.d"}, {{0, 0, 7}, {4, 4, 0}}},                     // of no source
+      {"a.b;c.d", {"  a.b;c.d"}, {{2, 4, 0}}},                              // starts before the first
+      // a long step within a stretch, and stretches after it
+      {"x=" + std::string(30, 'y') + ".z;w=u.v", {"x = " + std::string(30, 'y') + ".z; w = u.v"},
+       {{0, 0, 0}, {2, 4, 0}, {36, 40, 0}}},
+  };
+  for (const auto& c : cases) {
+    for (const ByteReads reads : {ByteReads::Widest, ByteReads::Sse2, ByteReads::OneByOne}) {
+    UseTokenStartReads(reads);
+    AllWays([&] {
+      std::vector<std::string> paths;
+      std::vector<MapSource> sources;
+      for (const std::string& text : c.sources) {
+        paths.push_back(std::string(1, static_cast<char>('a' + paths.size())) + ".js");
+        sources.push_back({paths.back(), text});
+      }
+      const std::string json = SourceMapJson(c.output, c.marks, sources, "a.min.js", paths, false);
+      const std::string expected = EncodeMappings(c.output, MarksAtTokenStarts(c.output, c.marks), sources);
+      EXPECT_NE(json.find("\"mappings\":\"" + expected + "\""), std::string::npos)
+          << c.output << " " << static_cast<int>(reads) << ": " << json;
+    });
+    }
+  }
+  UseTokenStartReads(ByteReads::Widest);
 }
 
 TEST(SourceMap, JsonAndBase64) {

@@ -25,6 +25,7 @@ inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
   if ((lower >= 'a' && lower <= 'z') || digit || c == '_' || c == '$' || c == '\\' || c >= 0x80) k.word |= bit;
   if (digit) k.digit |= bit;
   if (c >= 0x80 && c < 0xC0) k.continuation |= bit;
+  if (c >= 0xF0) k.four |= bit;
   if (c == '.') k.dot |= bit;
   if (c == '?') k.question |= bit;
   if (c == '#') k.hash |= bit;
@@ -68,6 +69,7 @@ Classes ClassifySse2(const unsigned char* p) {
     k.word |= bits(word);
     k.digit |= bits(digit);
     k.continuation |= bits(_mm_cmplt_epi8(v, set(static_cast<char>(0xC0))));
+    k.four |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, set(static_cast<char>(0xEF))), _mm_cmplt_epi8(v, eq)));
     k.dot |= bits(is('.'));
     k.question |= bits(is('?'));
     k.hash |= bits(is('#'));
@@ -108,6 +110,7 @@ __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
     // The bytes beyond ASCII, where there are some.
     if (_mm256_movemask_epi8(high) != 0) {
       k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
+      k.four |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, set(static_cast<char>(0xEF))), high));
       k.e2 |= bits(is(static_cast<char>(0xE2)));
       k.x80 |= bits(is(static_cast<char>(0x80)));
       k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, set(1)), set(static_cast<char>(0xA9))));
@@ -277,4 +280,25 @@ std::vector<MapMark> MarksAtTokenStarts(std::string_view output, const std::vect
     starts.insert(starts.end(), span.first, span.last);
   }
   return starts;
+}
+
+TokenStartBlocks::TokenStartBlocks(std::string_view output)
+    : base_(reinterpret_cast<const unsigned char*>(output.data())),
+      size_(output.size()),
+      blocks_((output.size() + 63) / 64),
+      simd_(Usable(static_cast<ByteReads>(widestReads.load(std::memory_order_relaxed)))) {
+  if (blocks_ != 0) cur_ = TokenStartMarks::Read(base_, size_, 0, simd_);
+}
+
+TokenStartBlocks::Block TokenStartBlocks::Next() {
+  const Classes next = block_ + 1 < blocks_ ? TokenStartMarks::Read(base_, size_, block_ + 1, simd_) : Classes{};
+  Block b{TokenStartMarks::Starts(beforePrev_, prev_, cur_, next), BreakEnds(prev_, cur_, next), cur_.continuation,
+          cur_.four};
+  // No start past the output's end (the line after a break that ends it).
+  if (const std::size_t rest = size_ - block_ * 64; rest < 64) b.starts &= (std::uint64_t{1} << rest) - 1;
+  beforePrev_ = prev_;
+  prev_ = cur_;
+  cur_ = next;
+  ++block_;
+  return b;
 }

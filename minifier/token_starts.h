@@ -48,6 +48,7 @@ class TokenStartMarks {
     std::uint64_t word = 0;          // A-Z a-z 0-9 _ $ \ and every byte of 0x80 or more
     std::uint64_t digit = 0;         // 0-9
     std::uint64_t continuation = 0;  // 0x80 to 0xBF, within a character
+    std::uint64_t four = 0;          // 0xF0 on, the first of four bytes (two UTF-16 units)
     std::uint64_t dot = 0, question = 0, hash = 0;
     std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
     std::uint64_t lf = 0, cr = 0;
@@ -74,6 +75,33 @@ class TokenStartMarks {
   std::size_t shift_ = 0;
   std::uint32_t source_ = 0;
   MapMark buffer_[kBuffer];
+};
+
+// The blocks of an output, 64 bytes each, one after another as a map's
+// encoder takes them: the starts of each (those of TokenStartBits, from the
+// same classes) with what its lines and columns are counted from, found in
+// the same reads.
+class TokenStartBlocks {
+ public:
+  explicit TokenStartBlocks(std::string_view output);
+
+  struct Block {
+    std::uint64_t starts;
+    std::uint64_t lineEnds;       // the last byte of each line break (LF, CR, CR LF, U+2028, U+2029)
+    std::uint64_t continuations;  // bytes within a character, of no UTF-16 unit
+    std::uint64_t fours;          // first bytes of four, of two units
+  };
+  std::size_t count() const { return blocks_; }
+  // The next block's; count() of them in all.
+  Block Next();
+
+ private:
+  const unsigned char* base_;
+  std::size_t size_;
+  std::size_t blocks_;
+  ByteReads simd_;
+  std::size_t block_ = 0;
+  TokenStartMarks::Classes beforePrev_, prev_, cur_;
 };
 
 // The widest reads that TokenStartBits may take, where the processor has
