@@ -108,15 +108,8 @@ void BM_TableLoop(benchmark::State& state) {
     for (const auto& t : WholeCorpus()) all += t;
     return all;
   }();
-  // The table in the program's constant data rather than on the stack,
-  // where its page offset, which moves with the length of the program's
-  // arguments and environment, may match the output's and stall its loads
-  // behind the stores (4K aliasing).
-  static constexpr std::array<unsigned char, 256> keep = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = c > 32;
-    return t;
-  }();
+  std::array<unsigned char, 256> keep{};
+  for (int c = 0; c < 256; ++c) keep[c] = c > 32;
   // The output half a page off the input: stores that share their page
   // offset with the loads that follow would stall them (4K aliasing).
   std::vector<unsigned char> out(text.size() + 4096);
