@@ -76,14 +76,14 @@ for (const tscMode of [['--sourceMap'], ['--inlineSourceMap', '--sourceMap', 'fa
         if (text.startsWith('//')) continue;
         ++tokens;
         const { line, column } = token.loc.start;
-        // Where the token stands in tsc's output, by our own map. Its
-        // segments stand where the output stops following the input byte
-        // for byte, so the token's distance from its segment's start is
-        // added; once a segment stands at every token's start, it is to be
-        // the segment's place alone.
+        // Where the token stands in tsc's output, by our own map, which has
+        // a segment at the start of every token.
         const segment = traceSegment(own, line - 1, column);
-        if (!segment || segment.length < 4) continue;
-        const inTsc = originalPositionFor(tscMap, { line: segment[2] + 1, column: segment[3] + column - segment[0] });
+        if (!segment || segment.length < 4 || segment[0] !== column) {
+          if (++failures <= 10) console.error(`${label}: ${path.basename(plain)}:${line}:${column} ${JSON.stringify(text)} has no segment of its own`);
+          continue;
+        }
+        const inTsc = originalPositionFor(tscMap, { line: segment[2] + 1, column: segment[3] });
         if (!standsAt(inTsc, text)) continue;  // tsc's own map does not lead this token to its text
         ++checked;
         const found = originalPositionFor(chained, { line, column });
