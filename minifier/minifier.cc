@@ -87,7 +87,7 @@ std::optional<InputSourceMap> Minifier::InputMap(MinifyResult& result, const Inp
     std::string warning;
     std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning);
     if (!warning.empty())
-      result.diagnostics.push_back(Diagnostic{Diagnostic::Warning, {}, 0, 0, warning, DiagnosticCode::Unreadable});
+      result.diagnostics.push_back(Diagnostic{Diagnostic::Warning, {}, 0, 0, warning, DiagnosticCode::Unreadable, {}});
     return map;
   } catch (const MapChainError& e) {
     result.diagnostics.push_back(Failure(e.unreadable ? DiagnosticCode::Unreadable : DiagnosticCode::BadInputMap, e.message));
