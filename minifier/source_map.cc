@@ -496,6 +496,22 @@ struct SourcePosition {
   }
 };
 
+// The line and column of the source byte `in`, where `at` reads its source:
+// through the blocks' registers `view` where the blocks `owner` (at's, held
+// by the caller) have it, else through the blocks or the cursor.
+template <typename Bytes>
+[[gnu::always_inline]] inline void FindSource(const LineBlocks<Bytes>* owner,
+                                              const typename LineBlocks<Bytes>::View& view, SourcePosition<Bytes>& at,
+                                              std::size_t in, std::size_t& line, std::int64_t& column) {
+  if (owner != nullptr) [[likely]] {
+    if (!LineBlocks<Bytes>::FindPlain(view, in, line, column)) FindAnywhere(*owner, in, line, column);
+    return;
+  }
+  at.cursor.MoveTo(in);
+  line = at.cursor.line;
+  column = at.cursor.column;
+}
+
 // The UTF-8 character at bytes[i], a byte of 0x80 or more, as a decoder
 // reads it (WHATWG's, TextDecoder's): its length, or, where the bytes are
 // no character, the length of the maximal part of one that they begin (at
@@ -881,13 +897,7 @@ template <typename Bytes, typename Supply>
       owner = at->blocks.get();
       view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
     }
-    if (owner != nullptr) [[likely]] {
-      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) FindAnywhere(*owner, in, sourceLine, sourceColumn);
-    } else {
-      at->cursor.MoveTo(in);
-      sourceLine = at->cursor.line;
-      sourceColumn = at->cursor.column;
-    }
+    FindSource(owner, view, *at, in, sourceLine, sourceColumn);
     const std::int64_t line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
     room();
     *o = ',';
@@ -1137,13 +1147,7 @@ template <typename Bytes>
     inStep = true;
     std::size_t sourceLine;
     std::int64_t sourceColumn;
-    if (owner != nullptr) [[likely]] {
-      if (!LineBlocks<Bytes>::FindPlain(view, in, sourceLine, sourceColumn)) FindAnywhere(*owner, in, sourceLine, sourceColumn);
-    } else {
-      at->cursor.MoveTo(in);
-      sourceLine = at->cursor.line;
-      sourceColumn = at->cursor.column;
-    }
+    FindSource(owner, view, *at, in, sourceLine, sourceColumn);
     const auto line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
     if (comma && source == lastSource && line == lastLine && sourceColumn - lastSourceColumn == d &&
         static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) [[likely]] {
