@@ -127,8 +127,7 @@ void UnlinkNow(const char* path) { ::unlink(path); }
 // The old target is held open across the rename. Otherwise its last
 // reference goes while the rename still holds the folder's lock, and
 // freeing its blocks there (half a millisecond for 1 MB on ext4) makes
-// the parallel batch's renames into one folder wait on each other (32
-// files on eight cores: 40 ms before, 32 ms with the old target held).
+// the parallel batch's renames into one folder wait on each other.
 // A target that did not exist when the write began (`existed` false) has
 // nothing to hold.
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to, bool existed,

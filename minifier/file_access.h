@@ -25,8 +25,8 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 // page: each load waits on the store just before it (4K aliasing). The
 // source is page-aligned, and malloc's large blocks start 16 bytes past a
 // page boundary, just so. A buffer there is read 64 bytes past a page
-// boundary instead, and the move down costs one pass in user space (5.8
-// against 1.4 GB/s, read and move together).
+// boundary instead, and the move down costs one more pass in user space,
+// far less than the stalls it avoids.
 inline constexpr std::size_t kMaxReadSkew = 64;
 std::size_t ReadSkew(const void* buffer);
 

@@ -115,9 +115,9 @@ std::size_t CutNumberCandidate(const CompileScriptData& run, std::size_t s, Numb
   bool candidate = true;
   while (i < len) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((cls[c] & kByteSpace) || UnicodeSpaceAtIndex(run, text, i)) break;  // rule 1: white space ends the word
+    if ((cls[c] & kByteSpace) || UnicodeSpaceAtIndex(run, text, i)) break;  // white space ends the word
     if (candidate) {
-      if (cls[c] & kByteNumber) {  // rule 2
+      if (cls[c] & kByteNumber) {  // a number byte: the number's own rule decides
         if (AcceptNumberByte(text, i, c, marks)) {
           ++i;
           continue;
@@ -128,7 +128,7 @@ std::size_t CutNumberCandidate(const CompileScriptData& run, std::size_t s, Numb
         if (i - s > 1 && IsSignOrDot(static_cast<unsigned char>(text[i - 1]))) --i;
         break;
       }
-      // Rule 3: a byte that is no number byte.
+      // A byte that is no number byte ends the candidate.
       candidate = false;
       if (i == s) goto delimiter_rule;
       if (IsSignOrDot(static_cast<unsigned char>(text[i - 1]))) {
@@ -145,7 +145,7 @@ std::size_t CutNumberCandidate(const CompileScriptData& run, std::size_t s, Numb
       }
       break;
     }
-  delimiter_rule:  // rules 4 and 5
+  delimiter_rule:  // a delimiter ends the word, or at its start is one; any other byte joins it
     if (cls[c] & kByteDelimiter) {
       if (i == s) {
         isDelimiter = true;
