@@ -321,7 +321,9 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   }
 }
 
-void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
+// Not inlined: g++ 12 reads the assignment of a closer as a copy that may
+// overlap itself where it is inlined into the word hook, and warns.
+[[gnu::noinline]] void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
   f.InLiteral = true;
   f.literalReported = false;
   f.literal = kind;
@@ -1165,44 +1167,177 @@ void FinishFrame(recData& f) {
     AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart, "unterminated comment");
 }
 
+namespace {
+
+// What stood between the last word and this one: white space right before
+// a normal-mode word, with or without a line break.
+void NoteGapBefore(recData& f, std::string_view w, WordInfo info) {
+  if (w.data() != f.Text.data() &&
+      (static_cast<unsigned char>(w.data()[-1]) <= 32 || UnicodeSpaceBefore(f.Text.data(), w.data())))
+    f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
+}
+
+// A comment's text, which comes as one closer-mode word: a line comment's
+// up to its line break, a block comment's up to its "*/". It leaves a gap,
+// or stays where it is a legal one that is kept.
+std::string_view CommentText(recData& f, std::string_view w) {
+  f.InComment = false;
+  if (f.legal != LegalComments::None && !ReachesEnd(f, w) && KeepLegalComment(f)) return {};
+  if (!IsBlockCommentCloser(f.Closer)) {
+    f.afterLineComment = true;
+    f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
+    f.gap = Gap::Break;
+  } else {
+    f.gap = Wider(f.gap, BlockCommentGap(w));
+    if (ReachesEnd(f, w))
+      AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart,
+                    "unterminated comment");
+  }
+  f.Closer.clear();
+  return {};
+}
+
+// A control byte that is no white space: reported, and left out.
+std::string_view ControlByte(recData& f, unsigned char c, std::size_t offset) {
+  char message[64];
+  std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", c);
+  AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
+  f.gap = Wider(f.gap, Gap::Space);
+  // The output leaves the byte out, where the plain runs' looks back
+  // would read it in the text: the rest goes word by word.
+  f.plainRuns = f.gapWindows = false;
+  return {};
+}
+
+// A quote or backtick opens a literal.
+std::string_view OpenQuote(recData& f, std::string_view w, const Next& next, std::size_t offset) {
+  const char c = w[0];
+  Flush(f);
+  Write(f, w, next);
+  Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
+  if (c == '`') {
+    // The context reads up to the backtick only for a template whose
+    // `yield` or `await` it must tell.
+    f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
+      CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
+      return f.context;
+    });
+  }
+  return f.Closer;
+}
+
+// A slash: a comment when "/" or "*" follows it at once; otherwise a
+// regular expression where an operand is expected, else a division.
+std::string_view SlashWord(recData& f, std::string_view w, const Next& next, std::size_t offset) {
+  const unsigned char after = next.c1;
+  if (after == '/' || after == '*') {
+    f.gap = Wider(f.gap, Gap::Space);
+    f.literalStart = offset;
+    if (after == '*') {
+      f.blockCommentOpening = true;
+      return {};
+    }
+    // The comment's text up to its line break comes as one word.
+    f.InComment = true;
+    f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
+    f.expectCloserWord = true;
+    return f.Closer;
+  }
+  // A line break stands before it also where the output ends one: that
+  // of a comment line that went out with it («var s\n-->\n/re/»).
+  const unsigned char tail = Tail(f);
+  if (RegexAllowed(f, f.gap == Gap::Break || tail == '\n' || tail == '\r')) {
+    Flush(f);
+    Next regex = next;
+    regex.regex = true;
+    Write(f, w, regex);
+    f.regexInClass = false;
+    Open(f, LiteralKind::Regex, "/", offset);
+    return f.Closer;
+  }
+  Hold(f, w, next);
+  f.last = TokenKind::Division;
+  KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
+  if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
+  return {};
+}
+
+// A delimiter word of one byte: a literal's opener, a slash, an HTML-like
+// comment's start, or a punctuator, which waits in Pending.
+std::string_view DelimiterWord(recData& f, std::string_view w, const Next& next, std::size_t offset,
+                               bool adjacent) {
+  const char c = w[0];
+  if (static_cast<unsigned char>(c) < 32) return ControlByte(f, static_cast<unsigned char>(c), offset);
+  // 5. A quote or backtick opens a literal.
+  if (c == '"' || c == '\'' || c == '`') return OpenQuote(f, w, next, offset);
+  // 6. A slash.
+  if (c == '/') return SlashWord(f, w, next, offset);
+  if (c == '<' || c == '-') {
+    // At a line's start: after a line break, at the text's start, or where
+    // the output ends a line (a comment's line break went out with it,
+    // «<!--a\n-->b», or a hashbang's, or an include's).
+    const unsigned char tail = Tail(f);
+    const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
+                           tail == '\r';
+    const char* at = w.data();
+    if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
+      return StartHtmlComment(f, w, next, offset, lineStart);
+  }
+  // 7. Other delimiters wait in Pending.
+  Hold(f, w, next);
+  f.last = PunctuatorKind(f, w.data(), adjacent);
+  if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
+  return {};
+}
+
+// Any other word: a name, a keyword, a number, the include directive, or a
+// delimiter word of more than one byte. `start` is where the text's code
+// starts; `afterLineComment`: a line comment stood right before the word.
+std::string_view OtherWord(recData& f, std::string_view w, WordInfo info, const Next& next, std::size_t offset,
+                           std::size_t start, bool afterLineComment, bool adjacent) {
+  Flush(f);
+  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
+    f.IncludeNext = true;
+    return {};
+  }
+  // The plain rule's space: after white space, unless the last word was a
+  // delimiter word. After a line comment that word is the comment's last
+  // («a; // c\nb» keeps «a; b»), and the line break is the white space.
+  const bool spaceBefore = afterLineComment || info.SpaceBefore;
+  const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
+  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
+  // A "#" that the text's start is not would begin the output as a
+  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
+  // before it keeps it off the start.
+  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
+    f.Output += f.gap == Gap::Break ? '\n' : ' ';
+    f.gap = Gap::None;
+  }
+  Write(f, w, next, plainSpace);
+  if (w.empty()) return {};
+  NoteWord(f, w, info.IsNumber, adjacent);
+  if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);
+  return {};
+}
+
+}  // namespace
+
 std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData* scan) {
   recData& f = *static_cast<JsRun*>(scan->Context)->top;
   const bool closerWord = f.expectCloserWord;
   f.expectCloserWord = false;
   const bool afterLineComment = !closerWord && f.afterLineComment;
-  if (!closerWord) f.afterLineComment = false;
-
-  // What stood between the last word and this one: white space right before
-  // a normal-mode word, with or without a line break.
-  if (!closerWord && w.data() != f.Text.data() &&
-      (static_cast<unsigned char>(w.data()[-1]) <= 32 || UnicodeSpaceBefore(f.Text.data(), w.data())))
-    f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
+  if (!closerWord) {
+    f.afterLineComment = false;
+    NoteGapBefore(f, w, info);
+  }
 
   // 1. Line-start flush.
   if (info.LineStart) Flush(f);
-
   // 2. The word after the include directive names the file.
   if (f.IncludeNext) return Include(f, w);
-
-  // 3. Comments: the text of each comes as one closer-mode word, a line
-  // comment's up to its line break, a block comment's up to its "*/".
-  if (f.InComment) {
-    f.InComment = false;
-    if (f.legal != LegalComments::None && !ReachesEnd(f, w) && KeepLegalComment(f)) return {};
-    if (!IsBlockCommentCloser(f.Closer)) {
-      f.afterLineComment = true;
-      f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
-      f.gap = Gap::Break;
-    } else {
-      f.gap = Wider(f.gap, BlockCommentGap(w));
-      if (ReachesEnd(f, w))
-        AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart,
-                      "unterminated comment");
-    }
-    f.Closer.clear();
-    return {};
-  }
-
+  // 3. A comment's text.
+  if (f.InComment) return CommentText(f, w);
   // 4. A piece of a literal.
   if (f.InLiteral) return LiteralPiece(f, w);
 
@@ -1227,109 +1362,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData
       HtmlCommentsAllowed(f))
     return StartHtmlComment(f, w, next, offset, true);
   const bool adjacent = f.gap == Gap::None;
-
-  if (info.IsDelimiter && w.size() == 1) {
-    const char c = w[0];
-    if (static_cast<unsigned char>(c) < 32) {  // a control byte that is no white space
-      char message[64];
-      std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
-      AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
-      f.gap = Wider(f.gap, Gap::Space);
-      // The output leaves the byte out, where the plain runs' looks back
-      // would read it in the text: the rest goes word by word.
-      f.plainRuns = f.gapWindows = false;
-      return {};
-    }
-    // 5. A quote or backtick opens a literal.
-    if (c == '"' || c == '\'' || c == '`') {
-      Flush(f);
-      Write(f, w, next);
-      Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
-      if (c == '`') {
-        // The context reads up to the backtick only for a template whose
-        // `yield` or `await` it must tell.
-        f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
-          CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
-          return f.context;
-        });
-      }
-      return f.Closer;
-    }
-    // 6. A slash: a comment when "/" or "*" follows it at once; otherwise a
-    // regular expression where an operand is expected, else a division.
-    if (c == '/') {
-      const unsigned char after = next.c1;
-      if (after == '/' || after == '*') {
-        f.gap = Wider(f.gap, Gap::Space);
-        f.literalStart = offset;
-        if (after == '*') {
-          f.blockCommentOpening = true;
-          return {};
-        }
-        // The comment's text up to its line break comes as one word.
-        f.InComment = true;
-        f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
-        f.expectCloserWord = true;
-        return f.Closer;
-      }
-      // A line break stands before it also where the output ends one: that
-      // of a comment line that went out with it («var s\n-->\n/re/»).
-      const unsigned char tail = Tail(f);
-      if (RegexAllowed(f, f.gap == Gap::Break || tail == '\n' || tail == '\r')) {
-        Flush(f);
-        Next regex = next;
-        regex.regex = true;
-        Write(f, w, regex);
-        f.regexInClass = false;
-        Open(f, LiteralKind::Regex, "/", offset);
-        return f.Closer;
-      }
-      Hold(f, w, next);
-      f.last = TokenKind::Division;
-      KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
-      if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
-      return {};
-    }
-    if (c == '<' || c == '-') {
-      // At a line's start: after a line break, at the text's start, or where
-      // the output ends a line (a comment's line break went out with it,
-      // «<!--a\n-->b», or a hashbang's, or an include's).
-      const unsigned char tail = Tail(f);
-      const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
-                             tail == '\r';
-      const char* at = w.data();
-      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
-        return StartHtmlComment(f, w, next, offset, lineStart);
-    }
-    // 7. Other delimiters wait in Pending.
-    Hold(f, w, next);
-    f.last = PunctuatorKind(f, w.data(), adjacent);
-    if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
-    return {};
-  }
-
+  if (info.IsDelimiter && w.size() == 1) return DelimiterWord(f, w, next, offset, adjacent);
   // 8. Other words.
-  Flush(f);
-  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
-    f.IncludeNext = true;
-    return {};
-  }
-  // The plain rule's space: after white space, unless the last word was a
-  // delimiter word. After a line comment that word is the comment's last
-  // («a; // c\nb» keeps «a; b»), and the line break is the white space.
-  const bool spaceBefore = afterLineComment || info.SpaceBefore;
-  const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
-  // A "#" that the text's start is not would begin the output as a
-  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
-  // before it keeps it off the start.
-  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
-    f.Output += f.gap == Gap::Break ? '\n' : ' ';
-    f.gap = Gap::None;
-  }
-  Write(f, w, next, plainSpace);
-  if (w.empty()) return {};
-  NoteWord(f, w, info.IsNumber, adjacent);
-  if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);
-  return {};
+  return OtherWord(f, w, info, next, offset, start, afterLineComment, adjacent);
 }
