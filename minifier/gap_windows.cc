@@ -522,26 +522,6 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   return c;
 }
 
-// Words before a «(» after which the «)» that closes it may be followed by
-// a regular expression or start what else than a call's or a group's end
-// («if (a) /re/», «function f(a)», «async (a) => b»): the windows leave
-// the "/" after such a «)» to the loop.
-inline bool OpensMoreThanACall(std::string_view w) {
-  switch (w.size()) {
-    case 2: return w == "if" || w == "do" || w == "in" || w == "of";
-    case 3: return w == "for" || w == "new" || w == "get" || w == "set" || w == "let" || w == "var";
-    case 4: return w == "with" || w == "case" || w == "else" || w == "void";
-    case 5: return w == "while" || w == "catch" || w == "class" || w == "async" || w == "await" || w == "yield" ||
-                   w == "super" || w == "throw" || w == "const" || w == "break";
-    case 6: return w == "switch" || w == "return" || w == "typeof" || w == "delete" || w == "import" ||
-                   w == "static" || w == "export";
-    case 7: return w == "extends" || w == "default";
-    case 8: return w == "function" || w == "continue" || w == "debugger";
-    case 10: return w == "instanceof";
-    default: return false;
-  }
-}
-
 // An ASCII byte of a name or a number.
 inline bool IsAsciiWord(unsigned char c) { return IsNameByte(c) && c < 0x80; }
 
@@ -586,6 +566,8 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   const char* start = WordStart(begin, before - 1);
   if (start == nullptr || IsDigitByte(static_cast<unsigned char>(*start))) return false;
   if (start[-1] == '.') return AfterPropertyDot(begin, start);  // a method's call
+  // «if (a) /re/», «function f(a)», «async (a) => b»: the windows leave the
+  // "/" after such a «)» to the loop.
   if (OpensMoreThanACall(std::string_view(start, static_cast<std::size_t>(before - start)))) return false;
   const char* ahead = start;
   while (ahead > begin && static_cast<unsigned char>(ahead[-1]) <= 32) --ahead;
