@@ -511,9 +511,11 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   const std::uint8_t sep = kDecisionTable[(row * kHeads + head) * 2 + (b.gap == Gap::Break)];
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
-  if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
-      (tailDivides || kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
-    c.separator = ' ';
+  // Where the junction asks for no separator, the plain rule's space before
+  // a word: the comment's "/" is a delimiter word, unless the last comment
+  // is a line comment, whose own last word counts.
+  const bool afterDelimiter = !b.lineComment || b.lineCommentEndsWithDelimiter;
+  if (sep == 0 && head == kHeadWord && PlainSpace(tail, true, afterDelimiter)) c.separator = ' ';
   // The token before ends a line when white space with a line break follows
   // it, but for a literal's text.
   c.lineEnds = b.lineEnds + (b.tokenLineEnd && (tailDivides || (kTail[tail] != kTailQuote && kTail[tail] != kTailRegex)));
@@ -636,7 +638,7 @@ class WrittenDivisions {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
   if (lineBreak && c0 == '-' && p[e + 1] == '-') {  // «--» at a line start: «-->» is a comment
-    if (e + 2 >= 64 || p[e + 2] == '>') return kAsk;
+    if (e + 2 >= 64 || HtmlCommentAt(p + e, p + 64, true)) return kAsk;
     return Decide(kTail[tail], kHeadMinusMinus, true, false);
   }
   if (lineBreak && c0 == '=') {  // «x\n=>», whose line break the loop keeps; «a\n= b» as any «=»

@@ -520,8 +520,7 @@ std::string_view Include(recData& f, std::string_view w) {
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
     const bool keepsBreak = f.lastKeepsLineBreak && f.gap == Gap::Break;
-    if (keepsBreak || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
-        (IsNameByte(tail) && IsNameByte(head.c0))) {
+    if (IncludedTextStaysApart(f.last, HeadOfNext(head), keepsBreak, Fuses(f, tail, head))) {
       f.Output.insert(before, 1, '\r');
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
     }
@@ -560,29 +559,13 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n, std::size_t offset,
                                   bool lineStart) {
   Flush(f);
-  const unsigned char tail = Tail(f);
-  if (lineStart) {
-    if (tail != 0 && tail != '\n' && tail != '\r') f.Output += '\n';
-  } else if (tail == '<') {
-    f.Output += ' ';  // «a < <!--»: «<<» is another token
-  } else if (const char sep = Separator(f, n, false)) {
-    f.Output += sep;
-  }
+  if (const char sep = HtmlCommentSeparator(Tail(f), lineStart, Separator(f, n, false))) f.Output += sep;
   f.Output += w;
   f.gap = Gap::None;
   // A look back over the output would read the comment's text as code.
   f.lookBack = false;
   Open(f, LiteralKind::HtmlComment, LineCommentCloser(f.Text, offset + 1), offset);
   return f.Closer;
-}
-
-// The plain rule's space before a word (rule 8): after white space, unless
-// the last word was a delimiter word or the output ends a line.
-// `tail` is the byte the output ends with, 0 when it is empty.
-// Bitwise, not short-circuit: at every white space of plain code the answer
-// follows the text, and a branch on each part would be guessed wrong often.
-bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
-  return spaceBefore & (tail != 0) & (tail != '\r') & (tail != '\n') & !afterDelimiter;
 }
 
 // Runs of plain code.
@@ -1143,11 +1126,11 @@ bool KeepLegalComment(recData& f) {
     return true;
   }
   // Inline: after what was held back, apart from a "/" before it that would
-  // make «//»; a line comment's line break goes with it. Brackets and quotes
-  // in it would mislead the look back over the output: the context reads
-  // the rest.
+  // make «//» (OpensComment); a line comment's line break goes with it.
+  // Brackets and quotes in it would mislead the look back over the output:
+  // the context reads the rest.
   Flush(f);
-  if (!f.Output.empty() && f.Output.back() == '/') f.Output += ' ';
+  if (OpensComment(Tail(f), static_cast<unsigned char>(comment[0]))) f.Output += ' ';
   if (f.mapping) Mark(f, f.Output.size(), f.literalStart);
   f.Output += comment;
   if (line) f.Output += '\n';
