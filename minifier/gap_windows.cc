@@ -22,8 +22,10 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "minifier/frame.h"
+#include "minifier/junction_tables.h"
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 #include "minifier/simd/native.h"
@@ -421,6 +423,72 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
 
 constexpr std::array<std::uint8_t, kDecisions> kDecisionTable = MakeDecisions();
 static_assert(WindowsFollowTheJunction(kDecisionTable), "the windows' table must give the junction's answers");
+
+}  // namespace
+
+std::vector<std::uint8_t> WindowDecisionTable() { return {kDecisionTable.begin(), kDecisionTable.end()}; }
+
+std::size_t WindowDecisionIndex(unsigned char tail, unsigned char c0, unsigned char c1, bool lineBreak) {
+  return (std::size_t{kTail[tail]} * kHeads + kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u)) * 2 + lineBreak;
+}
+
+TableDifference FirstWindowDecisionDifference(std::span<const std::uint8_t> table) {
+  TableDifference d;
+  if (table.size() != kDecisions) {
+    d.found = true;
+    d.what = "the table has " + std::to_string(table.size()) + " entries, not " + std::to_string(kDecisions);
+    return d;
+  }
+  // 256 stands for a "/" that divides, before the gap or after it.
+  for (int t = 0; t <= 256; ++t) {
+    const bool division = t == 256;
+    const auto tail = static_cast<unsigned char>(division ? '/' : t);
+    TokenKind kinds[3]{TokenKind::Division};
+    const int count = division ? 1 : WindowTailKinds(tail, kinds);
+    const unsigned row = division ? unsigned{kTailDivision} : kTail[tail];
+    for (int h = 0; h <= 256; ++h) {
+      const bool headDivides = h == 256;
+      const auto c0 = static_cast<unsigned char>(headDivides ? '/' : h);
+      if (kHead[c0] == kHeadAsk) continue;
+      for (int second = 0; second < 256; ++second) {
+        const auto c1 = static_cast<unsigned char>(second);
+        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+        const TokenHead n{c0, c1, IsDigitByte(c0), c0 == '/' && !headDivides};
+        const unsigned head = headDivides ? unsigned{kHeadDivision} : kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u);
+        for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
+          const std::size_t index = (std::size_t{row} * kHeads + head) * 2 + lineBreak;
+          const std::uint8_t got = table[index];
+          if (got == kAsk) continue;
+          const auto report = [&](TokenKind last, const std::string& why) {
+            d.found = true;
+            d.index = index;
+            d.what = DescribeGap(tail, last, n, lineBreak != 0) + ": " + why;
+          };
+          if (count == 0) {
+            report(TokenKind::Other, "the table answers where no token of the windows ends");
+            return d;
+          }
+          for (int k = 0; k < count; ++k) {
+            const RegexAfter after = RegexAfterKind(kinds[k]);
+            if (n.regex && after == RegexAfter::No) continue;      // a division there, in its own column
+            if (headDivides && after == RegexAfter::Yes) continue;  // a regular expression there
+            const std::uint8_t want = JunctionSeparator(tail, kinds[k], n, lineBreak != 0);
+            if (want != got) {
+              const auto name = [](std::uint8_t sep) -> std::string {
+                return sep == 0 ? "none" : sep == ' ' ? "a space" : sep == '\n' ? "a line break" : std::to_string(sep);
+              };
+              report(kinds[k], "the table gives " + name(got) + ", the junction " + name(want));
+              return d;
+            }
+          }
+        }
+      }
+    }
+  }
+  return d;
+}
+
+namespace {
 
 // The lookups of each gap in one object, with their indexes scaled
 // beforehand: the decision for (tail, head, line break) stands at

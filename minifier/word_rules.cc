@@ -14,6 +14,7 @@
 #endif
 
 #include "minifier/gap_windows.h"
+#include "minifier/junction_tables.h"
 #include "minifier/plain_text.h"
 #include "minifier/keywords.h"
 #include "tokenizer/lexical.h"
@@ -692,6 +693,49 @@ constexpr std::array<bool, 256> MakeInertTails() {
   return t;
 }
 constexpr std::array<bool, 256> kInertTail = MakeInertTails();
+
+}  // namespace
+
+std::vector<std::uint8_t> PlainInertTails() { return {kInertTail.begin(), kInertTail.end()}; }
+
+TableDifference FirstInertTailDifference(std::span<const std::uint8_t> inert) {
+  TableDifference d;
+  // The kinds of token that a delimiter word, a closed string or a regular
+  // expression ends.
+  constexpr TokenKind kKinds[] = {TokenKind::Number,       TokenKind::Literal,    TokenKind::Regex,
+                                  TokenKind::CloseParen,   TokenKind::CloseBracket, TokenKind::CloseBrace,
+                                  TokenKind::IncDec,       TokenKind::Plus,       TokenKind::Minus,
+                                  TokenKind::Dot,          TokenKind::Division,   TokenKind::Other};
+  for (std::size_t t = 0; t < inert.size() && t < 256; ++t) {
+    if (!inert[t]) continue;  // the loop asks Separator after these
+    const auto tail = static_cast<unsigned char>(t);
+    d.index = t;
+    if (!IsDelimiter(tail)) {
+      d.found = true;
+      d.what = DescribeGap(tail, TokenKind::Other, TokenHead{}, false) + ": no delimiter word ends so";
+      return d;
+    }
+    for (TokenKind last : kKinds)
+      for (int first = 0; first < 256; ++first) {
+        const auto c0 = static_cast<unsigned char>(first);
+        if (PunctuatorsJoin(tail, c0)) continue;  // the loop asks Separator before these
+        for (int second = 0; second < 256; ++second)
+          for (bool number : {false, true}) {
+            if (number && !IsDigitByte(c0) && c0 != '.') continue;
+            const TokenHead n{c0, static_cast<unsigned char>(second), number, false};
+            const Fusion fusion = TokensFuse(tail, last, n);
+            if (fusion != Fusion::No && fusion != Fusion::IfBracedEscape) {
+              d.found = true;
+              d.what = DescribeGap(tail, last, n, false) + ": marked inert, but the junction asks for a space";
+              return d;
+            }
+          }
+      }
+  }
+  return TableDifference{};
+}
+
+namespace {
 
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
