@@ -239,9 +239,10 @@ constexpr bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimi
 // What goes before an HTML-like comment that the output keeps with its
 // line («<!--x», or «-->x» at a line's start), after output that ends with
 // `tail`: at a line's start, a line break unless the output stands at one;
-// elsewhere a space after «<», as «<<» would be another token («a < <!--x»,
-// even where the text held no white space), else `separator`, the one the
-// junction gives the gap before the comment's first token.
+// elsewhere a space after «<», even where the text held none, so that the
+// comment's «<» goes on no «<» before it («x = a<<<!--b» gives «x=a<<
+// <!--b»), else `separator`, the one the junction gives the gap before the
+// comment's first token.
 constexpr char HtmlCommentSeparator(unsigned char tail, bool lineStart, char separator) {
   if (lineStart) return AtLineStart(tail) ? 0 : '\n';
   if (tail == '<') return ' ';
