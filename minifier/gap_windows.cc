@@ -424,6 +424,10 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
 constexpr std::array<std::uint8_t, kDecisions> kDecisionTable = MakeDecisions();
 static_assert(WindowsFollowTheJunction(kDecisionTable), "the windows' table must give the junction's answers");
 
+// kRegexAfter, by a name that the keyword flag of that name does not hide
+// outside this namespace.
+constexpr const std::array<std::uint8_t, 256>& kRegexAfterBytes = kRegexAfter;
+
 }  // namespace
 
 std::vector<std::uint8_t> WindowDecisionTable() { return {kDecisionTable.begin(), kDecisionTable.end()}; }
@@ -483,6 +487,43 @@ TableDifference FirstWindowDecisionDifference(std::span<const std::uint8_t> tabl
           }
         }
       }
+    }
+  }
+  return d;
+}
+
+std::vector<std::uint8_t> WindowRegexAfterTable() { return {kRegexAfterBytes.begin(), kRegexAfterBytes.end()}; }
+
+TableDifference FirstRegexAfterDifference(std::span<const std::uint8_t> table) {
+  TableDifference d;
+  for (std::size_t i = 0; i < table.size() && i < 256; ++i) {
+    if (!table[i]) continue;  // the loop decides after these
+    const auto c = static_cast<unsigned char>(i);
+    // Every kind of token that may end in the byte.
+    std::vector<TokenKind> kinds;
+    if (IsNameByte(c)) kinds = {TokenKind::Word, TokenKind::Keyword, TokenKind::Number};
+    else if (c == '"' || c == '\'' || c == '`') kinds = {TokenKind::Literal};
+    else if (c == '/') kinds = {TokenKind::Regex, TokenKind::Division};
+    else if (c == ')') kinds = {TokenKind::CloseParen};
+    else if (c == ']') kinds = {TokenKind::CloseBracket};
+    else if (c == '}') kinds = {TokenKind::CloseBrace};
+    else if (c == '.') kinds = {TokenKind::Dot, TokenKind::Other, TokenKind::Number};
+    else if (c == '+') kinds = {TokenKind::Plus, TokenKind::IncDec};
+    else if (c == '-') kinds = {TokenKind::Minus, TokenKind::IncDec};
+    else if (IsDelimiter(c) && !IsWhiteByte(c)) kinds = {TokenKind::Other};
+    for (TokenKind last : kinds)
+      if (RegexAfterKind(last) != RegexAfter::Yes) {
+        d.found = true;
+        d.index = i;
+        d.what = DescribeGap(c, last, TokenHead{'/', 0, false, true}, false) +
+                 ": the table opens a regular expression where the junction does not";
+        return d;
+      }
+    if (kinds.empty()) {
+      d.found = true;
+      d.index = i;
+      d.what = DescribeGap(c, TokenKind::Other, TokenHead{'/', 0, false, true}, false) + ": no token ends so";
+      return d;
     }
   }
   return d;

@@ -1,6 +1,6 @@
 // The tables that the fast paths make from the junction at compile time —
-// the windows' decisions (gap_windows.cc) and the plain runs' inert tails
-// (word_rules.cc) — for the tests to walk at run time: a copy of each, how
+// the windows' decisions and their bytes before a regular expression
+// (gap_windows.cc), the plain runs' inert tails (word_rules.cc) — for the tests to walk at run time: a copy of each, how
 // each is indexed, and a walk that compares a table with the junction's
 // functions, called at run time, over every combination the table covers.
 #pragma once
@@ -38,6 +38,13 @@ std::size_t WindowDecisionIndex(unsigned char tail, unsigned char c0, unsigned c
 // break; compares each entry of `table` that answers (not 0xFF) with
 // JunctionSeparator.
 TableDifference FirstWindowDecisionDifference(std::span<const std::uint8_t> table);
+
+// The windows' bytes after which a "/" opens a regular expression, one
+// entry for each byte: 1 where it does, whatever token the byte ends.
+std::vector<std::uint8_t> WindowRegexAfterTable();
+// Walks every byte marked, and every kind of token that may end in it;
+// RegexAfterKind must answer Yes for each.
+TableDifference FirstRegexAfterDifference(std::span<const std::uint8_t> table);
 
 // The plain runs' inert tails, one entry for each byte: 1 where no
 // separator is due after it, unless a punctuator follows that it joins.

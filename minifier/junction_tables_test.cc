@@ -22,6 +22,11 @@ TEST(JunctionTables, PlainInertTailsFuseWithNothing) {
   EXPECT_FALSE(d.found) << "byte " << d.index << ": " << d.what;
 }
 
+TEST(JunctionTables, WindowRegexAfterFollowsTheJunction) {
+  const TableDifference d = FirstRegexAfterDifference(WindowRegexAfterTable());
+  EXPECT_FALSE(d.found) << "byte " << d.index << ": " << d.what;
+}
+
 // Gaps that the windows take themselves, each with another separator than
 // the one they write: the walk must report that very entry.
 struct WindowRow {
@@ -68,6 +73,20 @@ TEST(JunctionTables, AnInertTailThatFusesIsReported) {
     const TableDifference d = FirstInertTailDifference(corrupted);
     EXPECT_TRUE(d.found) << tail;
     EXPECT_EQ(d.index, tail) << tail << ": " << d.what;
+  }
+}
+
+// Bytes after which a "/" may divide, or that no token ends with, marked
+// as opening a regular expression: the walk must report that byte.
+TEST(JunctionTables, ARegexAfterEntryThatDiffersIsReported) {
+  const std::vector<std::uint8_t> table = WindowRegexAfterTable();
+  for (unsigned char c : {')', ']', '}', '.', '+', '-', '"', '/', 'a', '0', ' '}) {
+    ASSERT_EQ(table[c], 0) << c;
+    std::vector<std::uint8_t> corrupted = table;
+    corrupted[c] = 1;
+    const TableDifference d = FirstRegexAfterDifference(corrupted);
+    EXPECT_TRUE(d.found) << c;
+    EXPECT_EQ(d.index, c) << c << ": " << d.what;
   }
 }
 
