@@ -22,8 +22,10 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "minifier/frame.h"
+#include "minifier/junction_tables.h"
 #include "minifier/keywords.h"
 #include "minifier/plain_text.h"
 #include "minifier/simd/native.h"
@@ -422,6 +424,113 @@ constexpr std::array<std::uint8_t, kDecisions> MakeDecisions() {
 constexpr std::array<std::uint8_t, kDecisions> kDecisionTable = MakeDecisions();
 static_assert(WindowsFollowTheJunction(kDecisionTable), "the windows' table must give the junction's answers");
 
+// kRegexAfter, by a name that the keyword flag of that name does not hide
+// outside this namespace.
+constexpr const std::array<std::uint8_t, 256>& kRegexAfterBytes = kRegexAfter;
+
+}  // namespace
+
+std::vector<std::uint8_t> WindowDecisionTable() { return {kDecisionTable.begin(), kDecisionTable.end()}; }
+
+std::size_t WindowDecisionIndex(unsigned char tail, unsigned char c0, unsigned char c1, bool lineBreak) {
+  return (std::size_t{kTail[tail]} * kHeads + kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u)) * 2 + lineBreak;
+}
+
+TableDifference FirstWindowDecisionDifference(std::span<const std::uint8_t> table) {
+  TableDifference d;
+  if (table.size() != kDecisions) {
+    d.found = true;
+    d.what = "the table has " + std::to_string(table.size()) + " entries, not " + std::to_string(kDecisions);
+    return d;
+  }
+  // 256 stands for a "/" that divides, before the gap or after it.
+  for (int t = 0; t <= 256; ++t) {
+    const bool division = t == 256;
+    const auto tail = static_cast<unsigned char>(division ? '/' : t);
+    TokenKind kinds[3]{TokenKind::Division};
+    const int count = division ? 1 : WindowTailKinds(tail, kinds);
+    const unsigned row = division ? unsigned{kTailDivision} : kTail[tail];
+    for (int h = 0; h <= 256; ++h) {
+      const bool headDivides = h == 256;
+      const auto c0 = static_cast<unsigned char>(headDivides ? '/' : h);
+      if (kHead[c0] == kHeadAsk) continue;
+      for (int second = 0; second < 256; ++second) {
+        const auto c1 = static_cast<unsigned char>(second);
+        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+        const TokenHead n{c0, c1, IsDigitByte(c0), c0 == '/' && !headDivides};
+        const unsigned head = headDivides ? unsigned{kHeadDivision} : kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u);
+        for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
+          const std::size_t index = (std::size_t{row} * kHeads + head) * 2 + lineBreak;
+          const std::uint8_t got = table[index];
+          if (got == kAsk) continue;
+          const auto report = [&](TokenKind last, const std::string& why) {
+            d.found = true;
+            d.index = index;
+            d.what = DescribeGap(tail, last, n, lineBreak != 0) + ": " + why;
+          };
+          if (count == 0) {
+            report(TokenKind::Other, "the table answers where no token of the windows ends");
+            return d;
+          }
+          for (int k = 0; k < count; ++k) {
+            const RegexAfter after = RegexAfterKind(kinds[k]);
+            if (n.regex && after == RegexAfter::No) continue;      // a division there, in its own column
+            if (headDivides && after == RegexAfter::Yes) continue;  // a regular expression there
+            const std::uint8_t want = JunctionSeparator(tail, kinds[k], n, lineBreak != 0);
+            if (want != got) {
+              const auto name = [](std::uint8_t sep) -> std::string {
+                return sep == 0 ? "none" : sep == ' ' ? "a space" : sep == '\n' ? "a line break" : std::to_string(sep);
+              };
+              report(kinds[k], "the table gives " + name(got) + ", the junction " + name(want));
+              return d;
+            }
+          }
+        }
+      }
+    }
+  }
+  return d;
+}
+
+std::vector<std::uint8_t> WindowRegexAfterTable() { return {kRegexAfterBytes.begin(), kRegexAfterBytes.end()}; }
+
+TableDifference FirstRegexAfterDifference(std::span<const std::uint8_t> table) {
+  TableDifference d;
+  for (std::size_t i = 0; i < table.size() && i < 256; ++i) {
+    if (!table[i]) continue;  // the loop decides after these
+    const auto c = static_cast<unsigned char>(i);
+    // Every kind of token that may end in the byte.
+    std::vector<TokenKind> kinds;
+    if (IsNameByte(c)) kinds = {TokenKind::Word, TokenKind::Keyword, TokenKind::Number};
+    else if (c == '"' || c == '\'' || c == '`') kinds = {TokenKind::Literal};
+    else if (c == '/') kinds = {TokenKind::Regex, TokenKind::Division};
+    else if (c == ')') kinds = {TokenKind::CloseParen};
+    else if (c == ']') kinds = {TokenKind::CloseBracket};
+    else if (c == '}') kinds = {TokenKind::CloseBrace};
+    else if (c == '.') kinds = {TokenKind::Dot, TokenKind::Other, TokenKind::Number};
+    else if (c == '+') kinds = {TokenKind::Plus, TokenKind::IncDec};
+    else if (c == '-') kinds = {TokenKind::Minus, TokenKind::IncDec};
+    else if (IsDelimiter(c) && !IsWhiteByte(c)) kinds = {TokenKind::Other};
+    for (TokenKind last : kinds)
+      if (RegexAfterKind(last) != RegexAfter::Yes) {
+        d.found = true;
+        d.index = i;
+        d.what = DescribeGap(c, last, TokenHead{'/', 0, false, true}, false) +
+                 ": the table opens a regular expression where the junction does not";
+        return d;
+      }
+    if (kinds.empty()) {
+      d.found = true;
+      d.index = i;
+      d.what = DescribeGap(c, TokenKind::Other, TokenHead{'/', 0, false, true}, false) + ": no token ends so";
+      return d;
+    }
+  }
+  return d;
+}
+
+namespace {
+
 // The lookups of each gap in one object, with their indexes scaled
 // beforehand: the decision for (tail, head, line break) stands at
 // tailRow[tail] + headColumn[c0] + doubled[c0] (when c1 == c0) + line break.
@@ -511,35 +620,17 @@ CommentGap TakeCommentGap(const char* gap, const char* comment, const char* end,
   const std::uint8_t sep = kDecisionTable[(row * kHeads + head) * 2 + (b.gap == Gap::Break)];
   if (sep == kAsk) return c;
   c.separator = static_cast<char>(sep);
-  if (b.lineComment && !b.lineCommentEndsWithDelimiter && head == kHeadWord &&
-      (tailDivides || kTail[tail] == kTailInert || kTail[tail] == kTailJoin || kTail[tail] == kTailLess))
-    c.separator = ' ';
+  // Where the junction asks for no separator, the plain rule's space before
+  // a word: the comment's "/" is a delimiter word, unless the last comment
+  // is a line comment, whose own last word counts.
+  const bool afterDelimiter = !b.lineComment || b.lineCommentEndsWithDelimiter;
+  if (sep == 0 && head == kHeadWord && PlainSpace(tail, true, afterDelimiter)) c.separator = ' ';
   // The token before ends a line when white space with a line break follows
   // it, but for a literal's text.
   c.lineEnds = b.lineEnds + (b.tokenLineEnd && (tailDivides || (kTail[tail] != kTailQuote && kTail[tail] != kTailRegex)));
   c.next = b.next;
   c.taken = true;
   return c;
-}
-
-// Words before a «(» after which the «)» that closes it may be followed by
-// a regular expression or start what else than a call's or a group's end
-// («if (a) /re/», «function f(a)», «async (a) => b»): the windows leave
-// the "/" after such a «)» to the loop.
-inline bool OpensMoreThanACall(std::string_view w) {
-  switch (w.size()) {
-    case 2: return w == "if" || w == "do" || w == "in" || w == "of";
-    case 3: return w == "for" || w == "new" || w == "get" || w == "set" || w == "let" || w == "var";
-    case 4: return w == "with" || w == "case" || w == "else" || w == "void";
-    case 5: return w == "while" || w == "catch" || w == "class" || w == "async" || w == "await" || w == "yield" ||
-                   w == "super" || w == "throw" || w == "const" || w == "break";
-    case 6: return w == "switch" || w == "return" || w == "typeof" || w == "delete" || w == "import" ||
-                   w == "static" || w == "export";
-    case 7: return w == "extends" || w == "default";
-    case 8: return w == "function" || w == "continue" || w == "debugger";
-    case 10: return w == "instanceof";
-    default: return false;
-  }
 }
 
 // An ASCII byte of a name or a number.
@@ -586,6 +677,8 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   const char* start = WordStart(begin, before - 1);
   if (start == nullptr || IsDigitByte(static_cast<unsigned char>(*start))) return false;
   if (start[-1] == '.') return AfterPropertyDot(begin, start);  // a method's call
+  // «if (a) /re/», «function f(a)», «async (a) => b»: the windows leave the
+  // "/" after such a «)» to the loop.
   if (OpensMoreThanACall(std::string_view(start, static_cast<std::size_t>(before - start)))) return false;
   const char* ahead = start;
   while (ahead > begin && static_cast<unsigned char>(ahead[-1]) <= 32) --ahead;
@@ -654,7 +747,7 @@ class WrittenDivisions {
   const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s may be 0, after a literal
   const auto c0 = static_cast<unsigned char>(p[e]);
   if (lineBreak && c0 == '-' && p[e + 1] == '-') {  // «--» at a line start: «-->» is a comment
-    if (e + 2 >= 64 || p[e + 2] == '>') return kAsk;
+    if (e + 2 >= 64 || HtmlCommentAt(p + e, p + 64, true)) return kAsk;
     return Decide(kTail[tail], kHeadMinusMinus, true, false);
   }
   if (lineBreak && c0 == '=') {  // «x\n=>», whose line break the loop keeps; «a\n= b» as any «=»

@@ -96,12 +96,25 @@ TEST_F(InFolder, IncludeAmongPlainCode) {
   }
 }
 
+// Where a line break must stay between what came before the directive and
+// the included text, or where their tokens would run together, a CR.
 TEST_F(InFolder, IncludedTextIsKeptApartFromWhatCameBefore) {
   Put("b.js", "b = 1");
   Put("inc.js", "++i");
-  EXPECT_EQ(Visible(Minify("var a\n$_INCLUDE_FILE_$ b\n")), Visible("var a\rb=1\r"));
-  EXPECT_EQ(Visible(Minify("x = a\n$_INCLUDE_FILE_$ inc\n")), Visible("x=a\r++i\r"));
-  EXPECT_EQ(Visible(Minify("x = (a);\n$_INCLUDE_FILE_$ b\n")), Visible("x=(a);b=1\r"));
+  Put("neg.js", "-i");
+  Put("re.js", "/re/.test(s)");
+  const struct {
+    const char* text;
+    const char* output;
+  } rows[] = {
+      {"var a\n$_INCLUDE_FILE_$ b\n", "var a\rb=1\r"},
+      {"x = a\n$_INCLUDE_FILE_$ inc\n", "x=a\r++i\r"},
+      {"x = (a);\n$_INCLUDE_FILE_$ b\n", "x=(a);b=1\r"},
+      {"x = a +\n$_INCLUDE_FILE_$ inc\n", "x=a+\r++i\r"},     // «+++i»
+      {"x = a -\n$_INCLUDE_FILE_$ neg\n", "x=a-\r-i\r"},      // «a--i»
+      {"x = a /\n$_INCLUDE_FILE_$ re\n", "x=a/\r/re/.test(s)\r"},  // «//re/», a comment
+  };
+  for (const auto& row : rows) EXPECT_EQ(Visible(Minify(row.text)), Visible(row.output)) << Visible(row.text);
 }
 
 TEST_F(InFolder, NestedIncludesLandInOrder) {

@@ -179,6 +179,13 @@ enum class Fusion : std::uint8_t {
   IfTwoDots,             // «.. .x»: the output ends with «..», which a «.» makes a spread
 };
 
+// Would a "/" that the output ends with and the byte `next` written right
+// after it open a comment? «a/ /re/», «a/ *b» keep their space, and so does
+// a comment written after a division's "/" («a/ /*! c */b»).
+constexpr bool OpensComment(unsigned char tail, unsigned char next) {
+  return tail == '/' && (next == '/' || next == '*');
+}
+
 //   «a b»  two word bytes          «a+ +b»  «a- -b»  «a/ /re/»  «a/ *b»
 //   «a= >1», «a* *b», «a? .b»  punctuators that would be read as one
 //   «1. in», «1. 5»  a number's decimal point and a word
@@ -196,7 +203,7 @@ constexpr Fusion TokensFuse(unsigned char tail, TokenKind last, const TokenHead&
   if (PunctuatorsJoin(tail, n.c0) && last != TokenKind::IncDec && last != TokenKind::Regex &&
       (tail != '/' || last == TokenKind::Division) && !(n.c0 == '.' && n.number))
     return Fusion::Yes;
-  if (tail == '/' && (n.c0 == '/' || n.c0 == '*')) return Fusion::Yes;
+  if (OpensComment(tail, n.c0)) return Fusion::Yes;
   if (tail == '<' && n.c0 == '!') return Fusion::Yes;
   if (tail == '.' && last == TokenKind::Number && word) return Fusion::Yes;
   // A regular expression's closing "/", which a word right after would give
@@ -212,6 +219,44 @@ constexpr Fusion TokensFuse(unsigned char tail, TokenKind last, const TokenHead&
   if (tail == '-' && n.c0 == '>') return Fusion::IfLineStartDecrement;
   if (tail == '.' && n.c0 == '.') return Fusion::IfTwoDots;
   return Fusion::No;
+}
+
+// Does output that ends with `tail` (0 when there is none) stand at a
+// line's start? Bitwise, for the plain rule below.
+constexpr bool AtLineStart(unsigned char tail) { return (tail == 0) | (tail == '\n') | (tail == '\r'); }
+
+// The plain rule's space before a word that is no delimiter: after white
+// space (`spaceBefore`), unless the last word was a delimiter word
+// (`afterDelimiter`; after a line comment, that comment's last word: «a; //
+// c\nb» keeps «a; b») or the output stands at a line's start. It counts
+// where the junction asks for no line break and no space.
+// Bitwise, not short-circuit: at every white space of plain code the answer
+// follows the text, and a branch on each part would be guessed wrong often.
+constexpr bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
+  return spaceBefore & !AtLineStart(tail) & !afterDelimiter;
+}
+
+// What goes before an HTML-like comment that the output keeps with its
+// line («<!--x», or «-->x» at a line's start), after output that ends with
+// `tail`: at a line's start, a line break unless the output stands at one;
+// elsewhere a space after «<», even where the text held none, so that the
+// comment's «<» goes on no «<» before it («x = a<<<!--b» gives «x=a<<
+// <!--b»), else `separator`, the one the junction gives the gap before the
+// comment's first token.
+constexpr char HtmlCommentSeparator(unsigned char tail, bool lineStart, char separator) {
+  if (lineStart) return AtLineStart(tail) ? 0 : '\n';
+  if (tail == '<') return ' ';
+  return separator;
+}
+
+// Must the text that an include directive brings in stay apart from what
+// came before the directive (a CR between them)? Where a line break would
+// stay between the two (BreakStays, as if the directive's line break stood
+// between them, or `keepsBreak`: the word before keeps the one that stood
+// there, «return\n$_INCLUDE_FILE_$ x»), and where their tokens would run
+// together (`fuse`, the junction's answer with the output's end read).
+constexpr bool IncludedTextStaysApart(TokenKind last, Head head, bool keepsBreak, bool fuse) {
+  return keepsBreak || BreakStays(last, head) || fuse;
 }
 
 // How the output ends as far as a name's escape goes: within one or right

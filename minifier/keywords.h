@@ -57,6 +57,12 @@ enum KeywordFlag : std::uint8_t {
   // in, instanceof: a word that goes on from the expression before it, so
   // that a line break before it ends nothing («a\ninstanceof B»).
   kInfixOperator = 1u << 4,
+  // A word before a «(» after which the «)» that closes it may be followed
+  // by a regular expression, or start what else than a call's or a group's
+  // end («if (a) /re/», «function f(a)», «async (a) => b», «get (a) {}»):
+  // every reserved word but those that name a value or take no «(» after
+  // them, and the contextual words that do.
+  kOpensMoreThanACall = 1u << 5,
 };
 
 struct Keyword {
@@ -66,48 +72,51 @@ struct Keyword {
 };
 
 inline constexpr Keyword kKeywords[] = {
-    {"if", WordRole::Head, kStatementHead},
-    {"of", WordRole::Of, kRegexAfter | kContextual},
-    {"do", WordRole::BlockNext, kRegexAfter},
-    {"in", WordRole::Keyword, kRegexAfter | kInfixOperator},
-    {"for", WordRole::For, kStatementHead},
+    {"if", WordRole::Head, kStatementHead | kOpensMoreThanACall},
+    {"of", WordRole::Of, kRegexAfter | kContextual | kOpensMoreThanACall},
+    {"do", WordRole::BlockNext, kRegexAfter | kOpensMoreThanACall},
+    {"in", WordRole::Keyword, kRegexAfter | kInfixOperator | kOpensMoreThanACall},
+    {"for", WordRole::For, kStatementHead | kOpensMoreThanACall},
     {"try", WordRole::BlockNext, 0},
-    {"new", WordRole::Keyword, kRegexAfter},
-    {"var", WordRole::Keyword, 0},
-    {"else", WordRole::BlockNext, kRegexAfter},
+    {"new", WordRole::Keyword, kRegexAfter | kOpensMoreThanACall},
+    {"var", WordRole::Keyword, kOpensMoreThanACall},
+    {"get", WordRole::Name, kOpensMoreThanACall},
+    {"set", WordRole::Name, kOpensMoreThanACall},
+    {"let", WordRole::Name, kOpensMoreThanACall},
+    {"else", WordRole::BlockNext, kRegexAfter | kOpensMoreThanACall},
     {"from", WordRole::From, 0},
     {"this", WordRole::Operand, 0},
     {"null", WordRole::Operand, 0},
     {"true", WordRole::Operand, 0},
-    {"with", WordRole::Head, kStatementHead},
-    {"case", WordRole::Keyword, kRegexAfter},
-    {"void", WordRole::Keyword, kRegexAfter},
+    {"with", WordRole::Head, kStatementHead | kOpensMoreThanACall},
+    {"case", WordRole::Keyword, kRegexAfter | kOpensMoreThanACall},
+    {"void", WordRole::Keyword, kRegexAfter | kOpensMoreThanACall},
     {"enum", WordRole::Keyword, 0},
-    {"while", WordRole::Head, kStatementHead},
-    {"catch", WordRole::Control, 0},
-    {"class", WordRole::Class, 0},
-    {"async", WordRole::Async, 0},
-    {"await", WordRole::Await, kRegexAfter | kContextual},
-    {"yield", WordRole::Yield, kRegexAfter | kContextual | kKeepsLineBreakAfter},
-    {"super", WordRole::Operand, 0},
+    {"while", WordRole::Head, kStatementHead | kOpensMoreThanACall},
+    {"catch", WordRole::Control, kOpensMoreThanACall},
+    {"class", WordRole::Class, kOpensMoreThanACall},
+    {"async", WordRole::Async, kOpensMoreThanACall},
+    {"await", WordRole::Await, kRegexAfter | kContextual | kOpensMoreThanACall},
+    {"yield", WordRole::Yield, kRegexAfter | kContextual | kKeepsLineBreakAfter | kOpensMoreThanACall},
+    {"super", WordRole::Operand, kOpensMoreThanACall},
     {"false", WordRole::Operand, 0},
-    {"throw", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
-    {"break", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
-    {"const", WordRole::Keyword, 0},
-    {"switch", WordRole::Control, 0},
-    {"return", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
-    {"import", WordRole::Import, 0},
-    {"export", WordRole::Export, 0},
-    {"static", WordRole::Static, 0},
-    {"typeof", WordRole::Keyword, kRegexAfter},
-    {"delete", WordRole::Keyword, kRegexAfter},
+    {"throw", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter | kOpensMoreThanACall},
+    {"break", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter | kOpensMoreThanACall},
+    {"const", WordRole::Keyword, kOpensMoreThanACall},
+    {"switch", WordRole::Control, kOpensMoreThanACall},
+    {"return", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter | kOpensMoreThanACall},
+    {"import", WordRole::Import, kOpensMoreThanACall},
+    {"export", WordRole::Export, kOpensMoreThanACall},
+    {"static", WordRole::Static, kOpensMoreThanACall},
+    {"typeof", WordRole::Keyword, kRegexAfter | kOpensMoreThanACall},
+    {"delete", WordRole::Keyword, kRegexAfter | kOpensMoreThanACall},
     {"finally", WordRole::BlockNext, 0},
-    {"extends", WordRole::Extends, kRegexAfter},
-    {"default", WordRole::Default, kRegexAfter},
-    {"function", WordRole::Function, 0},
-    {"continue", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter},
-    {"debugger", WordRole::EndsAtBreak, kRegexAfter},  // a statement of its own: a line break after it ends it
-    {"instanceof", WordRole::Keyword, kRegexAfter | kInfixOperator},
+    {"extends", WordRole::Extends, kRegexAfter | kOpensMoreThanACall},
+    {"default", WordRole::Default, kRegexAfter | kOpensMoreThanACall},
+    {"function", WordRole::Function, kOpensMoreThanACall},
+    {"continue", WordRole::EndsAtBreak, kRegexAfter | kKeepsLineBreakAfter | kOpensMoreThanACall},
+    {"debugger", WordRole::EndsAtBreak, kRegexAfter | kOpensMoreThanACall},  // a statement of its own: a line break after it ends it
+    {"instanceof", WordRole::Keyword, kRegexAfter | kInfixOperator | kOpensMoreThanACall},
 };
 
 // The keywords by length and first letter, so that a word is compared with
@@ -160,3 +169,4 @@ inline bool KeepsLineBreakAfter(std::string_view w) { return (KeywordFlags(w) & 
 inline bool IsContextualKeyword(std::string_view w) { return (KeywordFlags(w) & kContextual) != 0; }
 inline bool IsStatementHead(std::string_view w) { return (KeywordFlags(w) & kStatementHead) != 0; }
 inline bool IsInfixKeyword(std::string_view w) { return (KeywordFlags(w) & kInfixOperator) != 0; }
+inline bool OpensMoreThanACall(std::string_view w) { return (KeywordFlags(w) & kOpensMoreThanACall) != 0; }

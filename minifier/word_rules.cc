@@ -14,6 +14,7 @@
 #endif
 
 #include "minifier/gap_windows.h"
+#include "minifier/junction_tables.h"
 #include "minifier/plain_text.h"
 #include "minifier/keywords.h"
 #include "tokenizer/lexical.h"
@@ -321,7 +322,9 @@ void NoteWord(recData& f, std::string_view w, bool isNumber, bool adjacent) {
   }
 }
 
-void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
+// Not inlined: g++ 12 reads the assignment of a closer as a copy that may
+// overlap itself where it is inlined into the word hook, and warns.
+[[gnu::noinline]] void Open(recData& f, LiteralKind kind, std::string_view closer, std::size_t offset) {
   f.InLiteral = true;
   f.literalReported = false;
   f.literal = kind;
@@ -518,8 +521,7 @@ std::string_view Include(recData& f, std::string_view w) {
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
     const bool keepsBreak = f.lastKeepsLineBreak && f.gap == Gap::Break;
-    if (keepsBreak || BreakStays(f.last, HeadOfNext(head)) || Fuses(f, tail, head) ||
-        (IsNameByte(tail) && IsNameByte(head.c0))) {
+    if (IncludedTextStaysApart(f.last, HeadOfNext(head), keepsBreak, Fuses(f, tail, head))) {
       f.Output.insert(before, 1, '\r');
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
     }
@@ -558,29 +560,13 @@ std::string_view StartHashbang(recData& f, std::string_view w) {
 std::string_view StartHtmlComment(recData& f, std::string_view w, const Next& n, std::size_t offset,
                                   bool lineStart) {
   Flush(f);
-  const unsigned char tail = Tail(f);
-  if (lineStart) {
-    if (tail != 0 && tail != '\n' && tail != '\r') f.Output += '\n';
-  } else if (tail == '<') {
-    f.Output += ' ';  // «a < <!--»: «<<» is another token
-  } else if (const char sep = Separator(f, n, false)) {
-    f.Output += sep;
-  }
+  if (const char sep = HtmlCommentSeparator(Tail(f), lineStart, Separator(f, n, false))) f.Output += sep;
   f.Output += w;
   f.gap = Gap::None;
   // A look back over the output would read the comment's text as code.
   f.lookBack = false;
   Open(f, LiteralKind::HtmlComment, LineCommentCloser(f.Text, offset + 1), offset);
   return f.Closer;
-}
-
-// The plain rule's space before a word (rule 8): after white space, unless
-// the last word was a delimiter word or the output ends a line.
-// `tail` is the byte the output ends with, 0 when it is empty.
-// Bitwise, not short-circuit: at every white space of plain code the answer
-// follows the text, and a branch on each part would be guessed wrong often.
-bool PlainSpace(unsigned char tail, bool spaceBefore, bool afterDelimiter) {
-  return spaceBefore & (tail != 0) & (tail != '\r') & (tail != '\n') & !afterDelimiter;
 }
 
 // Runs of plain code.
@@ -707,6 +693,49 @@ constexpr std::array<bool, 256> MakeInertTails() {
   return t;
 }
 constexpr std::array<bool, 256> kInertTail = MakeInertTails();
+
+}  // namespace
+
+std::vector<std::uint8_t> PlainInertTails() { return {kInertTail.begin(), kInertTail.end()}; }
+
+TableDifference FirstInertTailDifference(std::span<const std::uint8_t> inert) {
+  TableDifference d;
+  // The kinds of token that a delimiter word, a closed string or a regular
+  // expression ends.
+  constexpr TokenKind kKinds[] = {TokenKind::Number,       TokenKind::Literal,    TokenKind::Regex,
+                                  TokenKind::CloseParen,   TokenKind::CloseBracket, TokenKind::CloseBrace,
+                                  TokenKind::IncDec,       TokenKind::Plus,       TokenKind::Minus,
+                                  TokenKind::Dot,          TokenKind::Division,   TokenKind::Other};
+  for (std::size_t t = 0; t < inert.size() && t < 256; ++t) {
+    if (!inert[t]) continue;  // the loop asks Separator after these
+    const auto tail = static_cast<unsigned char>(t);
+    d.index = t;
+    if (!IsDelimiter(tail)) {
+      d.found = true;
+      d.what = DescribeGap(tail, TokenKind::Other, TokenHead{}, false) + ": no delimiter word ends so";
+      return d;
+    }
+    for (TokenKind last : kKinds)
+      for (int first = 0; first < 256; ++first) {
+        const auto c0 = static_cast<unsigned char>(first);
+        if (PunctuatorsJoin(tail, c0)) continue;  // the loop asks Separator before these
+        for (int second = 0; second < 256; ++second)
+          for (bool number : {false, true}) {
+            if (number && !IsDigitByte(c0) && c0 != '.') continue;
+            const TokenHead n{c0, static_cast<unsigned char>(second), number, false};
+            const Fusion fusion = TokensFuse(tail, last, n);
+            if (fusion != Fusion::No && fusion != Fusion::IfBracedEscape) {
+              d.found = true;
+              d.what = DescribeGap(tail, last, n, false) + ": marked inert, but the junction asks for a space";
+              return d;
+            }
+          }
+      }
+  }
+  return TableDifference{};
+}
+
+namespace {
 
 // Sets the kind of the last token of the words that stood together in
 // [from, to), as the word rules would have left it; `runStart` is where the
@@ -1141,11 +1170,11 @@ bool KeepLegalComment(recData& f) {
     return true;
   }
   // Inline: after what was held back, apart from a "/" before it that would
-  // make «//»; a line comment's line break goes with it. Brackets and quotes
-  // in it would mislead the look back over the output: the context reads
-  // the rest.
+  // make «//» (OpensComment); a line comment's line break goes with it.
+  // Brackets and quotes in it would mislead the look back over the output:
+  // the context reads the rest.
   Flush(f);
-  if (!f.Output.empty() && f.Output.back() == '/') f.Output += ' ';
+  if (OpensComment(Tail(f), static_cast<unsigned char>(comment[0]))) f.Output += ' ';
   if (f.mapping) Mark(f, f.Output.size(), f.literalStart);
   f.Output += comment;
   if (line) f.Output += '\n';
@@ -1165,44 +1194,177 @@ void FinishFrame(recData& f) {
     AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart, "unterminated comment");
 }
 
+namespace {
+
+// What stood between the last word and this one: white space right before
+// a normal-mode word, with or without a line break.
+void NoteGapBefore(recData& f, std::string_view w, WordInfo info) {
+  if (w.data() != f.Text.data() &&
+      (static_cast<unsigned char>(w.data()[-1]) <= 32 || UnicodeSpaceBefore(f.Text.data(), w.data())))
+    f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
+}
+
+// A comment's text, which comes as one closer-mode word: a line comment's
+// up to its line break, a block comment's up to its "*/". It leaves a gap,
+// or stays where it is a legal one that is kept.
+std::string_view CommentText(recData& f, std::string_view w) {
+  f.InComment = false;
+  if (f.legal != LegalComments::None && !ReachesEnd(f, w) && KeepLegalComment(f)) return {};
+  if (!IsBlockCommentCloser(f.Closer)) {
+    f.afterLineComment = true;
+    f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
+    f.gap = Gap::Break;
+  } else {
+    f.gap = Wider(f.gap, BlockCommentGap(w));
+    if (ReachesEnd(f, w))
+      AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart,
+                    "unterminated comment");
+  }
+  f.Closer.clear();
+  return {};
+}
+
+// A control byte that is no white space: reported, and left out.
+std::string_view ControlByte(recData& f, unsigned char c, std::size_t offset) {
+  char message[64];
+  std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", c);
+  AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
+  f.gap = Wider(f.gap, Gap::Space);
+  // The output leaves the byte out, where the plain runs' looks back
+  // would read it in the text: the rest goes word by word.
+  f.plainRuns = f.gapWindows = false;
+  return {};
+}
+
+// A quote or backtick opens a literal.
+std::string_view OpenQuote(recData& f, std::string_view w, const Next& next, std::size_t offset) {
+  const char c = w[0];
+  Flush(f);
+  Write(f, w, next);
+  Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
+  if (c == '`') {
+    // The context reads up to the backtick only for a template whose
+    // `yield` or `await` it must tell.
+    f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
+      CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
+      return f.context;
+    });
+  }
+  return f.Closer;
+}
+
+// A slash: a comment when "/" or "*" follows it at once; otherwise a
+// regular expression where an operand is expected, else a division.
+std::string_view SlashWord(recData& f, std::string_view w, const Next& next, std::size_t offset) {
+  const unsigned char after = next.c1;
+  if (after == '/' || after == '*') {
+    f.gap = Wider(f.gap, Gap::Space);
+    f.literalStart = offset;
+    if (after == '*') {
+      f.blockCommentOpening = true;
+      return {};
+    }
+    // The comment's text up to its line break comes as one word.
+    f.InComment = true;
+    f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
+    f.expectCloserWord = true;
+    return f.Closer;
+  }
+  // A line break stands before it also where the output ends one: that
+  // of a comment line that went out with it («var s\n-->\n/re/»).
+  const unsigned char tail = Tail(f);
+  if (RegexAllowed(f, f.gap == Gap::Break || tail == '\n' || tail == '\r')) {
+    Flush(f);
+    Next regex = next;
+    regex.regex = true;
+    Write(f, w, regex);
+    f.regexInClass = false;
+    Open(f, LiteralKind::Regex, "/", offset);
+    return f.Closer;
+  }
+  Hold(f, w, next);
+  f.last = TokenKind::Division;
+  KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
+  if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
+  return {};
+}
+
+// A delimiter word of one byte: a literal's opener, a slash, an HTML-like
+// comment's start, or a punctuator, which waits in Pending.
+std::string_view DelimiterWord(recData& f, std::string_view w, const Next& next, std::size_t offset,
+                               bool adjacent) {
+  const char c = w[0];
+  if (static_cast<unsigned char>(c) < 32) return ControlByte(f, static_cast<unsigned char>(c), offset);
+  // 5. A quote or backtick opens a literal.
+  if (c == '"' || c == '\'' || c == '`') return OpenQuote(f, w, next, offset);
+  // 6. A slash.
+  if (c == '/') return SlashWord(f, w, next, offset);
+  if (c == '<' || c == '-') {
+    // At a line's start: after a line break, at the text's start, or where
+    // the output ends a line (a comment's line break went out with it,
+    // «<!--a\n-->b», or a hashbang's, or an include's).
+    const unsigned char tail = Tail(f);
+    const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
+                           tail == '\r';
+    const char* at = w.data();
+    if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
+      return StartHtmlComment(f, w, next, offset, lineStart);
+  }
+  // 7. Other delimiters wait in Pending.
+  Hold(f, w, next);
+  f.last = PunctuatorKind(f, w.data(), adjacent);
+  if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
+  return {};
+}
+
+// Any other word: a name, a keyword, a number, the include directive, or a
+// delimiter word of more than one byte. `start` is where the text's code
+// starts; `afterLineComment`: a line comment stood right before the word.
+std::string_view OtherWord(recData& f, std::string_view w, WordInfo info, const Next& next, std::size_t offset,
+                           std::size_t start, bool afterLineComment, bool adjacent) {
+  Flush(f);
+  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
+    f.IncludeNext = true;
+    return {};
+  }
+  // The plain rule's space: after white space, unless the last word was a
+  // delimiter word. After a line comment that word is the comment's last
+  // («a; // c\nb» keeps «a; b»), and the line break is the white space.
+  const bool spaceBefore = afterLineComment || info.SpaceBefore;
+  const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
+  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
+  // A "#" that the text's start is not would begin the output as a
+  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
+  // before it keeps it off the start.
+  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
+    f.Output += f.gap == Gap::Break ? '\n' : ' ';
+    f.gap = Gap::None;
+  }
+  Write(f, w, next, plainSpace);
+  if (w.empty()) return {};
+  NoteWord(f, w, info.IsNumber, adjacent);
+  if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);
+  return {};
+}
+
+}  // namespace
+
 std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData* scan) {
   recData& f = *static_cast<JsRun*>(scan->Context)->top;
   const bool closerWord = f.expectCloserWord;
   f.expectCloserWord = false;
   const bool afterLineComment = !closerWord && f.afterLineComment;
-  if (!closerWord) f.afterLineComment = false;
-
-  // What stood between the last word and this one: white space right before
-  // a normal-mode word, with or without a line break.
-  if (!closerWord && w.data() != f.Text.data() &&
-      (static_cast<unsigned char>(w.data()[-1]) <= 32 || UnicodeSpaceBefore(f.Text.data(), w.data())))
-    f.gap = Wider(f.gap, info.BreakBefore ? Gap::Break : Gap::Space);
+  if (!closerWord) {
+    f.afterLineComment = false;
+    NoteGapBefore(f, w, info);
+  }
 
   // 1. Line-start flush.
   if (info.LineStart) Flush(f);
-
   // 2. The word after the include directive names the file.
   if (f.IncludeNext) return Include(f, w);
-
-  // 3. Comments: the text of each comes as one closer-mode word, a line
-  // comment's up to its line break, a block comment's up to its "*/".
-  if (f.InComment) {
-    f.InComment = false;
-    if (f.legal != LegalComments::None && !ReachesEnd(f, w) && KeepLegalComment(f)) return {};
-    if (!IsBlockCommentCloser(f.Closer)) {
-      f.afterLineComment = true;
-      f.lineCommentEndsWithDelimiter = EndsWithDelimiterWord(w);
-      f.gap = Gap::Break;
-    } else {
-      f.gap = Wider(f.gap, BlockCommentGap(w));
-      if (ReachesEnd(f, w))
-        AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnterminatedComment, f.literalStart,
-                      "unterminated comment");
-    }
-    f.Closer.clear();
-    return {};
-  }
-
+  // 3. A comment's text.
+  if (f.InComment) return CommentText(f, w);
   // 4. A piece of a literal.
   if (f.InLiteral) return LiteralPiece(f, w);
 
@@ -1227,109 +1389,7 @@ std::string_view JsNextWord(std::string_view w, WordInfo info, CompileScriptData
       HtmlCommentsAllowed(f))
     return StartHtmlComment(f, w, next, offset, true);
   const bool adjacent = f.gap == Gap::None;
-
-  if (info.IsDelimiter && w.size() == 1) {
-    const char c = w[0];
-    if (static_cast<unsigned char>(c) < 32) {  // a control byte that is no white space
-      char message[64];
-      std::snprintf(message, sizeof message, "unexpected byte 0x%02X (not JavaScript)", static_cast<unsigned char>(c));
-      AddDiagnostic(f, Diagnostic::Error, DiagnosticCode::UnexpectedByte, offset, message);
-      f.gap = Wider(f.gap, Gap::Space);
-      // The output leaves the byte out, where the plain runs' looks back
-      // would read it in the text: the rest goes word by word.
-      f.plainRuns = f.gapWindows = false;
-      return {};
-    }
-    // 5. A quote or backtick opens a literal.
-    if (c == '"' || c == '\'' || c == '`') {
-      Flush(f);
-      Write(f, w, next);
-      Open(f, c == '`' ? LiteralKind::Template : LiteralKind::String, w, offset);
-      if (c == '`') {
-        // The context reads up to the backtick only for a template whose
-        // `yield` or `await` it must tell.
-        f.templateEnd = TemplateLiteralEnd(f.scratch, f.Text, offset, [&f]() -> Context& {
-          CatchUpContext(f, f.Output.size() + f.Pending.size() - 1);
-          return f.context;
-        });
-      }
-      return f.Closer;
-    }
-    // 6. A slash: a comment when "/" or "*" follows it at once; otherwise a
-    // regular expression where an operand is expected, else a division.
-    if (c == '/') {
-      const unsigned char after = next.c1;
-      if (after == '/' || after == '*') {
-        f.gap = Wider(f.gap, Gap::Space);
-        f.literalStart = offset;
-        if (after == '*') {
-          f.blockCommentOpening = true;
-          return {};
-        }
-        // The comment's text up to its line break comes as one word.
-        f.InComment = true;
-        f.Closer.assign(LineCommentCloser(f.Text, offset + 2));
-        f.expectCloserWord = true;
-        return f.Closer;
-      }
-      // A line break stands before it also where the output ends one: that
-      // of a comment line that went out with it («var s\n-->\n/re/»).
-      const unsigned char tail = Tail(f);
-      if (RegexAllowed(f, f.gap == Gap::Break || tail == '\n' || tail == '\r')) {
-        Flush(f);
-        Next regex = next;
-        regex.regex = true;
-        Write(f, w, regex);
-        f.regexInClass = false;
-        Open(f, LiteralKind::Regex, "/", offset);
-        return f.Closer;
-      }
-      Hold(f, w, next);
-      f.last = TokenKind::Division;
-      KeepRecent(f.divisions, f.Output.size() + f.Pending.size() - 1);
-      if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
-      return {};
-    }
-    if (c == '<' || c == '-') {
-      // At a line's start: after a line break, at the text's start, or where
-      // the output ends a line (a comment's line break went out with it,
-      // «<!--a\n-->b», or a hashbang's, or an include's).
-      const unsigned char tail = Tail(f);
-      const bool lineStart = f.gap == Gap::Break || (f.last == TokenKind::Start && tail == 0) || tail == '\n' ||
-                             tail == '\r';
-      const char* at = w.data();
-      if (HtmlCommentAt(at, f.Text.data() + f.Text.size(), lineStart, f.Text.data()) && HtmlCommentsAllowed(f))
-        return StartHtmlComment(f, w, next, offset, lineStart);
-    }
-    // 7. Other delimiters wait in Pending.
-    Hold(f, w, next);
-    f.last = PunctuatorKind(f, w.data(), adjacent);
-    if (f.plainRuns) TakePlainRun(f, w.data() + 1, true);
-    return {};
-  }
-
+  if (info.IsDelimiter && w.size() == 1) return DelimiterWord(f, w, next, offset, adjacent);
   // 8. Other words.
-  Flush(f);
-  if (w.size() == kIncludeDirective.size() && Is(w, "$_INCLUDE_FILE_$") && DirectiveNamesFile(f, w)) {
-    f.IncludeNext = true;
-    return {};
-  }
-  // The plain rule's space: after white space, unless the last word was a
-  // delimiter word. After a line comment that word is the comment's last
-  // («a; // c\nb» keeps «a; b»), and the line break is the white space.
-  const bool spaceBefore = afterLineComment || info.SpaceBefore;
-  const bool afterDelimiter = afterLineComment ? f.lineCommentEndsWithDelimiter : info.AfterDelimiter;
-  const bool plainSpace = PlainSpace(Tail(f), spaceBefore, afterDelimiter);
-  // A "#" that the text's start is not would begin the output as a
-  // hashbang («//\n#!\nthrow 1» would be «#!throw 1», a comment): what stood
-  // before it keeps it off the start.
-  if (!w.empty() && w[0] == '#' && offset != start && f.Output.empty() && f.Pending.empty()) {
-    f.Output += f.gap == Gap::Break ? '\n' : ' ';
-    f.gap = Gap::None;
-  }
-  Write(f, w, next, plainSpace);
-  if (w.empty()) return {};
-  NoteWord(f, w, info.IsNumber, adjacent);
-  if (f.plainRuns) TakePlainRun(f, w.data() + w.size(), false);
-  return {};
+  return OtherWord(f, w, info, next, offset, start, afterLineComment, adjacent);
 }

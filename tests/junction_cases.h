@@ -402,6 +402,7 @@ inline const std::vector<JunctionClass>& JunctionClasses() {
            {"a\n-->\n-->\n;b", "a\n-->\n-->\n;b"},
            {"#!x\n-->\nb", "#!x\n-->\nb"},
            {"x = a<<!--b", "x=a<<!--b"},
+           {"x = a<<<!--b\nc", "x=a<< <!--b\nc"},  // after «<<», a «<» that opens a comment
            {"a <!--x\n+b", "a<!--x\n+b"},
            {"x = 1 <!-- c  d\ny = 2", "x=1<!-- c  d\ny=2"},
            {"<!--\n;", "<!--\n;"},

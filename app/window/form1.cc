@@ -200,19 +200,22 @@ void TForm1::CreateEditors() {
   SetEditorText(Memo2, "\n");  // one empty line at start
 }
 
-void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool readOnly) {
-  e->setUtf8(true);
-  e->setEolMode(QsciScintilla::EolUnix);
+namespace {
 
-  // Courier New, 13 pixels high, without anti-aliasing; QScintilla takes points.
+// Courier New, 13 pixels high, without anti-aliasing; QScintilla takes points.
+QFont EditorFont() {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
   font.setPointSizeF(kFontPixels * 72.0 / dpi);
   font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
 
-  // The lexer first: setting it restyles everything and turns folding on.
+// The lexer's fonts and colours: comments teal on grey in italics, numbers
+// blue, strings maroon, keywords bold.
+void StyleLexer(QsciLexerJavaScript* lexer, const QFont& font) {
   lexer->setDefaultFont(font);
   lexer->setFont(font);
   lexer->setDefaultPaper(Qt::white);
@@ -237,11 +240,10 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   lexer->setColor(Rgb(192, 220, 192), QsciLexerJavaScript::Operator);
   lexer->setFont(bold, QsciLexerJavaScript::Keyword);
   lexer->setFoldCompact(false);
-  e->setLexer(lexer);
-  e->setFolding(QsciScintilla::NoFoldStyle);
-  e->SendScintilla(QsciScintillaBase::SCI_SETFONTQUALITY, QsciScintillaBase::SC_EFF_QUALITY_NON_ANTIALIASED);
+}
 
-  // The gutter: bookmarks 24, line numbers, change bars 4, separator 2, folds 10.
+// The gutter: bookmarks 24, line numbers, change bars 4, separator 2, folds 10.
+void SetUpGutter(QsciScintilla* e, const QFont& font) {
   e->SendScintilla(QsciScintillaBase::SCI_SETMARGINS, kMarginCount);
   e->setMarginType(kBookmarks, QsciScintilla::SymbolMargin);
   e->setMarginWidth(kBookmarks, 24);
@@ -255,7 +257,7 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   e->setMarginsForegroundColor(Qt::black);
   e->setMarginsFont(font);
   FitLineNumbers(e);
-  connect(e, &QsciScintilla::linesChanged, e, [e] { FitLineNumbers(e); });
+  QObject::connect(e, &QsciScintilla::linesChanged, e, [e] { FitLineNumbers(e); });
   e->setMarginType(kChanges, QsciScintilla::SymbolMargin);
   e->setMarginWidth(kChanges, 4);
   e->setMarginMarkerMask(kChanges, (1 << kChangedMarker) | (1 << kSavedMarker));
@@ -277,17 +279,18 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   e->setMarginBackgroundColor(kFolds, Qt::white);
   e->setMarginWidth(kFolds, 10);
   e->setMarginMarkerMask(kFolds, 0);
-  connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
-          [e](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-            MarkChangedLines(e, position, type, linesAdded);
-          });
+  QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
+                   [e](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
+                     MarkChangedLines(e, position, type, linesAdded);
+                   });
+}
 
-  // The right margin line, silver.
+// Editing: a silver right margin line, auto indent, spaces for tabs,
+// brackets in bold without colour, no caret-line highlight, no visible
+// blanks, and redo also on Ctrl+Shift+Z and Alt+Shift+Backspace.
+void SetUpEditing(QsciScintilla* e) {
   e->setEdgeMode(QsciScintilla::EdgeLine);
   e->setEdgeColor(Rgb(192, 192, 192));
-
-  // Editing: auto indent, spaces for tabs, brackets in bold without colour,
-  // no caret-line highlight, no visible blanks.
   e->setAutoIndent(true);
   e->setIndentationsUseTabs(false);
   e->setTabIndents(true);
@@ -303,27 +306,40 @@ void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool read
   e->setWrapMode(QsciScintilla::WrapNone);
   // The horizontal range grows with the longest line.
   e->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1L);
-
-  // Redo also on Ctrl+Shift+Z and Alt+Shift+Backspace.
   e->SendScintilla(QsciScintillaBase::SCI_ASSIGNCMDKEY,
                    'Z' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_SHIFT) << 16),
                    QsciScintillaBase::SCI_REDO);
   e->SendScintilla(QsciScintillaBase::SCI_ASSIGNCMDKEY,
                    QsciScintillaBase::SCK_BACK + ((QsciScintillaBase::SCMOD_ALT | QsciScintillaBase::SCMOD_SHIFT) << 16),
                    QsciScintillaBase::SCI_REDO);
+}
 
-  // Trailing spaces go when the caret leaves a line; the edit is queued, as
-  // text must not change inside the cursor notification.
-  if (!readOnly) {
-    auto lastLine = std::make_shared<int>(0);
-    connect(e, &QsciScintilla::cursorPositionChanged, e, [e, lastLine](int line, int) {
-      if (line == *lastLine) return;
-      const int left = *lastLine;
-      *lastLine = line;
-      QTimer::singleShot(0, e, [e, left] { TrimTrailingSpaces(e, left); });
-    });
-  }
+// Trailing spaces go when the caret leaves a line; the edit is queued, as
+// text must not change inside the cursor notification.
+void TrimTrailingSpacesOnLeave(QsciScintilla* e) {
+  auto lastLine = std::make_shared<int>(0);
+  QObject::connect(e, &QsciScintilla::cursorPositionChanged, e, [e, lastLine](int line, int) {
+    if (line == *lastLine) return;
+    const int left = *lastLine;
+    *lastLine = line;
+    QTimer::singleShot(0, e, [e, left] { TrimTrailingSpaces(e, left); });
+  });
+}
 
+}  // namespace
+
+void TForm1::SetUpEditor(QsciScintilla* e, QsciLexerJavaScript* lexer, bool readOnly) {
+  e->setUtf8(true);
+  e->setEolMode(QsciScintilla::EolUnix);
+  const QFont font = EditorFont();
+  // The lexer first: setting it restyles everything and turns folding on.
+  StyleLexer(lexer, font);
+  e->setLexer(lexer);
+  e->setFolding(QsciScintilla::NoFoldStyle);
+  e->SendScintilla(QsciScintillaBase::SCI_SETFONTQUALITY, QsciScintillaBase::SC_EFF_QUALITY_NON_ANTIALIASED);
+  SetUpGutter(e, font);
+  SetUpEditing(e);
+  if (!readOnly) TrimTrailingSpacesOnLeave(e);
   // File drops on the editor go to the window; text drops stay the editor's.
   e->viewport()->installEventFilter(this);
   e->viewport()->setAcceptDrops(true);
