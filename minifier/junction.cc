@@ -416,147 +416,26 @@ void Context::Token(Last kind, bool exprAllowed) {
   arrowExprOpened_ = false;
 }
 
-void Context::Name(std::string_view w, const char*, const char*) {
+void Context::Name(std::string_view w) {
   if (last_ == Last::Dot) {  // «a.if», «a?.of»: a property
     Token(Last::Name, false);
     return;
   }
   ElementInBottom(newline_ && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
-  Open& top = stack_.back();
-  const bool sameLine = !newline_;
-  const bool afterAsync = afterAsync_ && sameLine;
-  const bool afterFor = afterFor_;
   const Word k = Classify(w);
   const bool nameLike = k == Word::Name || k == Word::Static || k == Word::From || k == Word::Async ||
                         k == Word::Of || k == Word::Yield || k == Word::Await;
-  if (nameLike && (top.bindingNext || afterLet_)) {
-    // A name declared by var, let or const: a statement may end after it, and
-    // a "/" on the next line opens a regular expression («var x\n/re/»). No
-    // valid text has one on the same line, where it divides as in the rules.
-    const bool doubtful = afterLet_ && letDoubtful_;
-    top.declaring = true;
-    top.bindingNext = false;
-    Token(Last::Name, true);
-    statementMayEnd_ = true;
-    lastDoubtful_ = doubtful;
-    return;
-  }
-  if (nameLike && breakLabelNext_ && sameLine) {
-    Token(Last::Name, true);
-    statementMayEnd_ = true;
-    return;
-  }
-  if (atKey_) {
-    // An element's name, or a word that may stand before it: `class` and
-    // `function` begin nothing there («class A { class() {} static {} }»).
-    top.methodNext = true;
-    if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
-      top.keyNext = true;
-      top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
-    }
-    if (k == Word::Function || k == Word::Class) {
-      Token(Last::Keyword, IsRegexKeyword(w));
-      return;
-    }
-  }
+  if (nameLike && DeclaredNameOrLabel()) return;
+  if (atKey_ && ElementKey(w, k)) return;
   switch (k) {
-    case Word::Name: case Word::Static: case Word::From: {
-      // `let` declares in the head of for and where a statement of a list
-      // starts; as the one statement of if, while, for, with, else or do,
-      // or within an expression, it is a name («if (a) let\nx»).
-      const bool declares =
-          w.size() == 3 && w == "let" &&
-          (top.frame == Frame::ForHead ||
-           (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
-            !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
-      Token(Last::Name, false);
-      lastWord_ = k;
-      nameAfterAsync_ = afterAsync;
-      afterLet_ = declares;
-      // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
-      letDoubtful_ = w.size() == 3 && w == "let" && partial_ && stack_.size() == 1;
-      return;
-    }
-    case Word::Operand:
-      Token(Last::Operand, false);
-      return;
-    case Word::Async: {
-      const bool start = StatementStart();
-      Token(Last::Name, false);
-      nameAfterAsync_ = afterAsync;  // «async async => {}»
-      afterAsync_ = true;
-      asyncStatementStart_ = start;
-      return;
-    }
-    case Word::Function: {
-      const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = Word::Function;
-      top.functionNext = true;
-      top.functionDeclaration = declaration;
-      top.functionGenerator = false;
-      top.functionAsync = afterAsync;
-      return;
-    }
-    case Word::Class: {
-      const bool declaration = StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = Word::Class;
-      if (top.classNext) {  // a class expression after `extends`
-        top.outerClassNext = true;
-        top.outerClassDeclaration = top.classDeclaration;
-      }
-      top.classNext = true;
-      top.classDeclaration = declaration;
-      return;
-    }
-    case Word::Of:
-      // `of` after the left side in the head of `for` («for (x of y)»);
-      // elsewhere a name («of / 2»).
-      // «for (let of of x)» declares a name `of`; «for ((x) of y)».
-      if (top.frame == Frame::ForHead && ((last_ == Last::Name && !afterLet_) || last_ == Last::Operand ||
-                                          last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
-        Token(Last::Keyword, true);
-        return;
-      }
-      Token(Last::Name, false);
-      nameAfterAsync_ = afterAsync;  // «async of => {}»
-      return;
-    case Word::Yield: case Word::Await: {
-      metYieldOrAwait_ = true;
-      const Open* fn = Function();
-      bool keyword;
-      bool doubtful = false;
-      if (fn == nullptr) {
-        // At the top: `await` is a keyword in a module, `yield` in none. In a
-        // piece, the function around it is unknown.
-        keyword = k == Word::Await && module_;
-        doubtful = partial_;
-      } else {
-        keyword = k == Word::Yield ? fn->generator : fn->async;
-      }
-      if (keyword) {
-        Token(Last::Keyword, true);
-        if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
-      } else {
-        Token(Last::Name, false);
-        nameAfterAsync_ = afterAsync;  // «async yield => {}»
-      }
-      lastDoubtful_ = doubtful;
-      if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
-      return;
-    }
-    case Word::Import: {
-      // Where a statement starts in the text's own frame, a declaration, but
-      // for «import(» and «import.meta»: the token after it tells (see
-      // BeforeToken). Elsewhere a call, «import.meta», or a property's name
-      // («{import: 1}»).
-      const bool statement = stack_.size() == 1 && StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = k;
-      importStatement_ = statement;
-      return;
-    }
+    case Word::Name: case Word::Static: case Word::From: PlainName(w, k); return;
+    case Word::Operand: Token(Last::Operand, false); return;
+    case Word::Async: AsyncWord(); return;
+    case Word::Function: FunctionWord(w); return;
+    case Word::Class: ClassWord(w); return;
+    case Word::Of: OfWord(); return;
+    case Word::Yield: case Word::Await: YieldOrAwait(k); return;
+    case Word::Import: ImportWord(w); return;
     case Word::Export:
       // A declaration where a statement starts in the text's own frame;
       // elsewhere a property's name («{export: 1}», «class { export() {} }»).
@@ -572,23 +451,166 @@ void Context::Name(std::string_view w, const char*, const char*) {
       Token(Last::Keyword, IsRegexKeyword(w));
       afterExtends_ = true;
       return;
-    default: {  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
-      // After `return`, `typeof`, `else`, ... an operand may start; after
-      // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
-      // is valid there (keywords.h decides for both).
-      // A `with` right after a module's name begins its attributes.
-      const bool attributes = moduleNameEnd_ && w == "with";
-      Token(Last::Keyword, IsRegexKeyword(w));
-      attributesNext_ = attributes;
-      lastWord_ = k;
-      if (k != Word::Keyword) top.declaring = false;  // another statement
-      if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
-      // The label after break or continue: a "/" on the next line opens a
-      // regular expression («break l\n/re/»).
-      if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
-      return;
-    }
+    default: OtherKeyword(w, k); return;  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
   }
+}
+
+// A name that var, let or const declares, or the label after break or
+// continue on its line: a statement may end after it, and a "/" on the next
+// line opens a regular expression («var x\n/re/», «break l\n/re/»). No
+// valid text has one on the same line, where it divides as in the rules.
+bool Context::DeclaredNameOrLabel() {
+  Open& top = stack_.back();
+  if (top.bindingNext || afterLet_) {
+    const bool doubtful = afterLet_ && letDoubtful_;
+    top.declaring = true;
+    top.bindingNext = false;
+    Token(Last::Name, true);
+    statementMayEnd_ = true;
+    lastDoubtful_ = doubtful;
+    return true;
+  }
+  if (breakLabelNext_ && !newline_) {
+    Token(Last::Name, true);
+    statementMayEnd_ = true;
+    return true;
+  }
+  return false;
+}
+
+// Where an element's name may stand: the name, or a word that may stand
+// before it; `class` and `function` begin nothing there («class A { class()
+// {} static {} }»). Whether that was the whole of the word's reading.
+bool Context::ElementKey(std::string_view w, Word k) {
+  Open& top = stack_.back();
+  top.methodNext = true;
+  if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
+    top.keyNext = true;
+    top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
+  }
+  if (k != Word::Function && k != Word::Class) return false;
+  Token(Last::Keyword, IsRegexKeyword(w));
+  return true;
+}
+
+// An identifier, `static` or `from`. `let` declares in the head of for and
+// where a statement of a list starts; as the one statement of if, while,
+// for, with, else or do, or within an expression, it is a name («if (a)
+// let\nx»).
+void Context::PlainName(std::string_view w, Word k) {
+  const bool afterAsync = afterAsync_ && !newline_;
+  const bool let = w.size() == 3 && w == "let";
+  const bool declares =
+      let && (stack_.back().frame == Frame::ForHead ||
+              (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
+               !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
+  Token(Last::Name, false);
+  lastWord_ = k;
+  nameAfterAsync_ = afterAsync;
+  afterLet_ = declares;
+  // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
+  letDoubtful_ = let && partial_ && stack_.size() == 1;
+}
+
+void Context::AsyncWord() {
+  const bool afterAsync = afterAsync_ && !newline_;
+  const bool start = StatementStart();
+  Token(Last::Name, false);
+  nameAfterAsync_ = afterAsync;  // «async async => {}»
+  afterAsync_ = true;
+  asyncStatementStart_ = start;
+}
+
+void Context::FunctionWord(std::string_view w) {
+  const bool afterAsync = afterAsync_ && !newline_;
+  const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
+  Token(Last::Keyword, IsRegexKeyword(w));
+  lastWord_ = Word::Function;
+  Open& top = stack_.back();
+  top.functionNext = true;
+  top.functionDeclaration = declaration;
+  top.functionGenerator = false;
+  top.functionAsync = afterAsync;
+}
+
+void Context::ClassWord(std::string_view w) {
+  const bool declaration = StatementStart();
+  Token(Last::Keyword, IsRegexKeyword(w));
+  lastWord_ = Word::Class;
+  Open& top = stack_.back();
+  if (top.classNext) {  // a class expression after `extends`
+    top.outerClassNext = true;
+    top.outerClassDeclaration = top.classDeclaration;
+  }
+  top.classNext = true;
+  top.classDeclaration = declaration;
+}
+
+// `of` after the left side in the head of `for` («for (x of y)»); elsewhere
+// a name («of / 2»). «for (let of of x)» declares a name `of`; «for ((x) of y)».
+void Context::OfWord() {
+  if (stack_.back().frame == Frame::ForHead && ((last_ == Last::Name && !afterLet_) || last_ == Last::Operand ||
+                                                last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
+    Token(Last::Keyword, true);
+    return;
+  }
+  const bool afterAsync = afterAsync_ && !newline_;
+  Token(Last::Name, false);
+  nameAfterAsync_ = afterAsync;  // «async of => {}»
+}
+
+// `yield` and `await`: keywords as the function around them has it.
+void Context::YieldOrAwait(Word k) {
+  const bool afterAsync = afterAsync_ && !newline_;
+  const bool afterFor = afterFor_;
+  metYieldOrAwait_ = true;
+  const Open* fn = Function();
+  bool keyword;
+  bool doubtful = false;
+  if (fn == nullptr) {
+    // At the top: `await` is a keyword in a module, `yield` in none. In a
+    // piece, the function around it is unknown.
+    keyword = k == Word::Await && module_;
+    doubtful = partial_;
+  } else {
+    keyword = k == Word::Yield ? fn->generator : fn->async;
+  }
+  if (keyword) {
+    Token(Last::Keyword, true);
+    if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
+  } else {
+    Token(Last::Name, false);
+    nameAfterAsync_ = afterAsync;  // «async yield => {}»
+  }
+  lastDoubtful_ = doubtful;
+  if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
+}
+
+// Where a statement starts in the text's own frame, a declaration, but for
+// «import(» and «import.meta»: the token after it tells (see BeforeToken).
+// Elsewhere a call, «import.meta», or a property's name («{import: 1}»).
+void Context::ImportWord(std::string_view w) {
+  const bool statement = stack_.size() == 1 && StatementStart();
+  Token(Last::Keyword, IsRegexKeyword(w));
+  lastWord_ = Word::Import;
+  importStatement_ = statement;
+}
+
+// After `return`, `typeof`, `else`, ... an operand may start; after `if`,
+// `var`, `try`, ... what the word rules see as a name, no "/" that is valid
+// there (keywords.h decides for both). A `with` right after a module's name
+// begins its attributes.
+void Context::OtherKeyword(std::string_view w, Word k) {
+  const bool attributes = moduleNameEnd_ && w == "with";
+  Token(Last::Keyword, IsRegexKeyword(w));
+  attributesNext_ = attributes;
+  lastWord_ = k;
+  Open& top = stack_.back();
+  if (k != Word::Keyword) top.declaring = false;  // another statement
+  if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
+  // The label after break or continue: a "/" on the next line opens a
+  // regular expression («break l\n/re/»).
+  if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
 }
 
 void Context::OpenParen() {
@@ -719,99 +741,20 @@ void Context::Punctuator(const char*& p, const char* end) {
   top.bindingNext = false;  // a pattern or a value, not a name declared
   if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
   switch (c) {
-    case '(':
-      ++p;
-      OpenParen();
-      return;
-    case '{':
-      ++p;
-      OpenBrace();
-      return;
-    case '[': {
-      ++p;
-      Open o{Frame::Bracket};
-      o.computedKey = atKey_;
-      stack_.push_back(o);
-      Token(Last::Punct, true);
-      return;
-    }
-    case ')': case ']':
-      ++p;
-      Close(c);
-      return;
-    case '}':
-      ++p;
-      if (stack_.size() > 1 && top.frame == Frame::Subst) {
-        stack_.pop_back();
-        SkipTemplateText(p, end);
-        return;
-      }
-      Close(c);
-      return;
-    case ';':
-      ++p;
-      top.ternaries = 0;
-      top.elementStar = top.elementAsync = false;
-      top.keyNext = true;  // in a class body, the next element
-      top.declaring = false;
-      moduleDeclaration_ = false;
-      Token(InStatements() ? Last::Statement : Last::Punct, true);
-      return;
-    case ',':
-      ++p;
-      top.elementStar = top.elementAsync = false;
-      top.keyNext = true;  // in an object literal, the next property
-      top.bindingNext = top.declaring;  // «var a = 1, b»
-      Token(Last::Punct, true);
-      return;
-    case ':':
-      ++p;
-      top.elementStar = top.elementAsync = false;
-      if (top.ternaries > 0) {
-        --top.ternaries;
-        Token(Last::Punct, true);
-      } else {
-        Token(InStatements() ? Last::Statement : Last::Punct, true);  // a label or a case
-      }
-      return;
-    case '?':
-      if (c1 == '?') {  // «??», «??=»
-        p += 2;
-        Token(Last::Punct, true);
-      } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
-        p += 2;  // «?.»; «a?.5:b» is a conditional
-        Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
-      } else {
-        ++p;
-        ++top.ternaries;
-        Token(Last::Punct, true);
-      }
-      return;
-    case '.':
-      if (c1 == '.' && p + 2 < end && p[2] == '.') {
-        p += 3;
-        Token(Last::Punct, true);
-      } else if (last_ == Last::Operand && tokenAt_ == integerEnd_) {
-        // The decimal point of an integer read by an earlier call («2» and
-        // then «.», as the rules write «2./ 1»): still the number.
-        ++p;
-        Token(Last::Operand, false);
-      } else {
-        ++p;
-        // A "/" right after a property's "." (which no valid text has) opens
-        // a regular expression, as after «...»; a number's own "." was read
-        // with the number.
-        Token(Last::Dot, true);
-      }
-      return;
+    case '(': ++p; OpenParen(); return;
+    case '{': ++p; OpenBrace(); return;
+    case '[': ++p; OpenBracket(); return;
+    case ')': case ']': ++p; Close(c); return;
+    case '}': ++p; CloseBrace(p, end); return;
+    case ';': ++p; Semicolon(); return;
+    case ',': ++p; Comma(); return;
+    case ':': ++p; Colon(); return;
+    case '?': Question(p, end); return;
+    case '.': Dots(p, end); return;
     case '=':
       if (c1 == '>') {
         p += 2;
-        // «async yield =>» in a piece: whether the arrow is async depends on
-        // whether yield is a name there.
-        if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
-        arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
-        Token(Last::Arrow, true);
+        Arrow();
         return;
       }
       ++p;
@@ -825,42 +768,136 @@ void Context::Punctuator(const char*& p, const char* end) {
       p += c1 == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
       Token(Last::Punct, true);
       return;
-    case '+': case '-':
-      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
-        SkipLine(p, end);
-        return;
-      }
-      if (c1 == c) {
-        p += 2;
-        // Prefix where an operand may start, or after a line break that
-        // ends the statement before («a\n++b»).
-        const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
-                                    last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
-        // Which of the two it is follows from the token before: as doubtful.
-        const bool doubtful = lastDoubtful_;
-        if (exprAllowed_ || (newline_ && endsExpression)) {
-          Token(Last::PrefixIncDec, true);
-        } else {
-          Token(Last::PostfixIncDec, false);
-        }
-        lastDoubtful_ = doubtful;
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);
-      return;
-    case '*':
-      ++p;
-      ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
-      if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
-      if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
-      Token(Last::Punct, true);
-      return;
-    default:
-      ++p;
-      Token(Last::Punct, true);
-      return;
+    case '+': case '-': PlusOrMinus(p, end); return;
+    case '*': ++p; Star(); return;
+    default: ++p; Token(Last::Punct, true); return;
   }
+}
+
+void Context::OpenBracket() {
+  Open o{Frame::Bracket};
+  o.computedKey = atKey_;
+  stack_.push_back(o);
+  Token(Last::Punct, true);
+}
+
+// A «}» that closes a template's «${», or a bracket.
+void Context::CloseBrace(const char*& p, const char* end) {
+  if (stack_.size() > 1 && stack_.back().frame == Frame::Subst) {
+    stack_.pop_back();
+    SkipTemplateText(p, end);
+    return;
+  }
+  Close('}');
+}
+
+void Context::Semicolon() {
+  Open& top = stack_.back();
+  top.ternaries = 0;
+  top.elementStar = top.elementAsync = false;
+  top.keyNext = true;  // in a class body, the next element
+  top.declaring = false;
+  moduleDeclaration_ = false;
+  Token(InStatements() ? Last::Statement : Last::Punct, true);
+}
+
+void Context::Comma() {
+  Open& top = stack_.back();
+  top.elementStar = top.elementAsync = false;
+  top.keyNext = true;  // in an object literal, the next property
+  top.bindingNext = top.declaring;  // «var a = 1, b»
+  Token(Last::Punct, true);
+}
+
+// The «:» of a «?», or of a label, a case or a property.
+void Context::Colon() {
+  Open& top = stack_.back();
+  top.elementStar = top.elementAsync = false;
+  if (top.ternaries > 0) {
+    --top.ternaries;
+    Token(Last::Punct, true);
+  } else {
+    Token(InStatements() ? Last::Statement : Last::Punct, true);  // a label or a case
+  }
+}
+
+// «??», «??=», «?.», or the «?» of a conditional.
+void Context::Question(const char*& p, const char* end) {
+  const char c1 = p + 1 < end ? p[1] : 0;
+  if (c1 == '?') {
+    p += 2;
+    Token(Last::Punct, true);
+  } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
+    p += 2;  // «?.»; «a?.5:b» is a conditional
+    Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
+  } else {
+    ++p;
+    ++stack_.back().ternaries;
+    Token(Last::Punct, true);
+  }
+}
+
+// «...», or a «.» that begins no number.
+void Context::Dots(const char*& p, const char* end) {
+  if (p + 2 < end && p[1] == '.' && p[2] == '.') {
+    p += 3;
+    Token(Last::Punct, true);
+  } else if (last_ == Last::Operand && tokenAt_ == integerEnd_) {
+    // The decimal point of an integer read by an earlier call («2» and
+    // then «.», as the rules write «2./ 1»): still the number.
+    ++p;
+    Token(Last::Operand, false);
+  } else {
+    ++p;
+    // A "/" right after a property's "." (which no valid text has) opens
+    // a regular expression, as after «...»; a number's own "." was read
+    // with the number.
+    Token(Last::Dot, true);
+  }
+}
+
+void Context::Arrow() {
+  // «async yield =>» in a piece: whether the arrow is async depends on
+  // whether yield is a name there.
+  if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
+  arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
+  Token(Last::Arrow, true);
+}
+
+// «+», «-», «++», «--», or an HTML-like comment's «-->» at a line's start.
+void Context::PlusOrMinus(const char*& p, const char* end) {
+  const char c = *p;
+  const char c1 = p + 1 < end ? p[1] : 0;
+  if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
+    SkipLine(p, end);
+    return;
+  }
+  if (c1 != c) {
+    ++p;
+    Token(Last::Punct, true);
+    return;
+  }
+  p += 2;
+  // Prefix where an operand may start, or after a line break that ends the
+  // statement before («a\n++b»).
+  const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                              last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
+  // Which of the two it is follows from the token before: as doubtful.
+  const bool doubtful = lastDoubtful_;
+  if (exprAllowed_ || (newline_ && endsExpression)) {
+    Token(Last::PrefixIncDec, true);
+  } else {
+    Token(Last::PostfixIncDec, false);
+  }
+  lastDoubtful_ = doubtful;
+}
+
+void Context::Star() {
+  Open& top = stack_.back();
+  ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
+  if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
+  if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
+  Token(Last::Punct, true);
 }
 
 // A comment to the end of its line, from p on; one that runs into the end
@@ -1173,132 +1210,151 @@ void Context::ElementEdge(const char* p, const char* end) {
 
 // Reads one token, or the white space or comment at p.
 void Context::Step(const char*& p, const char* end) {
-  {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c <= 32) {
-      if (c == '\n' || c == '\r') newline_ = true;
-      ++p;
-      return;
-    }
-    if (c >= 0x80) {
-      bool lineBreak = false;
-      if (const std::size_t n = UnicodeSpaceAt(p, end, lineBreak)) {
-        newline_ |= lineBreak;
-        p += n;
-        return;
-      }
-    }
-    const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-    if (c != '/' || (c1 != '/' && c1 != '*')) {
-      ArrowExpressionEdge(p, end);
-      BeforeToken(p, end);
-      ElementEdge(p, end);
-    }
-    if (c == '/') {
-      const char* const start = p;
-      if (c1 == '/') {  // a line comment, to its line break
-        SkipLine(p, end);
-        return;
-      }
-      if (c1 == '*') {
-        const char* const close = BlockCommentEnd(p + 2, end);
-        if (close == nullptr) {
-          incomplete_ = start;
-          p = end;
-          return;
-        }
-        newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
-        p = close + 2;
-        return;
-      }
-      doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
-      if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {  // a regular expression and its flags
-        const char* const close = RegexEnd(p, end);
-        if (close == nullptr) {
-          incomplete_ = start;
-          p = end;
-          return;
-        }
-        p = WordBytesEnd(close, end);  // its flags
-        Token(Last::Operand, false);
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);  // a division, or «/=»
-      return;
-    }
-    if (c == '"' || c == '\'') {
-      // To the closing quote, as the word rules take it: a line break in a
-      // string is an error they report, and no end.
-      const char* const close = QuotedEnd(p, end);
-      if (close == nullptr) {
-        incomplete_ = p;
-        p = end;
-        return;
-      }
-      p = close;
-      // A module's name ends its declaration («import x from "m"\n/re/»),
-      // but for the attributes that may follow it («with { type: "json" }»).
-      // After a `from` of no module declaration it is an operand («var
-      // from\n""»).
-      const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
-                              (last_ == Last::Keyword && lastWord_ == Word::Import);
-      if (moduleName) moduleDeclaration_ = false;
-      if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
-      Token(moduleName ? Last::Statement : Last::Operand, moduleName);
-      moduleNameEnd_ = moduleName;
-      return;
-    }
-    if (c == '`') {
-      ++p;
-      SkipTemplateText(p, end);
-      return;
-    }
-    if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
-      const char* const start = p;
-      const NumberRead number = ReadNumber(p, end);
-      if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
-        incomplete_ = start;
-        p = end;
-        return;
-      }
-      p = WordBytesEnd(number.end, end);  // «1n», «0xF»
-      const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
-      if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
-      Token(Last::Operand, false);
-      if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
-      return;
-    }
-    if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
-      const char* s = p;
-      while (p < end) {
-        while (p < end && ContinuesName(static_cast<unsigned char>(*p))) ++p;
-        if (p == end) break;
-        const auto b = static_cast<unsigned char>(*p);
-        if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
-          p += 2;
-          if (p < end && *p == '{') {
-            ++p;
-            while (p < end && std::isxdigit(static_cast<unsigned char>(*p))) ++p;
-            if (p == end) {  // read again with the next text, which holds its «}»
-              incomplete_ = s;
-              return;
-            }
-            // An escape that a byte other than a hex digit breaks («\u{""»)
-            // ends the name there.
-            if (*p != '}') break;
-            ++p;
-          }
-        } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
-          ++p;
-        } else {
-          break;
-        }
-      }
-      if (p > end) p = end;
-      Name(std::string_view(s, static_cast<std::size_t>(p - s)), p, end);
-      return;
-    }
+  const auto c = static_cast<unsigned char>(*p);
+  if (c <= 32) {
+    if (c == '\n' || c == '\r') newline_ = true;
+    ++p;
+    return;
+  }
+  if (c >= 0x80 && SkipUnicodeSpace(p, end)) return;
+  const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+  if (c == '/' && (c1 == '/' || c1 == '*')) {
+    SkipComment(p, end);
+    return;
+  }
+  ArrowExpressionEdge(p, end);
+  BeforeToken(p, end);
+  ElementEdge(p, end);
+  if (c == '/') {
+    SlashToken(p, end);
+  } else if (c == '"' || c == '\'') {
+    StringToken(p, end);
+  } else if (c == '`') {
+    ++p;
+    SkipTemplateText(p, end);
+  } else if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
+    NumberToken(p, end);
+  } else if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
+    NameToken(p, end);
+  } else {
     Punctuator(p, end);
   }
+}
+
+// A Unicode space or line break at p, skipped; false where there is none.
+bool Context::SkipUnicodeSpace(const char*& p, const char* end) {
+  bool lineBreak = false;
+  const std::size_t n = UnicodeSpaceAt(p, end, lineBreak);
+  if (n == 0) return false;
+  newline_ |= lineBreak;
+  p += n;
+  return true;
+}
+
+// The line or block comment at p; one that runs into the end of the text
+// is read again with the next.
+void Context::SkipComment(const char*& p, const char* end) {
+  if (p[1] == '/') {  // a line comment, to its line break
+    SkipLine(p, end);
+    return;
+  }
+  const char* const close = BlockCommentEnd(p + 2, end);
+  if (close == nullptr) {
+    incomplete_ = p;
+    p = end;
+    return;
+  }
+  newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
+  p = close + 2;
+}
+
+// A "/" that begins no comment: a regular expression and its flags, or a
+// division («/=» too), as what came before decides.
+void Context::SlashToken(const char*& p, const char* end) {
+  doubtful_ |= lastDoubtful_;
+  if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {
+    const char* const close = RegexEnd(p, end);
+    if (close == nullptr) {
+      incomplete_ = p;
+      p = end;
+      return;
+    }
+    p = WordBytesEnd(close, end);  // its flags
+    Token(Last::Operand, false);
+    return;
+  }
+  ++p;
+  Token(Last::Punct, true);
+}
+
+// A string, to the closing quote, as the word rules take it: a line break
+// in a string is an error they report, and no end.
+void Context::StringToken(const char*& p, const char* end) {
+  const char* const close = QuotedEnd(p, end);
+  if (close == nullptr) {
+    incomplete_ = p;
+    p = end;
+    return;
+  }
+  p = close;
+  // A module's name ends its declaration («import x from "m"\n/re/»),
+  // but for the attributes that may follow it («with { type: "json" }»).
+  // After a `from` of no module declaration it is an operand («var
+  // from\n""»).
+  const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
+                          (last_ == Last::Keyword && lastWord_ == Word::Import);
+  if (moduleName) moduleDeclaration_ = false;
+  if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
+  Token(moduleName ? Last::Statement : Last::Operand, moduleName);
+  moduleNameEnd_ = moduleName;
+}
+
+// A number with the name bytes after it («1n», «0xF»).
+void Context::NumberToken(const char*& p, const char* end) {
+  const char* const start = p;
+  const NumberRead number = ReadNumber(p, end);
+  if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
+    incomplete_ = start;
+    p = end;
+    return;
+  }
+  p = WordBytesEnd(number.end, end);
+  const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
+  if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
+  Token(Last::Operand, false);
+  if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
+}
+
+// A name or keyword, escapes («\u0061», «\u{61}») and all.
+void Context::NameToken(const char*& p, const char* end) {
+  const char* const s = p;
+  const char* q = p;
+  while (q < end) {
+    while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
+    if (q == end) break;
+    const auto b = static_cast<unsigned char>(*q);
+    if (b == '\\' && q + 1 < end && q[1] == 'u') {
+      q += 2;
+      if (q < end && *q == '{') {
+        ++q;
+        while (q < end && std::isxdigit(static_cast<unsigned char>(*q))) ++q;
+        if (q == end) {  // read again with the next text, which holds its «}»
+          incomplete_ = s;
+          p = q;
+          return;
+        }
+        // An escape that a byte other than a hex digit breaks («\u{""»)
+        // ends the name there.
+        if (*q != '}') break;
+        ++q;
+      }
+    } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(q, end) != 0)) {
+      ++q;
+    } else {
+      break;
+    }
+  }
+  if (q > end) q = end;
+  p = q;
+  Name(std::string_view(s, static_cast<std::size_t>(q - s)));
 }

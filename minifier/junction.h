@@ -425,15 +425,44 @@ class Context {
   void ReadAgainFromCut();
   static Word Classify(std::string_view w);
   void Step(const char*& p, const char* end);
+  bool SkipUnicodeSpace(const char*& p, const char* end);
+  void SkipComment(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
   void BeforeToken(const char* p, const char* end);
   void ElementEdge(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
-  void Name(std::string_view name, const char* p, const char* end);
+  // The tokens: each reads the one at p and moves p past it.
+  void SlashToken(const char*& p, const char* end);
+  void StringToken(const char*& p, const char* end);
+  void NumberToken(const char*& p, const char* end);
+  void NameToken(const char*& p, const char* end);
   void Punctuator(const char*& p, const char* end);
+  // The words, by what they are to the context.
+  void Name(std::string_view name);
+  bool DeclaredNameOrLabel();
+  bool ElementKey(std::string_view w, Word k);
+  void PlainName(std::string_view w, Word k);
+  void AsyncWord();
+  void FunctionWord(std::string_view w);
+  void ClassWord(std::string_view w);
+  void OfWord();
+  void YieldOrAwait(Word k);
+  void ImportWord(std::string_view w);
+  void OtherKeyword(std::string_view w, Word k);
+  // The punctuators.
   void OpenBrace();
   void OpenParen();
+  void OpenBracket();
   void Close(char c);
+  void CloseBrace(const char*& p, const char* end);
+  void Semicolon();
+  void Comma();
+  void Colon();
+  void Question(const char*& p, const char* end);
+  void Dots(const char*& p, const char* end);
+  void Arrow();
+  void PlusOrMinus(const char*& p, const char* end);
+  void Star();
   bool StatementStart() const;
   bool InStatements() const;
   // In a piece, the bottom frame is read as statements, but it may be a
