@@ -5,6 +5,7 @@
 #include "minifier/junction.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -14,8 +15,6 @@
 #include "minifier/plain_text.h"
 #include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
-
-Context::Word Context::Classify(std::string_view w) { return RoleOf(w); }
 
 namespace {
 
@@ -366,14 +365,14 @@ bool Context::StatementStart() const {
       return true;
     case Last::CloseBrace:
       if (closed_ == Frame::Block || closed_ == Frame::FunctionBody || closed_ == Frame::ClassDecl) return true;
-      return newline_;  // «x = {}\nfunction f() {}»: a semicolon is inserted
+      return after_.newline;  // «x = {}\nfunction f() {}»: a semicolon is inserted
     case Last::CloseParen:
-      return closed_ == Frame::Head || closed_ == Frame::ForHead || newline_;
+      return closed_ == Frame::Head || closed_ == Frame::ForHead || after_.newline;
     case Last::Keyword:
       return lastWord_ == Word::BlockNext || lastWord_ == Word::Export || lastWord_ == Word::Default ||
-             (newline_ && lastWord_ == Word::EndsAtBreak);
+             (after_.newline && lastWord_ == Word::EndsAtBreak);
     case Last::Name: case Last::Operand: case Last::PostfixIncDec:
-      return newline_;
+      return after_.newline;
     default:
       return false;
   }
@@ -407,13 +406,8 @@ void Context::Token(Last kind, bool exprAllowed) {
   if (stack_.size() == 1 && !outerClosers_.empty()) outerClosers_.back() = true;
   last_ = kind;
   exprAllowed_ = exprAllowed;
-  newline_ = false;
   lastWord_ = Word::Name;
-  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
-  moduleNameEnd_ = attributesNext_ = false;
-  lastDoubtful_ = false;
-  statementMayEnd_ = false;
-  arrowExprOpened_ = false;
+  after_ = AfterToken{};
 }
 
 void Context::Name(std::string_view w) {
@@ -421,37 +415,39 @@ void Context::Name(std::string_view w) {
     Token(Last::Name, false);
     return;
   }
-  ElementInBottom(newline_ && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
-  const Word k = Classify(w);
+  ElementInBottom(after_.newline && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
+  const Keyword* const keyword = FindKeyword(w);
+  const Word k = keyword != nullptr ? keyword->role : Word::Name;
+  const bool regex = keyword != nullptr && (keyword->flags & kRegexAfter) != 0;  // a "/" after it opens a regular expression
   const bool nameLike = k == Word::Name || k == Word::Static || k == Word::From || k == Word::Async ||
                         k == Word::Of || k == Word::Yield || k == Word::Await;
   if (nameLike && DeclaredNameOrLabel()) return;
-  if (atKey_ && ElementKey(w, k)) return;
+  if (atKey_ && ElementKey(w, k, regex)) return;
   switch (k) {
     case Word::Name: case Word::Static: case Word::From: PlainName(w, k); return;
     case Word::Operand: Token(Last::Operand, false); return;
     case Word::Async: AsyncWord(); return;
-    case Word::Function: FunctionWord(w); return;
-    case Word::Class: ClassWord(w); return;
+    case Word::Function: FunctionWord(regex); return;
+    case Word::Class: ClassWord(regex); return;
     case Word::Of: OfWord(); return;
     case Word::Yield: case Word::Await: YieldOrAwait(k); return;
-    case Word::Import: ImportWord(w); return;
+    case Word::Import: ImportWord(regex); return;
     case Word::Export:
       // A declaration where a statement starts in the text's own frame;
       // elsewhere a property's name («{export: 1}», «class { export() {} }»).
       if (stack_.size() == 1 && StatementStart()) module_ = moduleDeclaration_ = true;
-      Token(Last::Keyword, IsRegexKeyword(w));
+      Token(Last::Keyword, regex);
       lastWord_ = k;
       return;
     case Word::For:
-      Token(Last::Keyword, IsRegexKeyword(w));
-      afterFor_ = true;
+      Token(Last::Keyword, regex);
+      after_.afterFor = true;
       return;
     case Word::Extends:
-      Token(Last::Keyword, IsRegexKeyword(w));
-      afterExtends_ = true;
+      Token(Last::Keyword, regex);
+      after_.afterExtends = true;
       return;
-    default: OtherKeyword(w, k); return;  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
+    default: OtherKeyword(w, k, regex); return;  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
   }
 }
 
@@ -461,18 +457,18 @@ void Context::Name(std::string_view w) {
 // valid text has one on the same line, where it divides as in the rules.
 bool Context::DeclaredNameOrLabel() {
   Open& top = stack_.back();
-  if (top.bindingNext || afterLet_) {
-    const bool doubtful = afterLet_ && letDoubtful_;
+  if (top.bindingNext || after_.afterLet) {
+    const bool doubtful = after_.afterLet && letDoubtful_;
     top.declaring = true;
     top.bindingNext = false;
     Token(Last::Name, true);
-    statementMayEnd_ = true;
-    lastDoubtful_ = doubtful;
+    after_.statementMayEnd = true;
+    after_.lastDoubtful = doubtful;
     return true;
   }
-  if (breakLabelNext_ && !newline_) {
+  if (after_.breakLabelNext && !after_.newline) {
     Token(Last::Name, true);
-    statementMayEnd_ = true;
+    after_.statementMayEnd = true;
     return true;
   }
   return false;
@@ -481,7 +477,7 @@ bool Context::DeclaredNameOrLabel() {
 // Where an element's name may stand: the name, or a word that may stand
 // before it; `class` and `function` begin nothing there («class A { class()
 // {} static {} }»). Whether that was the whole of the word's reading.
-bool Context::ElementKey(std::string_view w, Word k) {
+bool Context::ElementKey(std::string_view w, Word k, bool regex) {
   Open& top = stack_.back();
   top.methodNext = true;
   if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
@@ -489,7 +485,7 @@ bool Context::ElementKey(std::string_view w, Word k) {
     top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
   }
   if (k != Word::Function && k != Word::Class) return false;
-  Token(Last::Keyword, IsRegexKeyword(w));
+  Token(Last::Keyword, regex);
   return true;
 }
 
@@ -498,7 +494,7 @@ bool Context::ElementKey(std::string_view w, Word k) {
 // for, with, else or do, or within an expression, it is a name («if (a)
 // let\nx»).
 void Context::PlainName(std::string_view w, Word k) {
-  const bool afterAsync = afterAsync_ && !newline_;
+  const bool afterAsync = after_.afterAsync && !after_.newline;
   const bool let = w.size() == 3 && w == "let";
   const bool declares =
       let && (stack_.back().frame == Frame::ForHead ||
@@ -506,25 +502,25 @@ void Context::PlainName(std::string_view w, Word k) {
                !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
   Token(Last::Name, false);
   lastWord_ = k;
-  nameAfterAsync_ = afterAsync;
-  afterLet_ = declares;
+  after_.nameAfterAsync = afterAsync;
+  after_.afterLet = declares;
   // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
   letDoubtful_ = let && partial_ && stack_.size() == 1;
 }
 
 void Context::AsyncWord() {
-  const bool afterAsync = afterAsync_ && !newline_;
+  const bool afterAsync = after_.afterAsync && !after_.newline;
   const bool start = StatementStart();
   Token(Last::Name, false);
-  nameAfterAsync_ = afterAsync;  // «async async => {}»
-  afterAsync_ = true;
+  after_.nameAfterAsync = afterAsync;  // «async async => {}»
+  after_.afterAsync = true;
   asyncStatementStart_ = start;
 }
 
-void Context::FunctionWord(std::string_view w) {
-  const bool afterAsync = afterAsync_ && !newline_;
+void Context::FunctionWord(bool regex) {
+  const bool afterAsync = after_.afterAsync && !after_.newline;
   const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
-  Token(Last::Keyword, IsRegexKeyword(w));
+  Token(Last::Keyword, regex);
   lastWord_ = Word::Function;
   Open& top = stack_.back();
   top.functionNext = true;
@@ -533,9 +529,9 @@ void Context::FunctionWord(std::string_view w) {
   top.functionAsync = afterAsync;
 }
 
-void Context::ClassWord(std::string_view w) {
+void Context::ClassWord(bool regex) {
   const bool declaration = StatementStart();
-  Token(Last::Keyword, IsRegexKeyword(w));
+  Token(Last::Keyword, regex);
   lastWord_ = Word::Class;
   Open& top = stack_.back();
   if (top.classNext) {  // a class expression after `extends`
@@ -549,20 +545,20 @@ void Context::ClassWord(std::string_view w) {
 // `of` after the left side in the head of `for` («for (x of y)»); elsewhere
 // a name («of / 2»). «for (let of of x)» declares a name `of`; «for ((x) of y)».
 void Context::OfWord() {
-  if (stack_.back().frame == Frame::ForHead && ((last_ == Last::Name && !afterLet_) || last_ == Last::Operand ||
+  if (stack_.back().frame == Frame::ForHead && ((last_ == Last::Name && !after_.afterLet) || last_ == Last::Operand ||
                                                 last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
     Token(Last::Keyword, true);
     return;
   }
-  const bool afterAsync = afterAsync_ && !newline_;
+  const bool afterAsync = after_.afterAsync && !after_.newline;
   Token(Last::Name, false);
-  nameAfterAsync_ = afterAsync;  // «async of => {}»
+  after_.nameAfterAsync = afterAsync;  // «async of => {}»
 }
 
 // `yield` and `await`: keywords as the function around them has it.
 void Context::YieldOrAwait(Word k) {
-  const bool afterAsync = afterAsync_ && !newline_;
-  const bool afterFor = afterFor_;
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  const bool afterFor = after_.afterFor;
   metYieldOrAwait_ = true;
   const Open* fn = Function();
   bool keyword;
@@ -580,18 +576,18 @@ void Context::YieldOrAwait(Word k) {
     if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
   } else {
     Token(Last::Name, false);
-    nameAfterAsync_ = afterAsync;  // «async yield => {}»
+    after_.nameAfterAsync = afterAsync;  // «async yield => {}»
   }
-  lastDoubtful_ = doubtful;
-  if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
+  after_.lastDoubtful = doubtful;
+  if (k == Word::Await && afterFor) after_.afterFor = true;  // «for await (»
 }
 
 // Where a statement starts in the text's own frame, a declaration, but for
 // «import(» and «import.meta»: the token after it tells (see BeforeToken).
 // Elsewhere a call, «import.meta», or a property's name («{import: 1}»).
-void Context::ImportWord(std::string_view w) {
+void Context::ImportWord(bool regex) {
   const bool statement = stack_.size() == 1 && StatementStart();
-  Token(Last::Keyword, IsRegexKeyword(w));
+  Token(Last::Keyword, regex);
   lastWord_ = Word::Import;
   importStatement_ = statement;
 }
@@ -600,17 +596,17 @@ void Context::ImportWord(std::string_view w) {
 // `var`, `try`, ... what the word rules see as a name, no "/" that is valid
 // there (keywords.h decides for both). A `with` right after a module's name
 // begins its attributes.
-void Context::OtherKeyword(std::string_view w, Word k) {
-  const bool attributes = moduleNameEnd_ && w == "with";
-  Token(Last::Keyword, IsRegexKeyword(w));
-  attributesNext_ = attributes;
+void Context::OtherKeyword(std::string_view w, Word k, bool regex) {
+  const bool attributes = after_.moduleNameEnd && w == "with";
+  Token(Last::Keyword, regex);
+  after_.attributesNext = attributes;
   lastWord_ = k;
   Open& top = stack_.back();
   if (k != Word::Keyword) top.declaring = false;  // another statement
   if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
   // The label after break or continue: a "/" on the next line opens a
   // regular expression («break l\n/re/»).
-  if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
+  if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) after_.breakLabelNext = true;
 }
 
 void Context::OpenParen() {
@@ -619,9 +615,9 @@ void Context::OpenParen() {
   o.at = tokenAt_;
   // As the look back over the output has it (RegexAfterParen), whatever
   // the frame: the word right before the «(».
-  o.headWord = (last_ == Last::Keyword && lastWord_ == Word::Head) || afterFor_;
+  o.headWord = (last_ == Last::Keyword && lastWord_ == Word::Head) || after_.afterFor;
   o.doubt = bottomUnknown_ && stack_.size() == 1;
-  o.afterAsync = afterAsync_ && !newline_;
+  o.afterAsync = after_.afterAsync && !after_.newline;
   const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
   if (top.functionNext) {
     o.frame = Frame::Params;
@@ -640,7 +636,7 @@ void Context::OpenParen() {
     top.elementStar = top.elementAsync = false;
   } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;
-  } else if (afterFor_ && InStatements()) {
+  } else if (after_.afterFor && InStatements()) {
     o.frame = Frame::ForHead;
   }
   stack_.push_back(o);
@@ -649,8 +645,8 @@ void Context::OpenParen() {
 
 void Context::OpenBrace() {
   Open& top = stack_.back();
-  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_ && !top.classNext) ||
-                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
+  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !after_.lastDoubtful && !top.classNext) ||
+                  (last_ == Last::Name && lastWord_ == Word::Static && !after_.newline));
   Open o{Frame::Object};
   o.doubt = bottomUnknown_ && stack_.size() == 1;
   if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
@@ -661,7 +657,7 @@ void Context::OpenBrace() {
   } else if (last_ == Last::Arrow) {
     o.frame = Frame::ArrowBody;
     o.async = arrowAsync_;
-  } else if (top.classNext && !afterExtends_) {
+  } else if (top.classNext && !after_.afterExtends) {
     o.frame = top.classDeclaration ? Frame::ClassDecl : Frame::ClassExpr;
     top.classNext = top.outerClassNext;
     top.classDeclaration = top.outerClassDeclaration;
@@ -673,7 +669,7 @@ void Context::OpenBrace() {
     }
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
-  } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || attributesNext_) {
+  } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || after_.attributesNext) {
     o.frame = Frame::ExportList;  // an export list, or an import's attributes
   } else if (last_ == Last::Keyword && lastWord_ == Word::Control) {
     o.frame = Frame::Block;  // «catch {», with no binding
@@ -698,7 +694,7 @@ void Context::Close(char c) {
     Token(c == '}' ? Last::CloseBrace : c == ')' ? Last::CloseParen : Last::Operand, c == '}');
     if (!outerClosers_.empty()) outerClosers_.back() = readBefore;  // a closer reads nothing in the frame
     if (partial_) outerClosers_.push_back(false);
-    lastDoubtful_ = partial_;
+    after_.lastDoubtful = partial_;
     return;
   }
   closedOpen_ = stack_.back();
@@ -725,7 +721,7 @@ void Context::Close(char c) {
                                   closed_ == Frame::ExportList);
       break;
   }
-  lastDoubtful_ = closedOpen_.doubt;
+  after_.lastDoubtful = closedOpen_.doubt;
 }
 
 void Context::Punctuator(const char*& p, const char* end) {
@@ -739,7 +735,7 @@ void Context::Punctuator(const char*& p, const char* end) {
     ElementInBottom((lastWord_ == Word::Function && c != '*' && (c != '(' || top.functionDeclaration)) ||
                     (lastWord_ == Word::Class && c != '{'));
   top.bindingNext = false;  // a pattern or a value, not a name declared
-  if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
+  if (after_.afterLet && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
   switch (c) {
     case '(': ++p; OpenParen(); return;
     case '{': ++p; OpenBrace(); return;
@@ -859,8 +855,8 @@ void Context::Dots(const char*& p, const char* end) {
 void Context::Arrow() {
   // «async yield =>» in a piece: whether the arrow is async depends on
   // whether yield is a name there.
-  if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
-  arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
+  if (last_ == Last::Name && after_.nameAfterAsync) doubtful_ |= after_.lastDoubtful;
+  arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && after_.nameAfterAsync);
   Token(Last::Arrow, true);
 }
 
@@ -868,7 +864,7 @@ void Context::Arrow() {
 void Context::PlusOrMinus(const char*& p, const char* end) {
   const char c = *p;
   const char c1 = p + 1 < end ? p[1] : 0;
-  if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
+  if (c == '-' && HtmlCommentAt(p, end, after_.newline || last_ == Last::Start) && HtmlComments()) {
     SkipLine(p, end);
     return;
   }
@@ -883,13 +879,13 @@ void Context::PlusOrMinus(const char*& p, const char* end) {
   const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                               last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
   // Which of the two it is follows from the token before: as doubtful.
-  const bool doubtful = lastDoubtful_;
-  if (exprAllowed_ || (newline_ && endsExpression)) {
+  const bool doubtful = after_.lastDoubtful;
+  if (exprAllowed_ || (after_.newline && endsExpression)) {
     Token(Last::PrefixIncDec, true);
   } else {
     Token(Last::PostfixIncDec, false);
   }
-  lastDoubtful_ = doubtful;
+  after_.lastDoubtful = doubtful;
 }
 
 void Context::Star() {
@@ -998,7 +994,7 @@ void Context::Read(std::string_view text) {
       SaveBeforeCut();
       cut = p;
     }
-    Step(p, end);
+    p = Step(p, end);
   }
   read_ = base + text.size();
   if (incomplete_ != nullptr) {
@@ -1022,7 +1018,7 @@ RegexAfter Context::ParenFrom(Context& c, std::string_view written, std::size_t 
   c.Read(held);
   // The «)» must close a «(» read here, with nothing on the way that
   // depended on what came before.
-  if (c.doubtful_ || c.lastDoubtful_ || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
+  if (c.doubtful_ || c.after_.lastDoubtful || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
   std::string buffer;
   bool afterSlash = false;
   const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer, afterSlash);
@@ -1062,7 +1058,7 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   const char* p = begin + open + 1;
   const std::size_t base = stack_.size();
   SkipTemplateText(p, end);
-  while (stack_.size() > base && p < end && incomplete_ == nullptr) Step(p, end);
+  while (stack_.size() > base && p < end && incomplete_ == nullptr) p = Step(p, end);
   const bool unclosed = stack_.size() > base || inTemplate_ || incomplete_ != nullptr;
   incomplete_ = nullptr;
   if (unclosed) return std::string_view::npos;
@@ -1080,7 +1076,7 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
   while (stack_.back().frame == Frame::ArrowExpr) {
     bool ends = c == ',' || c == ';' || c == ')' || c == ']' || c == '}' ||
                 (c == ':' && stack_.back().ternaries == 0);
-    if (!ends && newline_) {
+    if (!ends && after_.newline) {
       const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                                   last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
       const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
@@ -1103,11 +1099,11 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
     if (!ends) break;
     stack_.pop_back();
   }
-  if (last_ == Last::Arrow && c != '{' && !arrowExprOpened_) {
+  if (last_ == Last::Arrow && c != '{' && !after_.arrowExprOpened) {
     Open body{Frame::ArrowExpr};
     body.async = arrowAsync_;
     stack_.push_back(body);
-    arrowExprOpened_ = true;
+    after_.arrowExprOpened = true;
   }
 }
 
@@ -1138,12 +1134,14 @@ bool NameIs(const char* p, const char* end, std::string_view word) { return Name
 // declaration ends, as far as a module's name goes, after an export that is
 // no list and no «*», and after an export list that no `from` follows.
 void Context::BeforeToken(const char* p, const char* end) {
+  Open& top = stack_.back();
+  if (!(top.declaring && after_.newline) && !moduleDeclaration_ && !(last_ == Last::Keyword && lastWord_ == Word::Import))
+    return;
   const auto c = static_cast<unsigned char>(*p);
   const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-  Open& top = stack_.back();
-  if (top.declaring && newline_) {
+  if (top.declaring && after_.newline) {
     bool goesOn = true;
-    if (last_ == Last::Name && statementMayEnd_) {
+    if (last_ == Last::Name && after_.statementMayEnd) {
       goesOn = c == '=' || c == ',' ||
                (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
@@ -1177,17 +1175,20 @@ void Context::BeforeToken(const char* p, const char* end) {
 // are no async methods). A token read again with the next call's text
 // (see Read) keeps what was decided for it.
 void Context::ElementEdge(const char* p, const char* end) {
+  Open& top = stack_.back();
+  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
+  if (!classBody && top.frame != Frame::Object) {
+    atKey_ = methodParen_ = false;
+    return;
+  }
   const std::size_t at = read_ + static_cast<std::size_t>(p - readBase_);
   if (at == edgeAt_) return;
   edgeAt_ = at;
   atKey_ = methodParen_ = false;
-  Open& top = stack_.back();
-  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
-  if (!classBody && top.frame != Frame::Object) return;
   const auto c = static_cast<unsigned char>(*p);
   const bool word = IsNameByte(c);
   atKey_ = top.keyNext;
-  if (classBody && newline_ && !atKey_) {
+  if (classBody && after_.newline && !atKey_) {
     if (top.methodNext) {
       // A field with no value: what cannot go on from its name is the next element («a\n*g() {}»).
       atKey_ = c != '(' && c != '=' && c != ';' && c != '}';
@@ -1204,41 +1205,82 @@ void Context::ElementEdge(const char* p, const char* end) {
     }
   }
   methodParen_ = top.methodNext && c == '(';
-  if (top.asyncNext && !newline_ && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
+  if (top.asyncNext && !after_.newline && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
   top.keyNext = top.methodNext = top.asyncNext = false;
 }
 
-// Reads one token, or the white space or comment at p.
-void Context::Step(const char*& p, const char* end) {
-  const auto c = static_cast<unsigned char>(*p);
-  if (c <= 32) {
-    if (c == '\n' || c == '\r') newline_ = true;
-    ++p;
-    return;
+namespace {
+
+// What the first byte of a token tells of it, for Step.
+enum class Lead : std::uint8_t {
+  Space,      // white space, a line break but CR and LF
+  LineBreak,  // CR, LF
+  Slash,      // a comment, a regular expression or a division
+  Quote,
+  Backtick,
+  Digit,
+  Dot,        // a number's (before a digit), or a punctuator
+  Name,       // a name byte below 0x80
+  High,       // a byte from 0x80 on: a name's, or a Unicode space's
+  Backslash,  // a name's escape (before «u»), or a stray byte
+  Punctuator,
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+  std::array<Lead, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    Lead l = Lead::Punctuator;
+    if (c <= 32) l = c == '\n' || c == '\r' ? Lead::LineBreak : Lead::Space;
+    else if (c >= 0x80) l = Lead::High;
+    else if (c == '/') l = Lead::Slash;
+    else if (c == '"' || c == '\'') l = Lead::Quote;
+    else if (c == '`') l = Lead::Backtick;
+    else if (IsDigitByte(c)) l = Lead::Digit;
+    else if (c == '.') l = Lead::Dot;
+    else if (c == '\\') l = Lead::Backslash;
+    else if (IsNameByte(c)) l = Lead::Name;
+    t[i] = l;
   }
-  if (c >= 0x80 && SkipUnicodeSpace(p, end)) return;
+  return t;
+}
+inline constexpr std::array<Lead, 256> kLeads = MakeLeads();
+
+}  // namespace
+
+// Reads one token, or the white space or comment at p, and returns where
+// it ends. The readers move their own copy of p, which stays in a register.
+const char* Context::Step(const char* p, const char* end) {
+  const Lead lead = kLeads[static_cast<unsigned char>(*p)];
+  if (lead == Lead::Space || lead == Lead::LineBreak) {
+    after_.newline |= lead == Lead::LineBreak;
+    return p + 1;
+  }
+  if (lead == Lead::High && SkipUnicodeSpace(p, end)) return p;
   const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-  if (c == '/' && (c1 == '/' || c1 == '*')) {
+  if (lead == Lead::Slash && (c1 == '/' || c1 == '*')) {
     SkipComment(p, end);
-    return;
+    return p;
   }
-  ArrowExpressionEdge(p, end);
+  // What the token's start ends or begins: most tokens stand where none of
+  // these has anything to do, which the first test of each tells.
+  if (last_ == Last::Arrow || stack_.back().frame == Frame::ArrowExpr) ArrowExpressionEdge(p, end);
   BeforeToken(p, end);
   ElementEdge(p, end);
-  if (c == '/') {
-    SlashToken(p, end);
-  } else if (c == '"' || c == '\'') {
-    StringToken(p, end);
-  } else if (c == '`') {
-    ++p;
-    SkipTemplateText(p, end);
-  } else if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
-    NumberToken(p, end);
-  } else if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
-    NameToken(p, end);
-  } else {
-    Punctuator(p, end);
+  switch (lead) {
+    case Lead::Slash: SlashToken(p, end); break;
+    case Lead::Quote: StringToken(p, end); break;
+    case Lead::Backtick:
+      ++p;
+      SkipTemplateText(p, end);
+      break;
+    case Lead::Digit: NumberToken(p, end); break;
+    case Lead::Dot: IsDigitByte(c1) ? NumberToken(p, end) : Punctuator(p, end); break;
+    case Lead::Name: case Lead::High: NameToken(p, end); break;  // a name
+    case Lead::Backslash: c1 == 'u' ? NameToken(p, end) : Punctuator(p, end); break;  // «\u0061» too
+    default: Punctuator(p, end); break;
   }
+  return p;
 }
 
 // A Unicode space or line break at p, skipped; false where there is none.
@@ -1246,7 +1288,7 @@ bool Context::SkipUnicodeSpace(const char*& p, const char* end) {
   bool lineBreak = false;
   const std::size_t n = UnicodeSpaceAt(p, end, lineBreak);
   if (n == 0) return false;
-  newline_ |= lineBreak;
+  after_.newline |= lineBreak;
   p += n;
   return true;
 }
@@ -1264,15 +1306,15 @@ void Context::SkipComment(const char*& p, const char* end) {
     p = end;
     return;
   }
-  newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
+  after_.newline |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
   p = close + 2;
 }
 
 // A "/" that begins no comment: a regular expression and its flags, or a
 // division («/=» too), as what came before decides.
 void Context::SlashToken(const char*& p, const char* end) {
-  doubtful_ |= lastDoubtful_;
-  if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {
+  doubtful_ |= after_.lastDoubtful;
+  if (exprAllowed_ && !(after_.statementMayEnd && !after_.newline)) {
     const char* const close = RegexEnd(p, end);
     if (close == nullptr) {
       incomplete_ = p;
@@ -1306,7 +1348,7 @@ void Context::StringToken(const char*& p, const char* end) {
   if (moduleName) moduleDeclaration_ = false;
   if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
   Token(moduleName ? Last::Statement : Last::Operand, moduleName);
-  moduleNameEnd_ = moduleName;
+  after_.moduleNameEnd = moduleName;
 }
 
 // A number with the name bytes after it («1n», «0xF»).
