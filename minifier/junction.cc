@@ -724,10 +724,10 @@ void Context::Close(char c) {
   after_.lastDoubtful = closedOpen_.doubt;
 }
 
-void Context::Punctuator(const char*& p, const char* end) {
+// What a punctuator at p tells of the tokens before it.
+void Context::BeforePunctuator(const char* p) {
   const char c = *p;
   tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
-  const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
   // After `function` or `class`, what begins no function or class («class()
   // {}», «function = 1»; «function() {}» where a declaration stands).
@@ -736,38 +736,26 @@ void Context::Punctuator(const char*& p, const char* end) {
                     (lastWord_ == Word::Class && c != '{'));
   top.bindingNext = false;  // a pattern or a value, not a name declared
   if (after_.afterLet && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
-  switch (c) {
-    case '(': ++p; OpenParen(); return;
-    case '{': ++p; OpenBrace(); return;
-    case '[': ++p; OpenBracket(); return;
-    case ')': case ']': ++p; Close(c); return;
-    case '}': ++p; CloseBrace(p, end); return;
-    case ';': ++p; Semicolon(); return;
-    case ',': ++p; Comma(); return;
-    case ':': ++p; Colon(); return;
-    case '?': Question(p, end); return;
-    case '.': Dots(p, end); return;
-    case '=':
-      if (c1 == '>') {
-        p += 2;
-        Arrow();
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);
-      return;
-    case '<':
-      if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
-        SkipLine(p, end);
-        return;
-      }
-      p += c1 == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
-      Token(Last::Punct, true);
-      return;
-    case '+': case '-': PlusOrMinus(p, end); return;
-    case '*': ++p; Star(); return;
-    default: ++p; Token(Last::Punct, true); return;
+}
+
+void Context::EqualsOrArrow(const char*& p, const char* end) {
+  if (p + 1 < end && p[1] == '>') {
+    p += 2;
+    Arrow();
+    return;
   }
+  ++p;
+  Token(Last::Punct, true);
+}
+
+// «<», «<<», or an HTML-like comment's «<!--».
+void Context::Less(const char*& p, const char* end) {
+  if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
+    SkipLine(p, end);
+    return;
+  }
+  p += p + 1 < end && p[1] == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
+  Token(Last::Punct, true);
 }
 
 void Context::OpenBracket() {
@@ -1209,9 +1197,11 @@ void Context::ElementEdge(const char* p, const char* end) {
   top.keyNext = top.methodNext = top.asyncNext = false;
 }
 
+// What the first byte of a token tells of it, for Step: the kind of token,
+// and for most punctuators which one, so that one jump takes each to its
+// reader.
 namespace {
 
-// What the first byte of a token tells of it, for Step.
 enum class Lead : std::uint8_t {
   Space,      // white space, a line break but CR and LF
   LineBreak,  // CR, LF
@@ -1223,7 +1213,9 @@ enum class Lead : std::uint8_t {
   Name,       // a name byte below 0x80
   High,       // a byte from 0x80 on: a name's, or a Unicode space's
   Backslash,  // a name's escape (before «u»), or a stray byte
-  Punctuator,
+  OpenParen, OpenBrace, OpenBracket, CloseParen, CloseBracket, CloseBrace,
+  Semicolon, Comma, Colon, Question, Equals, Less, PlusOrMinus, Star,
+  Punctuator,  // any other
 };
 
 constexpr std::array<Lead, 256> MakeLeads() {
@@ -1233,15 +1225,29 @@ constexpr std::array<Lead, 256> MakeLeads() {
     Lead l = Lead::Punctuator;
     if (c <= 32) l = c == '\n' || c == '\r' ? Lead::LineBreak : Lead::Space;
     else if (c >= 0x80) l = Lead::High;
-    else if (c == '/') l = Lead::Slash;
-    else if (c == '"' || c == '\'') l = Lead::Quote;
-    else if (c == '`') l = Lead::Backtick;
     else if (IsDigitByte(c)) l = Lead::Digit;
-    else if (c == '.') l = Lead::Dot;
-    else if (c == '\\') l = Lead::Backslash;
-    else if (IsNameByte(c)) l = Lead::Name;
+    else if (c != '\\' && IsNameByte(c)) l = Lead::Name;
     t[i] = l;
   }
+  t['/'] = Lead::Slash;
+  t['"'] = t['\''] = Lead::Quote;
+  t['`'] = Lead::Backtick;
+  t['.'] = Lead::Dot;
+  t['\\'] = Lead::Backslash;
+  t['('] = Lead::OpenParen;
+  t['{'] = Lead::OpenBrace;
+  t['['] = Lead::OpenBracket;
+  t[')'] = Lead::CloseParen;
+  t[']'] = Lead::CloseBracket;
+  t['}'] = Lead::CloseBrace;
+  t[';'] = Lead::Semicolon;
+  t[','] = Lead::Comma;
+  t[':'] = Lead::Colon;
+  t['?'] = Lead::Question;
+  t['='] = Lead::Equals;
+  t['<'] = Lead::Less;
+  t['+'] = t['-'] = Lead::PlusOrMinus;
+  t['*'] = Lead::Star;
   return t;
 }
 inline constexpr std::array<Lead, 256> kLeads = MakeLeads();
@@ -1267,20 +1273,47 @@ const char* Context::Step(const char* p, const char* end) {
   if (last_ == Last::Arrow || stack_.back().frame == Frame::ArrowExpr) ArrowExpressionEdge(p, end);
   BeforeToken(p, end);
   ElementEdge(p, end);
-  switch (lead) {
-    case Lead::Slash: SlashToken(p, end); break;
-    case Lead::Quote: StringToken(p, end); break;
+  ReadToken(c1, p, end);
+  return p;
+}
+
+// The token at p, before the byte `c1`: one jump to its reader, for a
+// punctuator after what it tells of the tokens before it (BeforePunctuator).
+void Context::ReadToken(unsigned char c1, const char*& p, const char* end) {
+  switch (kLeads[static_cast<unsigned char>(*p)]) {
+    case Lead::Slash: SlashToken(p, end); return;
+    case Lead::Quote: StringToken(p, end); return;
     case Lead::Backtick:
       ++p;
       SkipTemplateText(p, end);
+      return;
+    case Lead::Digit: NumberToken(p, end); return;
+    case Lead::Name: case Lead::High: NameToken(p, end); return;
+    case Lead::Dot:
+      if (IsDigitByte(c1)) return NumberToken(p, end);
+      BeforePunctuator(p);
+      return Dots(p, end);
+    case Lead::Backslash:
+      if (c1 == 'u') return NameToken(p, end);  // «\u0061»
       break;
-    case Lead::Digit: NumberToken(p, end); break;
-    case Lead::Dot: IsDigitByte(c1) ? NumberToken(p, end) : Punctuator(p, end); break;
-    case Lead::Name: case Lead::High: NameToken(p, end); break;  // a name
-    case Lead::Backslash: c1 == 'u' ? NameToken(p, end) : Punctuator(p, end); break;  // «\u0061» too
-    default: Punctuator(p, end); break;
+    case Lead::OpenParen: BeforePunctuator(p++); return OpenParen();
+    case Lead::OpenBrace: BeforePunctuator(p++); return OpenBrace();
+    case Lead::OpenBracket: BeforePunctuator(p++); return OpenBracket();
+    case Lead::CloseParen: BeforePunctuator(p++); return Close(')');
+    case Lead::CloseBracket: BeforePunctuator(p++); return Close(']');
+    case Lead::CloseBrace: BeforePunctuator(p++); return CloseBrace(p, end);
+    case Lead::Semicolon: BeforePunctuator(p++); return Semicolon();
+    case Lead::Comma: BeforePunctuator(p++); return Comma();
+    case Lead::Colon: BeforePunctuator(p++); return Colon();
+    case Lead::Question: BeforePunctuator(p); return Question(p, end);
+    case Lead::Equals: BeforePunctuator(p); return EqualsOrArrow(p, end);
+    case Lead::Less: BeforePunctuator(p); return Less(p, end);
+    case Lead::PlusOrMinus: BeforePunctuator(p); return PlusOrMinus(p, end);
+    case Lead::Star: BeforePunctuator(p++); return Star();
+    default: break;
   }
-  return p;
+  BeforePunctuator(p++);
+  Token(Last::Punct, true);
 }
 
 // A Unicode space or line break at p, skipped; false where there is none.

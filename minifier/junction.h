@@ -426,6 +426,7 @@ class Context {
   void SaveBeforeCut();
   void ReadAgainFromCut();
   const char* Step(const char* p, const char* end);
+  void ReadToken(unsigned char c1, const char*& p, const char* end);
   bool SkipUnicodeSpace(const char*& p, const char* end);
   void SkipComment(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
@@ -437,7 +438,6 @@ class Context {
   void StringToken(const char*& p, const char* end);
   void NumberToken(const char*& p, const char* end);
   void NameToken(const char*& p, const char* end);
-  void Punctuator(const char*& p, const char* end);
   // The words, by what they are to the context; `regex`: a "/" after the
   // word, as a keyword, opens a regular expression.
   void Name(std::string_view name);
@@ -452,6 +452,9 @@ class Context {
   void ImportWord(bool regex);
   void OtherKeyword(std::string_view w, Word k, bool regex);
   // The punctuators.
+  void BeforePunctuator(const char* p);
+  void EqualsOrArrow(const char*& p, const char* end);
+  void Less(const char*& p, const char* end);
   void OpenBrace();
   void OpenParen();
   void OpenBracket();
