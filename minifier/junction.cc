@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::size_t kNone = ~std::size_t{0};
 
+// Is `w` the word `word`? Its length first, then its bytes in a few loads.
+template <std::size_t N>
+bool IsWord(std::string_view w, const char (&word)[N]) {
+  return w.size() == N - 1 && Is(w, word);
+}
+
 // After the «)» of a «(» that follows `word`: a "/" opens a regular
 // expression after the head of if, while, for or with, divides after any
 // other; «for await (» is the context's to tell.
@@ -480,7 +486,7 @@ bool Context::DeclaredNameOrLabel() {
 bool Context::ElementKey(std::string_view w, Word k, bool regex) {
   Open& top = stack_.back();
   top.methodNext = true;
-  if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
+  if (k == Word::Async || k == Word::Static || IsWord(w, "get") || IsWord(w, "set")) {
     top.keyNext = true;
     top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
   }
@@ -495,7 +501,7 @@ bool Context::ElementKey(std::string_view w, Word k, bool regex) {
 // let\nx»).
 void Context::PlainName(std::string_view w, Word k) {
   const bool afterAsync = after_.afterAsync && !after_.newline;
-  const bool let = w.size() == 3 && w == "let";
+  const bool let = IsWord(w, "let");
   const bool declares =
       let && (stack_.back().frame == Frame::ForHead ||
               (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
@@ -597,16 +603,16 @@ void Context::ImportWord(bool regex) {
 // there (keywords.h decides for both). A `with` right after a module's name
 // begins its attributes.
 void Context::OtherKeyword(std::string_view w, Word k, bool regex) {
-  const bool attributes = after_.moduleNameEnd && w == "with";
+  const bool attributes = after_.moduleNameEnd && IsWord(w, "with");
   Token(Last::Keyword, regex);
   after_.attributesNext = attributes;
   lastWord_ = k;
   Open& top = stack_.back();
   if (k != Word::Keyword) top.declaring = false;  // another statement
-  if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
+  if (IsWord(w, "var") || IsWord(w, "const")) top.declaring = top.bindingNext = true;
   // The label after break or continue: a "/" on the next line opens a
   // regular expression («break l\n/re/»).
-  if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) after_.breakLabelNext = true;
+  if (k == Word::EndsAtBreak && (IsWord(w, "break") || IsWord(w, "continue"))) after_.breakLabelNext = true;
 }
 
 void Context::OpenParen() {
@@ -1408,6 +1414,7 @@ void Context::NameToken(const char*& p, const char* end) {
     while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
     if (q == end) break;
     const auto b = static_cast<unsigned char>(*q);
+    if (b < 0x80 && b != '\\') break;  // a delimiter or white space: every other byte below 0x80 goes on a name
     if (b == '\\' && q + 1 < end && q[1] == 'u') {
       q += 2;
       if (q < end && *q == '{') {
