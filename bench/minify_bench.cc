@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_text.h"
+#include "minifier/junction.h"
 #include "minifier/minifier.h"
 
 namespace {
@@ -176,6 +177,70 @@ void BM_MinifyCorpusCompact(benchmark::State& state) {
   MinifyCorpus(state, {.compact = true, .pieceThreads = 1});
 }
 
+// The context alone: the compact output of the corpus files (made once,
+// before the timing) read by a fresh Context, as the word rules read it in
+// --compact: in chunks cut after each «}» and before each «;» that stands
+// before one, each followed by the question asked there; or each text in
+// one piece. Bytes per second of that output.
+struct ContextText {
+  std::string output;
+  std::vector<std::string_view> chunks;
+};
+
+const std::vector<ContextText>& ContextTexts() {
+  static const std::vector<ContextText> texts = [] {
+    const Minifier m({.compact = true, .pieceThreads = 1});
+    std::vector<ContextText> v;
+    v.reserve(Corpus().size());
+    for (const auto& f : Corpus()) {
+      ContextText& t = v.emplace_back();
+      t.output = m.Minify(f.text).text;
+      const std::string_view out = t.output;
+      std::size_t from = 0;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool cut = (out[i] == '}' && i + 1 > from) || (out[i] == ';' && i + 1 < out.size() && out[i + 1] == '}');
+        if (!cut) continue;
+        const std::size_t to = out[i] == '}' ? i + 1 : i;
+        if (to > from) t.chunks.push_back(out.substr(from, to - from));
+        from = to;
+      }
+      if (from < out.size()) t.chunks.push_back(out.substr(from));
+    }
+    return v;
+  }();
+  return texts;
+}
+
+void BM_ContextRead(benchmark::State& state) {
+  const bool inChunks = state.range(0) != 0;
+  std::size_t bytes = 0;
+  std::size_t reads = 0;
+  for (const ContextText& t : ContextTexts()) {
+    bytes += t.output.size();
+    reads += inChunks ? t.chunks.size() : 1;
+  }
+  std::size_t statementBraces = 0;
+  for (auto _ : state) {
+    statementBraces = 0;
+    for (const ContextText& t : ContextTexts()) {
+      Context context;
+      if (inChunks) {
+        for (const std::string_view chunk : t.chunks) {
+          context.Read(chunk);
+          statementBraces += context.AfterStatementBrace();
+        }
+      } else {
+        context.Read(t.output);
+        statementBraces += context.AfterStatementBrace();
+      }
+      benchmark::DoNotOptimize(statementBraces);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["reads"] = static_cast<double>(reads);
+  state.counters["statementBraces"] = static_cast<double>(statementBraces);
+}
+
 // Each text minified with a source map, its JSON (with the sources)
 // included.
 void MinifyWithMaps(benchmark::State& state, const std::vector<const std::string*>& texts) {
@@ -316,6 +381,10 @@ const int registered = [] {
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpus", BM_MinifyCorpus)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpusCompact", BM_MinifyCorpusCompact)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ContextRead", BM_ContextRead)
+      ->ArgNames({"chunks"})
+      ->Arg(1)->Arg(0)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyCorpusSourceMap", BM_MinifyCorpusSourceMap)->Unit(benchmark::kMillisecond);
   using Shape = std::pair<const char*, void (*)(benchmark::State&)>;
   for (auto [name, shape] : {Shape{"BM_ShapeDivideNames", BM_ShapeDivideNames},

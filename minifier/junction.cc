@@ -5,6 +5,7 @@
 #include "minifier/junction.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -15,11 +16,15 @@
 #include "tokenizer/lexical.h"
 #include "tokenizer/unicode_space.h"
 
-Context::Word Context::Classify(std::string_view w) { return RoleOf(w); }
-
 namespace {
 
 constexpr std::size_t kNone = ~std::size_t{0};
+
+// Is `w` the word `word`? Its length first, then its bytes in a few loads.
+template <std::size_t N>
+bool IsWord(std::string_view w, const char (&word)[N]) {
+  return w.size() == N - 1 && Is(w, word);
+}
 
 // After the «)» of a «(» that follows `word`: a "/" opens a regular
 // expression after the head of if, while, for or with, divides after any
@@ -366,14 +371,14 @@ bool Context::StatementStart() const {
       return true;
     case Last::CloseBrace:
       if (closed_ == Frame::Block || closed_ == Frame::FunctionBody || closed_ == Frame::ClassDecl) return true;
-      return newline_;  // «x = {}\nfunction f() {}»: a semicolon is inserted
+      return after_.newline;  // «x = {}\nfunction f() {}»: a semicolon is inserted
     case Last::CloseParen:
-      return closed_ == Frame::Head || closed_ == Frame::ForHead || newline_;
+      return closed_ == Frame::Head || closed_ == Frame::ForHead || after_.newline;
     case Last::Keyword:
       return lastWord_ == Word::BlockNext || lastWord_ == Word::Export || lastWord_ == Word::Default ||
-             (newline_ && lastWord_ == Word::EndsAtBreak);
+             (after_.newline && lastWord_ == Word::EndsAtBreak);
     case Last::Name: case Last::Operand: case Last::PostfixIncDec:
-      return newline_;
+      return after_.newline;
     default:
       return false;
   }
@@ -407,188 +412,207 @@ void Context::Token(Last kind, bool exprAllowed) {
   if (stack_.size() == 1 && !outerClosers_.empty()) outerClosers_.back() = true;
   last_ = kind;
   exprAllowed_ = exprAllowed;
-  newline_ = false;
   lastWord_ = Word::Name;
-  afterAsync_ = afterFor_ = afterExtends_ = nameAfterAsync_ = afterLet_ = breakLabelNext_ = false;
-  moduleNameEnd_ = attributesNext_ = false;
-  lastDoubtful_ = false;
-  statementMayEnd_ = false;
-  arrowExprOpened_ = false;
+  after_ = AfterToken{};
 }
 
-void Context::Name(std::string_view w, const char*, const char*) {
+void Context::Name(std::string_view w) {
   if (last_ == Last::Dot) {  // «a.if», «a?.of»: a property
     Token(Last::Name, false);
     return;
   }
-  ElementInBottom(newline_ && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
-  Open& top = stack_.back();
-  const bool sameLine = !newline_;
-  const bool afterAsync = afterAsync_ && sameLine;
-  const bool afterFor = afterFor_;
-  const Word k = Classify(w);
+  ElementInBottom(after_.newline && last_ == Last::Keyword && (lastWord_ == Word::Function || lastWord_ == Word::Class));
+  const Keyword* const keyword = FindKeyword(w);
+  const Word k = keyword != nullptr ? keyword->role : Word::Name;
+  const bool regex = keyword != nullptr && (keyword->flags & kRegexAfter) != 0;  // a "/" after it opens a regular expression
   const bool nameLike = k == Word::Name || k == Word::Static || k == Word::From || k == Word::Async ||
                         k == Word::Of || k == Word::Yield || k == Word::Await;
-  if (nameLike && (top.bindingNext || afterLet_)) {
-    // A name declared by var, let or const: a statement may end after it, and
-    // a "/" on the next line opens a regular expression («var x\n/re/»). No
-    // valid text has one on the same line, where it divides as in the rules.
-    const bool doubtful = afterLet_ && letDoubtful_;
-    top.declaring = true;
-    top.bindingNext = false;
-    Token(Last::Name, true);
-    statementMayEnd_ = true;
-    lastDoubtful_ = doubtful;
-    return;
-  }
-  if (nameLike && breakLabelNext_ && sameLine) {
-    Token(Last::Name, true);
-    statementMayEnd_ = true;
-    return;
-  }
-  if (atKey_) {
-    // An element's name, or a word that may stand before it: `class` and
-    // `function` begin nothing there («class A { class() {} static {} }»).
-    top.methodNext = true;
-    if (k == Word::Async || k == Word::Static || w == "get" || w == "set") {
-      top.keyNext = true;
-      top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
-    }
-    if (k == Word::Function || k == Word::Class) {
-      Token(Last::Keyword, IsRegexKeyword(w));
-      return;
-    }
-  }
+  if (nameLike && DeclaredNameOrLabel()) return;
+  if (atKey_ && ElementKey(w, k, regex)) return;
   switch (k) {
-    case Word::Name: case Word::Static: case Word::From: {
-      // `let` declares in the head of for and where a statement of a list
-      // starts; as the one statement of if, while, for, with, else or do,
-      // or within an expression, it is a name («if (a) let\nx»).
-      const bool declares =
-          w.size() == 3 && w == "let" &&
-          (top.frame == Frame::ForHead ||
-           (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
-            !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
-      Token(Last::Name, false);
-      lastWord_ = k;
-      nameAfterAsync_ = afterAsync;
-      afterLet_ = declares;
-      // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
-      letDoubtful_ = w.size() == 3 && w == "let" && partial_ && stack_.size() == 1;
-      return;
-    }
-    case Word::Operand:
-      Token(Last::Operand, false);
-      return;
-    case Word::Async: {
-      const bool start = StatementStart();
-      Token(Last::Name, false);
-      nameAfterAsync_ = afterAsync;  // «async async => {}»
-      afterAsync_ = true;
-      asyncStatementStart_ = start;
-      return;
-    }
-    case Word::Function: {
-      const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = Word::Function;
-      top.functionNext = true;
-      top.functionDeclaration = declaration;
-      top.functionGenerator = false;
-      top.functionAsync = afterAsync;
-      return;
-    }
-    case Word::Class: {
-      const bool declaration = StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = Word::Class;
-      if (top.classNext) {  // a class expression after `extends`
-        top.outerClassNext = true;
-        top.outerClassDeclaration = top.classDeclaration;
-      }
-      top.classNext = true;
-      top.classDeclaration = declaration;
-      return;
-    }
-    case Word::Of:
-      // `of` after the left side in the head of `for` («for (x of y)»);
-      // elsewhere a name («of / 2»).
-      // «for (let of of x)» declares a name `of`; «for ((x) of y)».
-      if (top.frame == Frame::ForHead && ((last_ == Last::Name && !afterLet_) || last_ == Last::Operand ||
-                                          last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
-        Token(Last::Keyword, true);
-        return;
-      }
-      Token(Last::Name, false);
-      nameAfterAsync_ = afterAsync;  // «async of => {}»
-      return;
-    case Word::Yield: case Word::Await: {
-      metYieldOrAwait_ = true;
-      const Open* fn = Function();
-      bool keyword;
-      bool doubtful = false;
-      if (fn == nullptr) {
-        // At the top: `await` is a keyword in a module, `yield` in none. In a
-        // piece, the function around it is unknown.
-        keyword = k == Word::Await && module_;
-        doubtful = partial_;
-      } else {
-        keyword = k == Word::Yield ? fn->generator : fn->async;
-      }
-      if (keyword) {
-        Token(Last::Keyword, true);
-        if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
-      } else {
-        Token(Last::Name, false);
-        nameAfterAsync_ = afterAsync;  // «async yield => {}»
-      }
-      lastDoubtful_ = doubtful;
-      if (k == Word::Await && afterFor) afterFor_ = true;  // «for await (»
-      return;
-    }
-    case Word::Import: {
-      // Where a statement starts in the text's own frame, a declaration, but
-      // for «import(» and «import.meta»: the token after it tells (see
-      // BeforeToken). Elsewhere a call, «import.meta», or a property's name
-      // («{import: 1}»).
-      const bool statement = stack_.size() == 1 && StatementStart();
-      Token(Last::Keyword, IsRegexKeyword(w));
-      lastWord_ = k;
-      importStatement_ = statement;
-      return;
-    }
+    case Word::Name: case Word::Static: case Word::From: PlainName(w, k); return;
+    case Word::Operand: Token(Last::Operand, false); return;
+    case Word::Async: AsyncWord(); return;
+    case Word::Function: FunctionWord(regex); return;
+    case Word::Class: ClassWord(regex); return;
+    case Word::Of: OfWord(); return;
+    case Word::Yield: case Word::Await: YieldOrAwait(k); return;
+    case Word::Import: ImportWord(regex); return;
     case Word::Export:
       // A declaration where a statement starts in the text's own frame;
       // elsewhere a property's name («{export: 1}», «class { export() {} }»).
       if (stack_.size() == 1 && StatementStart()) module_ = moduleDeclaration_ = true;
-      Token(Last::Keyword, IsRegexKeyword(w));
+      Token(Last::Keyword, regex);
       lastWord_ = k;
       return;
     case Word::For:
-      Token(Last::Keyword, IsRegexKeyword(w));
-      afterFor_ = true;
+      Token(Last::Keyword, regex);
+      after_.afterFor = true;
       return;
     case Word::Extends:
-      Token(Last::Keyword, IsRegexKeyword(w));
-      afterExtends_ = true;
+      Token(Last::Keyword, regex);
+      after_.afterExtends = true;
       return;
-    default: {  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
-      // After `return`, `typeof`, `else`, ... an operand may start; after
-      // `if`, `var`, `try`, ... what the word rules see as a name, no "/" that
-      // is valid there (keywords.h decides for both).
-      // A `with` right after a module's name begins its attributes.
-      const bool attributes = moduleNameEnd_ && w == "with";
-      Token(Last::Keyword, IsRegexKeyword(w));
-      attributesNext_ = attributes;
-      lastWord_ = k;
-      if (k != Word::Keyword) top.declaring = false;  // another statement
-      if (w == "var" || w == "const") top.declaring = top.bindingNext = true;
-      // The label after break or continue: a "/" on the next line opens a
-      // regular expression («break l\n/re/»).
-      if (k == Word::EndsAtBreak && (w == "break" || w == "continue")) breakLabelNext_ = true;
-      return;
-    }
+    default: OtherKeyword(w, k, regex); return;  // Head, Control, BlockNext, EndsAtBreak, Default, Keyword
   }
+}
+
+// A name that var, let or const declares, or the label after break or
+// continue on its line: a statement may end after it, and a "/" on the next
+// line opens a regular expression («var x\n/re/», «break l\n/re/»). No
+// valid text has one on the same line, where it divides as in the rules.
+bool Context::DeclaredNameOrLabel() {
+  Open& top = stack_.back();
+  if (top.bindingNext || after_.afterLet) {
+    const bool doubtful = after_.afterLet && letDoubtful_;
+    top.declaring = true;
+    top.bindingNext = false;
+    Token(Last::Name, true);
+    after_.statementMayEnd = true;
+    after_.lastDoubtful = doubtful;
+    return true;
+  }
+  if (after_.breakLabelNext && !after_.newline) {
+    Token(Last::Name, true);
+    after_.statementMayEnd = true;
+    return true;
+  }
+  return false;
+}
+
+// Where an element's name may stand: the name, or a word that may stand
+// before it; `class` and `function` begin nothing there («class A { class()
+// {} static {} }»). Whether that was the whole of the word's reading.
+bool Context::ElementKey(std::string_view w, Word k, bool regex) {
+  Open& top = stack_.back();
+  top.methodNext = true;
+  if (k == Word::Async || k == Word::Static || IsWord(w, "get") || IsWord(w, "set")) {
+    top.keyNext = true;
+    top.asyncNext = k == Word::Async && !top.elementStar;  // «*async() {}» is the name
+  }
+  if (k != Word::Function && k != Word::Class) return false;
+  Token(Last::Keyword, regex);
+  return true;
+}
+
+// An identifier, `static` or `from`. `let` declares in the head of for and
+// where a statement of a list starts; as the one statement of if, while,
+// for, with, else or do, or within an expression, it is a name («if (a)
+// let\nx»).
+void Context::PlainName(std::string_view w, Word k) {
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  const bool let = IsWord(w, "let");
+  const bool declares =
+      let && (stack_.back().frame == Frame::ForHead ||
+              (StatementStart() && !(last_ == Last::CloseParen && (closed_ == Frame::Head || closed_ == Frame::ForHead)) &&
+               !(last_ == Last::Keyword && lastWord_ == Word::BlockNext)));
+  Token(Last::Name, false);
+  lastWord_ = k;
+  after_.nameAfterAsync = afterAsync;
+  after_.afterLet = declares;
+  // In a piece's bottom frame, whose kind is unknown, whether it declares is too.
+  letDoubtful_ = let && partial_ && stack_.size() == 1;
+}
+
+void Context::AsyncWord() {
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  const bool start = StatementStart();
+  Token(Last::Name, false);
+  after_.nameAfterAsync = afterAsync;  // «async async => {}»
+  after_.afterAsync = true;
+  asyncStatementStart_ = start;
+}
+
+void Context::FunctionWord(bool regex) {
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  const bool declaration = afterAsync ? asyncStatementStart_ : StatementStart();
+  Token(Last::Keyword, regex);
+  lastWord_ = Word::Function;
+  Open& top = stack_.back();
+  top.functionNext = true;
+  top.functionDeclaration = declaration;
+  top.functionGenerator = false;
+  top.functionAsync = afterAsync;
+}
+
+void Context::ClassWord(bool regex) {
+  const bool declaration = StatementStart();
+  Token(Last::Keyword, regex);
+  lastWord_ = Word::Class;
+  Open& top = stack_.back();
+  if (top.classNext) {  // a class expression after `extends`
+    top.outerClassNext = true;
+    top.outerClassDeclaration = top.classDeclaration;
+  }
+  top.classNext = true;
+  top.classDeclaration = declaration;
+}
+
+// `of` after the left side in the head of `for` («for (x of y)»); elsewhere
+// a name («of / 2»). «for (let of of x)» declares a name `of`; «for ((x) of y)».
+void Context::OfWord() {
+  if (stack_.back().frame == Frame::ForHead && ((last_ == Last::Name && !after_.afterLet) || last_ == Last::Operand ||
+                                                last_ == Last::CloseBrace || last_ == Last::CloseParen)) {
+    Token(Last::Keyword, true);
+    return;
+  }
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  Token(Last::Name, false);
+  after_.nameAfterAsync = afterAsync;  // «async of => {}»
+}
+
+// `yield` and `await`: keywords as the function around them has it.
+void Context::YieldOrAwait(Word k) {
+  const bool afterAsync = after_.afterAsync && !after_.newline;
+  const bool afterFor = after_.afterFor;
+  metYieldOrAwait_ = true;
+  const Open* fn = Function();
+  bool keyword;
+  bool doubtful = false;
+  if (fn == nullptr) {
+    // At the top: `await` is a keyword in a module, `yield` in none. In a
+    // piece, the function around it is unknown.
+    keyword = k == Word::Await && module_;
+    doubtful = partial_;
+  } else {
+    keyword = k == Word::Yield ? fn->generator : fn->async;
+  }
+  if (keyword) {
+    Token(Last::Keyword, true);
+    if (k == Word::Yield) lastWord_ = Word::EndsAtBreak;
+  } else {
+    Token(Last::Name, false);
+    after_.nameAfterAsync = afterAsync;  // «async yield => {}»
+  }
+  after_.lastDoubtful = doubtful;
+  if (k == Word::Await && afterFor) after_.afterFor = true;  // «for await (»
+}
+
+// Where a statement starts in the text's own frame, a declaration, but for
+// «import(» and «import.meta»: the token after it tells (see BeforeToken).
+// Elsewhere a call, «import.meta», or a property's name («{import: 1}»).
+void Context::ImportWord(bool regex) {
+  const bool statement = stack_.size() == 1 && StatementStart();
+  Token(Last::Keyword, regex);
+  lastWord_ = Word::Import;
+  importStatement_ = statement;
+}
+
+// After `return`, `typeof`, `else`, ... an operand may start; after `if`,
+// `var`, `try`, ... what the word rules see as a name, no "/" that is valid
+// there (keywords.h decides for both). A `with` right after a module's name
+// begins its attributes.
+void Context::OtherKeyword(std::string_view w, Word k, bool regex) {
+  const bool attributes = after_.moduleNameEnd && IsWord(w, "with");
+  Token(Last::Keyword, regex);
+  after_.attributesNext = attributes;
+  lastWord_ = k;
+  Open& top = stack_.back();
+  if (k != Word::Keyword) top.declaring = false;  // another statement
+  if (IsWord(w, "var") || IsWord(w, "const")) top.declaring = top.bindingNext = true;
+  // The label after break or continue: a "/" on the next line opens a
+  // regular expression («break l\n/re/»).
+  if (k == Word::EndsAtBreak && (IsWord(w, "break") || IsWord(w, "continue"))) after_.breakLabelNext = true;
 }
 
 void Context::OpenParen() {
@@ -597,9 +621,9 @@ void Context::OpenParen() {
   o.at = tokenAt_;
   // As the look back over the output has it (RegexAfterParen), whatever
   // the frame: the word right before the «(».
-  o.headWord = (last_ == Last::Keyword && lastWord_ == Word::Head) || afterFor_;
+  o.headWord = (last_ == Last::Keyword && lastWord_ == Word::Head) || after_.afterFor;
   o.doubt = bottomUnknown_ && stack_.size() == 1;
-  o.afterAsync = afterAsync_ && !newline_;
+  o.afterAsync = after_.afterAsync && !after_.newline;
   const bool element = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr || top.frame == Frame::Object;
   if (top.functionNext) {
     o.frame = Frame::Params;
@@ -618,7 +642,7 @@ void Context::OpenParen() {
     top.elementStar = top.elementAsync = false;
   } else if (last_ == Last::Keyword && (lastWord_ == Word::Head || lastWord_ == Word::Control) && InStatements()) {
     o.frame = Frame::Head;
-  } else if (afterFor_ && InStatements()) {
+  } else if (after_.afterFor && InStatements()) {
     o.frame = Frame::ForHead;
   }
   stack_.push_back(o);
@@ -627,8 +651,8 @@ void Context::OpenParen() {
 
 void Context::OpenBrace() {
   Open& top = stack_.back();
-  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !lastDoubtful_ && !top.classNext) ||
-                  (last_ == Last::Name && lastWord_ == Word::Static && !newline_));
+  ElementInBottom((last_ == Last::CloseParen && closed_ == Frame::Paren && !after_.lastDoubtful && !top.classNext) ||
+                  (last_ == Last::Name && lastWord_ == Word::Static && !after_.newline));
   Open o{Frame::Object};
   o.doubt = bottomUnknown_ && stack_.size() == 1;
   if (last_ == Last::CloseParen && closed_ == Frame::Params && true) {
@@ -639,7 +663,7 @@ void Context::OpenBrace() {
   } else if (last_ == Last::Arrow) {
     o.frame = Frame::ArrowBody;
     o.async = arrowAsync_;
-  } else if (top.classNext && !afterExtends_) {
+  } else if (top.classNext && !after_.afterExtends) {
     o.frame = top.classDeclaration ? Frame::ClassDecl : Frame::ClassExpr;
     top.classNext = top.outerClassNext;
     top.classDeclaration = top.outerClassDeclaration;
@@ -651,7 +675,7 @@ void Context::OpenBrace() {
     }
   } else if (last_ == Last::Keyword && lastWord_ == Word::Default) {
     o.frame = Frame::Object;  // «export default {»
-  } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || attributesNext_) {
+  } else if ((last_ == Last::Keyword && lastWord_ == Word::Export) || after_.attributesNext) {
     o.frame = Frame::ExportList;  // an export list, or an import's attributes
   } else if (last_ == Last::Keyword && lastWord_ == Word::Control) {
     o.frame = Frame::Block;  // «catch {», with no binding
@@ -676,7 +700,7 @@ void Context::Close(char c) {
     Token(c == '}' ? Last::CloseBrace : c == ')' ? Last::CloseParen : Last::Operand, c == '}');
     if (!outerClosers_.empty()) outerClosers_.back() = readBefore;  // a closer reads nothing in the frame
     if (partial_) outerClosers_.push_back(false);
-    lastDoubtful_ = partial_;
+    after_.lastDoubtful = partial_;
     return;
   }
   closedOpen_ = stack_.back();
@@ -703,13 +727,13 @@ void Context::Close(char c) {
                                   closed_ == Frame::ExportList);
       break;
   }
-  lastDoubtful_ = closedOpen_.doubt;
+  after_.lastDoubtful = closedOpen_.doubt;
 }
 
-void Context::Punctuator(const char*& p, const char* end) {
+// What a punctuator at p tells of the tokens before it.
+void Context::BeforePunctuator(const char* p) {
   const char c = *p;
   tokenAt_ = read_ + static_cast<std::size_t>(p - readBase_);
-  const char c1 = p + 1 < end ? p[1] : 0;
   Open& top = stack_.back();
   // After `function` or `class`, what begins no function or class («class()
   // {}», «function = 1»; «function() {}» where a declaration stands).
@@ -717,150 +741,153 @@ void Context::Punctuator(const char*& p, const char* end) {
     ElementInBottom((lastWord_ == Word::Function && c != '*' && (c != '(' || top.functionDeclaration)) ||
                     (lastWord_ == Word::Class && c != '{'));
   top.bindingNext = false;  // a pattern or a value, not a name declared
-  if (afterLet_ && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
-  switch (c) {
-    case '(':
-      ++p;
-      OpenParen();
-      return;
-    case '{':
-      ++p;
-      OpenBrace();
-      return;
-    case '[': {
-      ++p;
-      Open o{Frame::Bracket};
-      o.computedKey = atKey_;
-      stack_.push_back(o);
-      Token(Last::Punct, true);
-      return;
-    }
-    case ')': case ']':
-      ++p;
-      Close(c);
-      return;
-    case '}':
-      ++p;
-      if (stack_.size() > 1 && top.frame == Frame::Subst) {
-        stack_.pop_back();
-        SkipTemplateText(p, end);
-        return;
-      }
-      Close(c);
-      return;
-    case ';':
-      ++p;
-      top.ternaries = 0;
-      top.elementStar = top.elementAsync = false;
-      top.keyNext = true;  // in a class body, the next element
-      top.declaring = false;
-      moduleDeclaration_ = false;
-      Token(InStatements() ? Last::Statement : Last::Punct, true);
-      return;
-    case ',':
-      ++p;
-      top.elementStar = top.elementAsync = false;
-      top.keyNext = true;  // in an object literal, the next property
-      top.bindingNext = top.declaring;  // «var a = 1, b»
-      Token(Last::Punct, true);
-      return;
-    case ':':
-      ++p;
-      top.elementStar = top.elementAsync = false;
-      if (top.ternaries > 0) {
-        --top.ternaries;
-        Token(Last::Punct, true);
-      } else {
-        Token(InStatements() ? Last::Statement : Last::Punct, true);  // a label or a case
-      }
-      return;
-    case '?':
-      if (c1 == '?') {  // «??», «??=»
-        p += 2;
-        Token(Last::Punct, true);
-      } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
-        p += 2;  // «?.»; «a?.5:b» is a conditional
-        Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
-      } else {
-        ++p;
-        ++top.ternaries;
-        Token(Last::Punct, true);
-      }
-      return;
-    case '.':
-      if (c1 == '.' && p + 2 < end && p[2] == '.') {
-        p += 3;
-        Token(Last::Punct, true);
-      } else if (last_ == Last::Operand && tokenAt_ == integerEnd_) {
-        // The decimal point of an integer read by an earlier call («2» and
-        // then «.», as the rules write «2./ 1»): still the number.
-        ++p;
-        Token(Last::Operand, false);
-      } else {
-        ++p;
-        // A "/" right after a property's "." (which no valid text has) opens
-        // a regular expression, as after «...»; a number's own "." was read
-        // with the number.
-        Token(Last::Dot, true);
-      }
-      return;
-    case '=':
-      if (c1 == '>') {
-        p += 2;
-        // «async yield =>» in a piece: whether the arrow is async depends on
-        // whether yield is a name there.
-        if (last_ == Last::Name && nameAfterAsync_) doubtful_ |= lastDoubtful_;
-        arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && nameAfterAsync_);
-        Token(Last::Arrow, true);
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);
-      return;
-    case '<':
-      if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
-        SkipLine(p, end);
-        return;
-      }
-      p += c1 == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
-      Token(Last::Punct, true);
-      return;
-    case '+': case '-':
-      if (c == '-' && HtmlCommentAt(p, end, newline_ || last_ == Last::Start) && HtmlComments()) {
-        SkipLine(p, end);
-        return;
-      }
-      if (c1 == c) {
-        p += 2;
-        // Prefix where an operand may start, or after a line break that
-        // ends the statement before («a\n++b»).
-        const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
-                                    last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
-        // Which of the two it is follows from the token before: as doubtful.
-        const bool doubtful = lastDoubtful_;
-        if (exprAllowed_ || (newline_ && endsExpression)) {
-          Token(Last::PrefixIncDec, true);
-        } else {
-          Token(Last::PostfixIncDec, false);
-        }
-        lastDoubtful_ = doubtful;
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);
-      return;
-    case '*':
-      ++p;
-      ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
-      if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
-      if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
-      Token(Last::Punct, true);
-      return;
-    default:
-      ++p;
-      Token(Last::Punct, true);
-      return;
+  if (after_.afterLet && (c == '{' || c == '[')) top.declaring = true;  // «let {a} = b, c», «let [a] = b, c»
+}
+
+void Context::EqualsOrArrow(const char*& p, const char* end) {
+  if (p + 1 < end && p[1] == '>') {
+    p += 2;
+    Arrow();
+    return;
   }
+  ++p;
+  Token(Last::Punct, true);
+}
+
+// «<», «<<», or an HTML-like comment's «<!--».
+void Context::Less(const char*& p, const char* end) {
+  if (HtmlCommentAt(p, end, false) && HtmlComments()) {  // a comment to the end of the line, in a script
+    SkipLine(p, end);
+    return;
+  }
+  p += p + 1 < end && p[1] == '<' ? 2 : 1;  // «<<» is one token: «a<<!--b» is «a << !--b»
+  Token(Last::Punct, true);
+}
+
+void Context::OpenBracket() {
+  Open o{Frame::Bracket};
+  o.computedKey = atKey_;
+  stack_.push_back(o);
+  Token(Last::Punct, true);
+}
+
+// A «}» that closes a template's «${», or a bracket.
+void Context::CloseBrace(const char*& p, const char* end) {
+  if (stack_.size() > 1 && stack_.back().frame == Frame::Subst) {
+    stack_.pop_back();
+    SkipTemplateText(p, end);
+    return;
+  }
+  Close('}');
+}
+
+void Context::Semicolon() {
+  Open& top = stack_.back();
+  top.ternaries = 0;
+  top.elementStar = top.elementAsync = false;
+  top.keyNext = true;  // in a class body, the next element
+  top.declaring = false;
+  moduleDeclaration_ = false;
+  Token(InStatements() ? Last::Statement : Last::Punct, true);
+}
+
+void Context::Comma() {
+  Open& top = stack_.back();
+  top.elementStar = top.elementAsync = false;
+  top.keyNext = true;  // in an object literal, the next property
+  top.bindingNext = top.declaring;  // «var a = 1, b»
+  Token(Last::Punct, true);
+}
+
+// The «:» of a «?», or of a label, a case or a property.
+void Context::Colon() {
+  Open& top = stack_.back();
+  top.elementStar = top.elementAsync = false;
+  if (top.ternaries > 0) {
+    --top.ternaries;
+    Token(Last::Punct, true);
+  } else {
+    Token(InStatements() ? Last::Statement : Last::Punct, true);  // a label or a case
+  }
+}
+
+// «??», «??=», «?.», or the «?» of a conditional.
+void Context::Question(const char*& p, const char* end) {
+  const char c1 = p + 1 < end ? p[1] : 0;
+  if (c1 == '?') {
+    p += 2;
+    Token(Last::Punct, true);
+  } else if (c1 == '.' && !(p + 2 < end && IsDigitByte(static_cast<unsigned char>(p[2])))) {
+    p += 2;  // «?.»; «a?.5:b» is a conditional
+    Token(Last::Dot, true);  // a "/" after it opens a regular expression, as the rules have it
+  } else {
+    ++p;
+    ++stack_.back().ternaries;
+    Token(Last::Punct, true);
+  }
+}
+
+// «...», or a «.» that begins no number.
+void Context::Dots(const char*& p, const char* end) {
+  if (p + 2 < end && p[1] == '.' && p[2] == '.') {
+    p += 3;
+    Token(Last::Punct, true);
+  } else if (last_ == Last::Operand && tokenAt_ == integerEnd_) {
+    // The decimal point of an integer read by an earlier call («2» and
+    // then «.», as the rules write «2./ 1»): still the number.
+    ++p;
+    Token(Last::Operand, false);
+  } else {
+    ++p;
+    // A "/" right after a property's "." (which no valid text has) opens
+    // a regular expression, as after «...»; a number's own "." was read
+    // with the number.
+    Token(Last::Dot, true);
+  }
+}
+
+void Context::Arrow() {
+  // «async yield =>» in a piece: whether the arrow is async depends on
+  // whether yield is a name there.
+  if (last_ == Last::Name && after_.nameAfterAsync) doubtful_ |= after_.lastDoubtful;
+  arrowAsync_ = (last_ == Last::CloseParen && closedOpen_.afterAsync) || (last_ == Last::Name && after_.nameAfterAsync);
+  Token(Last::Arrow, true);
+}
+
+// «+», «-», «++», «--», or an HTML-like comment's «-->» at a line's start.
+void Context::PlusOrMinus(const char*& p, const char* end) {
+  const char c = *p;
+  const char c1 = p + 1 < end ? p[1] : 0;
+  if (c == '-' && HtmlCommentAt(p, end, after_.newline || last_ == Last::Start) && HtmlComments()) {
+    SkipLine(p, end);
+    return;
+  }
+  if (c1 != c) {
+    ++p;
+    Token(Last::Punct, true);
+    return;
+  }
+  p += 2;
+  // Prefix where an operand may start, or after a line break that ends the
+  // statement before («a\n++b»).
+  const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
+                              last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
+  // Which of the two it is follows from the token before: as doubtful.
+  const bool doubtful = after_.lastDoubtful;
+  if (exprAllowed_ || (after_.newline && endsExpression)) {
+    Token(Last::PrefixIncDec, true);
+  } else {
+    Token(Last::PostfixIncDec, false);
+  }
+  after_.lastDoubtful = doubtful;
+}
+
+void Context::Star() {
+  Open& top = stack_.back();
+  ElementInBottom(last_ == Last::Start || last_ == Last::Statement || AfterStatementBrace());  // «*g() {}»
+  if (last_ == Last::Keyword && lastWord_ == Word::Function) top.functionGenerator = true;
+  if (atKey_) top.elementStar = top.keyNext = true;  // «*g() {}»
+  Token(Last::Punct, true);
 }
 
 // A comment to the end of its line, from p on; one that runs into the end
@@ -961,7 +988,7 @@ void Context::Read(std::string_view text) {
       SaveBeforeCut();
       cut = p;
     }
-    Step(p, end);
+    p = Step(p, end);
   }
   read_ = base + text.size();
   if (incomplete_ != nullptr) {
@@ -985,7 +1012,7 @@ RegexAfter Context::ParenFrom(Context& c, std::string_view written, std::size_t 
   c.Read(held);
   // The «)» must close a «(» read here, with nothing on the way that
   // depended on what came before.
-  if (c.doubtful_ || c.lastDoubtful_ || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
+  if (c.doubtful_ || c.after_.lastDoubtful || c.mismatched_ || c.last_ != Last::CloseParen) return RegexAfter::Ask;
   std::string buffer;
   bool afterSlash = false;
   const std::string_view word = Tail{written, held}.WordBefore(from + c.closedOpen_.at, buffer, afterSlash);
@@ -1025,7 +1052,7 @@ std::size_t Context::TemplateEnd(std::string_view text, std::size_t open) {
   const char* p = begin + open + 1;
   const std::size_t base = stack_.size();
   SkipTemplateText(p, end);
-  while (stack_.size() > base && p < end && incomplete_ == nullptr) Step(p, end);
+  while (stack_.size() > base && p < end && incomplete_ == nullptr) p = Step(p, end);
   const bool unclosed = stack_.size() > base || inTemplate_ || incomplete_ != nullptr;
   incomplete_ = nullptr;
   if (unclosed) return std::string_view::npos;
@@ -1043,7 +1070,7 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
   while (stack_.back().frame == Frame::ArrowExpr) {
     bool ends = c == ',' || c == ';' || c == ')' || c == ']' || c == '}' ||
                 (c == ':' && stack_.back().ternaries == 0);
-    if (!ends && newline_) {
+    if (!ends && after_.newline) {
       const bool endsExpression = last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
                                   last_ == Last::CloseBrace || last_ == Last::PostfixIncDec;
       const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
@@ -1066,11 +1093,11 @@ void Context::ArrowExpressionEdge(const char* p, const char* end) {
     if (!ends) break;
     stack_.pop_back();
   }
-  if (last_ == Last::Arrow && c != '{' && !arrowExprOpened_) {
+  if (last_ == Last::Arrow && c != '{' && !after_.arrowExprOpened) {
     Open body{Frame::ArrowExpr};
     body.async = arrowAsync_;
     stack_.push_back(body);
-    arrowExprOpened_ = true;
+    after_.arrowExprOpened = true;
   }
 }
 
@@ -1101,12 +1128,14 @@ bool NameIs(const char* p, const char* end, std::string_view word) { return Name
 // declaration ends, as far as a module's name goes, after an export that is
 // no list and no «*», and after an export list that no `from` follows.
 void Context::BeforeToken(const char* p, const char* end) {
+  Open& top = stack_.back();
+  if (!(top.declaring && after_.newline) && !moduleDeclaration_ && !(last_ == Last::Keyword && lastWord_ == Word::Import))
+    return;
   const auto c = static_cast<unsigned char>(*p);
   const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-  Open& top = stack_.back();
-  if (top.declaring && newline_) {
+  if (top.declaring && after_.newline) {
     bool goesOn = true;
-    if (last_ == Last::Name && statementMayEnd_) {
+    if (last_ == Last::Name && after_.statementMayEnd) {
       goesOn = c == '=' || c == ',' ||
                (top.frame == Frame::ForHead && (NameIs(p, end, "in") || NameIs(p, end, "of")));
     } else if (last_ == Last::Name || last_ == Last::Operand || last_ == Last::CloseParen ||
@@ -1140,17 +1169,20 @@ void Context::BeforeToken(const char* p, const char* end) {
 // are no async methods). A token read again with the next call's text
 // (see Read) keeps what was decided for it.
 void Context::ElementEdge(const char* p, const char* end) {
+  Open& top = stack_.back();
+  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
+  if (!classBody && top.frame != Frame::Object) {
+    atKey_ = methodParen_ = false;
+    return;
+  }
   const std::size_t at = read_ + static_cast<std::size_t>(p - readBase_);
   if (at == edgeAt_) return;
   edgeAt_ = at;
   atKey_ = methodParen_ = false;
-  Open& top = stack_.back();
-  const bool classBody = top.frame == Frame::ClassDecl || top.frame == Frame::ClassExpr;
-  if (!classBody && top.frame != Frame::Object) return;
   const auto c = static_cast<unsigned char>(*p);
   const bool word = IsNameByte(c);
   atKey_ = top.keyNext;
-  if (classBody && newline_ && !atKey_) {
+  if (classBody && after_.newline && !atKey_) {
     if (top.methodNext) {
       // A field with no value: what cannot go on from its name is the next element («a\n*g() {}»).
       atKey_ = c != '(' && c != '=' && c != ';' && c != '}';
@@ -1167,138 +1199,244 @@ void Context::ElementEdge(const char* p, const char* end) {
     }
   }
   methodParen_ = top.methodNext && c == '(';
-  if (top.asyncNext && !newline_ && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
+  if (top.asyncNext && !after_.newline && (word || c == '"' || c == '\'' || c == '[' || c == '*')) top.elementAsync = true;
   top.keyNext = top.methodNext = top.asyncNext = false;
 }
 
-// Reads one token, or the white space or comment at p.
-void Context::Step(const char*& p, const char* end) {
-  {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c <= 32) {
-      if (c == '\n' || c == '\r') newline_ = true;
-      ++p;
-      return;
-    }
-    if (c >= 0x80) {
-      bool lineBreak = false;
-      if (const std::size_t n = UnicodeSpaceAt(p, end, lineBreak)) {
-        newline_ |= lineBreak;
-        p += n;
-        return;
-      }
-    }
-    const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
-    if (c != '/' || (c1 != '/' && c1 != '*')) {
-      ArrowExpressionEdge(p, end);
-      BeforeToken(p, end);
-      ElementEdge(p, end);
-    }
-    if (c == '/') {
-      const char* const start = p;
-      if (c1 == '/') {  // a line comment, to its line break
-        SkipLine(p, end);
-        return;
-      }
-      if (c1 == '*') {
-        const char* const close = BlockCommentEnd(p + 2, end);
-        if (close == nullptr) {
-          incomplete_ = start;
-          p = end;
-          return;
-        }
-        newline_ |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
-        p = close + 2;
-        return;
-      }
-      doubtful_ |= lastDoubtful_;  // regular expression or division: what came before decides
-      if (exprAllowed_ && !(statementMayEnd_ && !newline_)) {  // a regular expression and its flags
-        const char* const close = RegexEnd(p, end);
-        if (close == nullptr) {
-          incomplete_ = start;
-          p = end;
-          return;
-        }
-        p = WordBytesEnd(close, end);  // its flags
-        Token(Last::Operand, false);
-        return;
-      }
-      ++p;
-      Token(Last::Punct, true);  // a division, or «/=»
-      return;
-    }
-    if (c == '"' || c == '\'') {
-      // To the closing quote, as the word rules take it: a line break in a
-      // string is an error they report, and no end.
-      const char* const close = QuotedEnd(p, end);
-      if (close == nullptr) {
-        incomplete_ = p;
-        p = end;
-        return;
-      }
-      p = close;
-      // A module's name ends its declaration («import x from "m"\n/re/»),
-      // but for the attributes that may follow it («with { type: "json" }»).
-      // After a `from` of no module declaration it is an operand («var
-      // from\n""»).
-      const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
-                              (last_ == Last::Keyword && lastWord_ == Word::Import);
-      if (moduleName) moduleDeclaration_ = false;
-      if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
-      Token(moduleName ? Last::Statement : Last::Operand, moduleName);
-      moduleNameEnd_ = moduleName;
-      return;
-    }
-    if (c == '`') {
+// What the first byte of a token tells of it, for Step: the kind of token,
+// and for most punctuators which one, so that one jump takes each to its
+// reader.
+namespace {
+
+enum class Lead : std::uint8_t {
+  Space,      // white space, a line break but CR and LF
+  LineBreak,  // CR, LF
+  Slash,      // a comment, a regular expression or a division
+  Quote,
+  Backtick,
+  Digit,
+  Dot,        // a number's (before a digit), or a punctuator
+  Name,       // a name byte below 0x80
+  High,       // a byte from 0x80 on: a name's, or a Unicode space's
+  Backslash,  // a name's escape (before «u»), or a stray byte
+  OpenParen, OpenBrace, OpenBracket, CloseParen, CloseBracket, CloseBrace,
+  Semicolon, Comma, Colon, Question, Equals, Less, PlusOrMinus, Star,
+  Punctuator,  // any other
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+  std::array<Lead, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<unsigned char>(i);
+    Lead l = Lead::Punctuator;
+    if (c <= 32) l = c == '\n' || c == '\r' ? Lead::LineBreak : Lead::Space;
+    else if (c >= 0x80) l = Lead::High;
+    else if (IsDigitByte(c)) l = Lead::Digit;
+    else if (c != '\\' && IsNameByte(c)) l = Lead::Name;
+    t[i] = l;
+  }
+  t['/'] = Lead::Slash;
+  t['"'] = t['\''] = Lead::Quote;
+  t['`'] = Lead::Backtick;
+  t['.'] = Lead::Dot;
+  t['\\'] = Lead::Backslash;
+  t['('] = Lead::OpenParen;
+  t['{'] = Lead::OpenBrace;
+  t['['] = Lead::OpenBracket;
+  t[')'] = Lead::CloseParen;
+  t[']'] = Lead::CloseBracket;
+  t['}'] = Lead::CloseBrace;
+  t[';'] = Lead::Semicolon;
+  t[','] = Lead::Comma;
+  t[':'] = Lead::Colon;
+  t['?'] = Lead::Question;
+  t['='] = Lead::Equals;
+  t['<'] = Lead::Less;
+  t['+'] = t['-'] = Lead::PlusOrMinus;
+  t['*'] = Lead::Star;
+  return t;
+}
+inline constexpr std::array<Lead, 256> kLeads = MakeLeads();
+
+}  // namespace
+
+// Reads one token, or the white space or comment at p, and returns where
+// it ends. The readers move their own copy of p, which stays in a register.
+const char* Context::Step(const char* p, const char* end) {
+  const Lead lead = kLeads[static_cast<unsigned char>(*p)];
+  if (lead == Lead::Space || lead == Lead::LineBreak) {
+    after_.newline |= lead == Lead::LineBreak;
+    return p + 1;
+  }
+  if (lead == Lead::High && SkipUnicodeSpace(p, end)) return p;
+  const unsigned char c1 = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+  if (lead == Lead::Slash && (c1 == '/' || c1 == '*')) {
+    SkipComment(p, end);
+    return p;
+  }
+  // What the token's start ends or begins: most tokens stand where none of
+  // these has anything to do, which the first test of each tells.
+  if (last_ == Last::Arrow || stack_.back().frame == Frame::ArrowExpr) ArrowExpressionEdge(p, end);
+  BeforeToken(p, end);
+  ElementEdge(p, end);
+  ReadToken(c1, p, end);
+  return p;
+}
+
+// The token at p, before the byte `c1`: one jump to its reader, for a
+// punctuator after what it tells of the tokens before it (BeforePunctuator).
+void Context::ReadToken(unsigned char c1, const char*& p, const char* end) {
+  switch (kLeads[static_cast<unsigned char>(*p)]) {
+    case Lead::Slash: SlashToken(p, end); return;
+    case Lead::Quote: StringToken(p, end); return;
+    case Lead::Backtick:
       ++p;
       SkipTemplateText(p, end);
       return;
-    }
-    if (IsDigitByte(c) || (c == '.' && IsDigitByte(c1))) {
-      const char* const start = p;
-      const NumberRead number = ReadNumber(p, end);
-      if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
-        incomplete_ = start;
-        p = end;
-        return;
-      }
-      p = WordBytesEnd(number.end, end);  // «1n», «0xF»
-      const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
-      if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
-      Token(Last::Operand, false);
-      if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
-      return;
-    }
-    if (IsNameByte(c) || (c == '\\' && c1 == 'u')) {  // a name; «\u0061» too
-      const char* s = p;
-      while (p < end) {
-        while (p < end && ContinuesName(static_cast<unsigned char>(*p))) ++p;
-        if (p == end) break;
-        const auto b = static_cast<unsigned char>(*p);
-        if (b == '\\' && p + 1 < end && p[1] == 'u') {  // «\u0061», «\u{61}»
-          p += 2;
-          if (p < end && *p == '{') {
-            ++p;
-            while (p < end && std::isxdigit(static_cast<unsigned char>(*p))) ++p;
-            if (p == end) {  // read again with the next text, which holds its «}»
-              incomplete_ = s;
-              return;
-            }
-            // An escape that a byte other than a hex digit breaks («\u{""»)
-            // ends the name there.
-            if (*p != '}') break;
-            ++p;
-          }
-        } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(p, end) != 0)) {
-          ++p;
-        } else {
-          break;
-        }
-      }
-      if (p > end) p = end;
-      Name(std::string_view(s, static_cast<std::size_t>(p - s)), p, end);
-      return;
-    }
-    Punctuator(p, end);
+    case Lead::Digit: NumberToken(p, end); return;
+    case Lead::Name: case Lead::High: NameToken(p, end); return;
+    case Lead::Dot:
+      if (IsDigitByte(c1)) return NumberToken(p, end);
+      BeforePunctuator(p);
+      return Dots(p, end);
+    case Lead::Backslash:
+      if (c1 == 'u') return NameToken(p, end);  // «\u0061»
+      break;
+    case Lead::OpenParen: BeforePunctuator(p++); return OpenParen();
+    case Lead::OpenBrace: BeforePunctuator(p++); return OpenBrace();
+    case Lead::OpenBracket: BeforePunctuator(p++); return OpenBracket();
+    case Lead::CloseParen: BeforePunctuator(p++); return Close(')');
+    case Lead::CloseBracket: BeforePunctuator(p++); return Close(']');
+    case Lead::CloseBrace: BeforePunctuator(p++); return CloseBrace(p, end);
+    case Lead::Semicolon: BeforePunctuator(p++); return Semicolon();
+    case Lead::Comma: BeforePunctuator(p++); return Comma();
+    case Lead::Colon: BeforePunctuator(p++); return Colon();
+    case Lead::Question: BeforePunctuator(p); return Question(p, end);
+    case Lead::Equals: BeforePunctuator(p); return EqualsOrArrow(p, end);
+    case Lead::Less: BeforePunctuator(p); return Less(p, end);
+    case Lead::PlusOrMinus: BeforePunctuator(p); return PlusOrMinus(p, end);
+    case Lead::Star: BeforePunctuator(p++); return Star();
+    default: break;
   }
+  BeforePunctuator(p++);
+  Token(Last::Punct, true);
+}
+
+// A Unicode space or line break at p, skipped; false where there is none.
+bool Context::SkipUnicodeSpace(const char*& p, const char* end) {
+  bool lineBreak = false;
+  const std::size_t n = UnicodeSpaceAt(p, end, lineBreak);
+  if (n == 0) return false;
+  after_.newline |= lineBreak;
+  p += n;
+  return true;
+}
+
+// The line or block comment at p; one that runs into the end of the text
+// is read again with the next.
+void Context::SkipComment(const char*& p, const char* end) {
+  if (p[1] == '/') {  // a line comment, to its line break
+    SkipLine(p, end);
+    return;
+  }
+  const char* const close = BlockCommentEnd(p + 2, end);
+  if (close == nullptr) {
+    incomplete_ = p;
+    p = end;
+    return;
+  }
+  after_.newline |= HasLineBreak(std::string_view(p + 2, static_cast<std::size_t>(close - (p + 2))));
+  p = close + 2;
+}
+
+// A "/" that begins no comment: a regular expression and its flags, or a
+// division («/=» too), as what came before decides.
+void Context::SlashToken(const char*& p, const char* end) {
+  doubtful_ |= after_.lastDoubtful;
+  if (exprAllowed_ && !(after_.statementMayEnd && !after_.newline)) {
+    const char* const close = RegexEnd(p, end);
+    if (close == nullptr) {
+      incomplete_ = p;
+      p = end;
+      return;
+    }
+    p = WordBytesEnd(close, end);  // its flags
+    Token(Last::Operand, false);
+    return;
+  }
+  ++p;
+  Token(Last::Punct, true);
+}
+
+// A string, to the closing quote, as the word rules take it: a line break
+// in a string is an error they report, and no end.
+void Context::StringToken(const char*& p, const char* end) {
+  const char* const close = QuotedEnd(p, end);
+  if (close == nullptr) {
+    incomplete_ = p;
+    p = end;
+    return;
+  }
+  p = close;
+  // A module's name ends its declaration («import x from "m"\n/re/»),
+  // but for the attributes that may follow it («with { type: "json" }»).
+  // After a `from` of no module declaration it is an operand («var
+  // from\n""»).
+  const bool moduleName = (last_ == Last::Name && lastWord_ == Word::From && moduleDeclaration_) ||
+                          (last_ == Last::Keyword && lastWord_ == Word::Import);
+  if (moduleName) moduleDeclaration_ = false;
+  if (atKey_) stack_.back().methodNext = true;  // «{ 'm'() {} }»
+  Token(moduleName ? Last::Statement : Last::Operand, moduleName);
+  after_.moduleNameEnd = moduleName;
+}
+
+// A number with the name bytes after it («1n», «0xF»).
+void Context::NumberToken(const char*& p, const char* end) {
+  const char* const start = p;
+  const NumberRead number = ReadNumber(p, end);
+  if (number.signAtEnd) {  // «2e+» at the text's end: the next text tells
+    incomplete_ = start;
+    p = end;
+    return;
+  }
+  p = WordBytesEnd(number.end, end);
+  const bool integer = IsDecimalInteger(start, p);  // no decimal point joins «07»
+  if (atKey_) stack_.back().methodNext = true;  // «{ 1() {} }»
+  Token(Last::Operand, false);
+  if (integer && p == end) integerEnd_ = read_ + static_cast<std::size_t>(p - readBase_);
+}
+
+// A name or keyword, escapes («\u0061», «\u{61}») and all.
+void Context::NameToken(const char*& p, const char* end) {
+  const char* const s = p;
+  const char* q = p;
+  while (q < end) {
+    while (q < end && ContinuesName(static_cast<unsigned char>(*q))) ++q;
+    if (q == end) break;
+    const auto b = static_cast<unsigned char>(*q);
+    if (b < 0x80 && b != '\\') break;  // a delimiter or white space: every other byte below 0x80 goes on a name
+    if (b == '\\' && q + 1 < end && q[1] == 'u') {
+      q += 2;
+      if (q < end && *q == '{') {
+        ++q;
+        while (q < end && std::isxdigit(static_cast<unsigned char>(*q))) ++q;
+        if (q == end) {  // read again with the next text, which holds its «}»
+          incomplete_ = s;
+          p = q;
+          return;
+        }
+        // An escape that a byte other than a hex digit breaks («\u{""»)
+        // ends the name there.
+        if (*q != '}') break;
+        ++q;
+      }
+    } else if (IsNameByte(b) && !(b >= 0x80 && UnicodeSpaceAt(q, end) != 0)) {
+      ++q;
+    } else {
+      break;
+    }
+  }
+  if (q > end) q = end;
+  p = q;
+  Name(std::string_view(s, static_cast<std::size_t>(q - s)));
 }

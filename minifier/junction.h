@@ -345,8 +345,8 @@ class Context {
   // Whether a "/" after the tokens read opens a regular expression;
   // `lineBreak`: one stands between them and the "/".
   bool RegexAllowed(bool lineBreak) {
-    doubtful_ |= lastDoubtful_;
-    return exprAllowed_ && !(statementMayEnd_ && !lineBreak && !newline_);
+    doubtful_ |= after_.lastDoubtful;
+    return exprAllowed_ && !(after_.statementMayEnd && !lineBreak && !after_.newline);
   }
   // Whether a statement may start after the tokens read («;» there is an
   // empty statement, «{» a block).
@@ -354,7 +354,7 @@ class Context {
   // Whether the last token is a «}» that closed a block, a function or
   // class declaration's body: what follows it starts a statement of its own.
   bool AfterStatementBrace() const {
-    return last_ == Last::CloseBrace && !lastDoubtful_ &&
+    return last_ == Last::CloseBrace && !after_.lastDoubtful &&
            (closed_ == Frame::Block || closed_ == Frame::FunctionBody || closed_ == Frame::ClassDecl);
   }
   // Whether an answer may have differed from the whole text's (see StartsInside).
@@ -409,35 +409,37 @@ class Context {
   };
   // The words whose meaning the context follows.
   using Word = WordRole;  // see keywords.h
+  // Its flags are bits, so that an Open fills 16 bytes.
   struct Open {
     Frame frame;
-    bool generator = false;     // a function body or Params: `yield` is a keyword inside
-    bool async = false;         // ... `await` is a keyword inside
-    bool declaration = false;   // Params: the body is a function declaration's
-    bool ofFunction = false;    // Params after `function`, or a method's: `yield` and `await` are as in its body
-    bool method = false;        // a method's Params or body, a static block: an element follows it
-    bool afterAsync = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
-    bool headWord = false;      // a parenthesis right after if, while, with or for: a "/" after it opens a regular expression
-    bool functionNext = false;  // `function` read in this frame: its "(" opens Params
-    bool functionDeclaration = false;
-    bool functionGenerator = false;
-    bool functionAsync = false;
-    bool classNext = false;     // `class` read in this frame: its "{" opens the body
-    bool classDeclaration = false;
-    bool outerClassNext = false;  // ... and one more waits for its body («class A extends class {} {}»)
-    bool outerClassDeclaration = false;
-    bool elementStar = false;   // class body or object: a "*" before a method's name
-    bool elementAsync = false;  // ... `async` before it
-    bool keyNext = false;       // ... an element's name, or a word before it («static», «get»), may come next
-    bool methodNext = false;    // ... a name was read: a «(» opens a method's parameters
-    bool asyncNext = false;     // ... `async` was read there: it makes the method async if a name follows on its line
-    bool computedKey = false;   // Bracket: the computed name of an element of a class
+    bool generator : 1 = false;     // a function body or Params: `yield` is a keyword inside
+    bool async : 1 = false;         // ... `await` is a keyword inside
+    bool declaration : 1 = false;   // Params: the body is a function declaration's
+    bool ofFunction : 1 = false;    // Params after `function`, or a method's: `yield` and `await` are as in its body
+    bool method : 1 = false;        // a method's Params or body, a static block: an element follows it
+    bool afterAsync : 1 = false;    // a parenthesis right after `async`: an async arrow's parameters, maybe
+    bool headWord : 1 = false;      // a parenthesis right after if, while, with or for: a "/" after it opens a regular expression
+    bool functionNext : 1 = false;  // `function` read in this frame: its "(" opens Params
+    bool functionDeclaration : 1 = false;
+    bool functionGenerator : 1 = false;
+    bool functionAsync : 1 = false;
+    bool classNext : 1 = false;     // `class` read in this frame: its "{" opens the body
+    bool classDeclaration : 1 = false;
+    bool outerClassNext : 1 = false;  // ... and one more waits for its body («class A extends class {} {}»)
+    bool outerClassDeclaration : 1 = false;
+    bool elementStar : 1 = false;   // class body or object: a "*" before a method's name
+    bool elementAsync : 1 = false;  // ... `async` before it
+    bool keyNext : 1 = false;       // ... an element's name, or a word before it («static», «get»), may come next
+    bool methodNext : 1 = false;    // ... a name was read: a «(» opens a method's parameters
+    bool asyncNext : 1 = false;     // ... `async` was read there: it makes the method async if a name follows on its line
+    bool computedKey : 1 = false;   // Bracket: the computed name of an element of a class
+    bool declaring : 1 = false;       // in the names that var, let or const declare
+    bool bindingNext : 1 = false;     // ... and a name declared comes next
+    bool doubt : 1 = false;           // its kind was decided in a frame of unknown kind
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"
-    bool declaring = false;       // in the names that var, let or const declare
-    bool bindingNext = false;     // ... and a name declared comes next
-    bool doubt = false;           // its kind was decided in a frame of unknown kind
     std::size_t at = 0;           // where it opened, as an offset into all text read
   };
+  static_assert(sizeof(Open) == 16);
   // The kind of the last token, as far as what follows it goes.
   enum class Last : std::uint8_t {
     Start, Name, Keyword, Operand, Dot, Punct, Arrow, CloseParen, CloseBrace, PrefixIncDec, PostfixIncDec,
@@ -468,17 +470,49 @@ class Context {
   static bool MayGoOn(const char* p, const char* end);
   void SaveBeforeCut();
   void ReadAgainFromCut();
-  static Word Classify(std::string_view w);
-  void Step(const char*& p, const char* end);
+  const char* Step(const char* p, const char* end);
+  void ReadToken(unsigned char c1, const char*& p, const char* end);
+  bool SkipUnicodeSpace(const char*& p, const char* end);
+  void SkipComment(const char*& p, const char* end);
   void ArrowExpressionEdge(const char* p, const char* end);
   void BeforeToken(const char* p, const char* end);
   void ElementEdge(const char* p, const char* end);
   void Token(Last kind, bool exprAllowed);
-  void Name(std::string_view name, const char* p, const char* end);
-  void Punctuator(const char*& p, const char* end);
+  // The tokens: each reads the one at p and moves p past it.
+  void SlashToken(const char*& p, const char* end);
+  void StringToken(const char*& p, const char* end);
+  void NumberToken(const char*& p, const char* end);
+  void NameToken(const char*& p, const char* end);
+  // The words, by what they are to the context; `regex`: a "/" after the
+  // word, as a keyword, opens a regular expression.
+  void Name(std::string_view name);
+  bool DeclaredNameOrLabel();
+  bool ElementKey(std::string_view w, Word k, bool regex);
+  void PlainName(std::string_view w, Word k);
+  void AsyncWord();
+  void FunctionWord(bool regex);
+  void ClassWord(bool regex);
+  void OfWord();
+  void YieldOrAwait(Word k);
+  void ImportWord(bool regex);
+  void OtherKeyword(std::string_view w, Word k, bool regex);
+  // The punctuators.
+  void BeforePunctuator(const char* p);
+  void EqualsOrArrow(const char*& p, const char* end);
+  void Less(const char*& p, const char* end);
   void OpenBrace();
   void OpenParen();
+  void OpenBracket();
   void Close(char c);
+  void CloseBrace(const char*& p, const char* end);
+  void Semicolon();
+  void Comma();
+  void Colon();
+  void Question(const char*& p, const char* end);
+  void Dots(const char*& p, const char* end);
+  void Arrow();
+  void PlusOrMinus(const char*& p, const char* end);
+  void Star();
   bool StatementStart() const;
   bool InStatements() const;
   // In a piece, the bottom frame is read as statements, but it may be a
@@ -495,25 +529,38 @@ class Context {
 
   std::vector<Open> stack_;
   bool exprAllowed_ = true;
-  bool newline_ = false;        // a line break before the token being read
+  // What the last token tells of the next, which each token sets anew
+  // (Token clears them all at once).
+  struct AfterToken {
+    bool newline = false;          // a line break before the token being read
+    bool lastDoubtful = false;     // what the last token allows depends on what stood before the piece
+    // The last token is a name after which a statement may end (one that
+    // var, let or const declares, the label of break or continue): a "/"
+    // after it on the same line divides, as the word rules have it, and
+    // opens a regular expression on the next.
+    bool statementMayEnd = false;
+    bool arrowExprOpened = false;  // an «=>» whose expression body's frame is open
+    bool afterAsync = false;       // `async`
+    bool nameAfterAsync = false;   // a name right after `async` («async x => {}»)
+    bool afterFor = false;         // `for` (or `await` after it)
+    bool afterExtends = false;
+    bool afterLet = false;         // the name `let`
+    bool breakLabelNext = false;   // `break` or `continue`
+    bool moduleNameEnd = false;    // a module's name
+    bool attributesNext = false;   // the `with` of a module's attributes
+  };
+  AfterToken after_;
   bool metYieldOrAwait_ = false;
   bool metHtmlComment_ = false;
-  bool arrowExprOpened_ = false;  // for the last token, an «=>»: its expression body's frame is open
   // For the token being read, in a class body or an object literal (see
   // ElementEdge): it stands where an element's name may, or it is a «(»
   // that opens a method's parameters.
   bool atKey_ = false;
   bool methodParen_ = false;
   std::size_t edgeAt_ = ~std::size_t{0};  // where that token starts, as an offset like Open::at
-  // The last token is a name after which a statement may end (one that var,
-  // let or const declares, the label of break or continue): a "/" after it
-  // on the same line divides, as the word rules have it, and opens a regular
-  // expression on the next.
-  bool statementMayEnd_ = false;
   bool inTemplate_ = false;     // the text read ended in template text
   bool partial_ = false;
   bool doubtful_ = false;
-  bool lastDoubtful_ = false;   // what the last token allows depends on what stood before the piece
   bool bottomUnknown_ = false;  // nor is the frame it starts in known (see ParenFrom)
   bool mismatched_ = false;     // a closer closed another kind of bracket
   std::vector<bool> outerClosers_;  // see Edges
@@ -527,21 +574,13 @@ class Context {
   bool module_ = false;         // an import or export declaration was read: `await` is a keyword at the top
   bool importStatement_ = false;  // the last token is an `import` where a statement starts
   bool moduleDeclaration_ = false;  // in an import or export declaration that may name a module
-  bool moduleNameEnd_ = false;    // the last token is a module's name
-  bool attributesNext_ = false;   // the last token is the `with` of a module's attributes
   Last last_ = Last::Start;
   Word lastWord_ = Word::Name;  // for Name and Keyword: which word
   Frame closed_ = Frame::Block;  // what the last closer closed
   Open closedOpen_{Frame::Block};
-  bool afterAsync_ = false;     // the last token was `async`
   bool asyncStatementStart_ = false;  // ... and a statement could start before it
-  bool nameAfterAsync_ = false;  // the last token was a name right after `async` («async x => {}»)
   bool arrowAsync_ = false;      // the last «=>» is an async arrow's
-  bool afterFor_ = false;        // the last token was `for` (or `await` after it)
-  bool afterExtends_ = false;
-  bool afterLet_ = false;        // the last token was the name `let`
   bool letDoubtful_ = false;     // ... which may or may not declare (see Name)
-  bool breakLabelNext_ = false;  // the last token was `break` or `continue`
 };
 
 // After the «)» that `written` and then `held` end with: Yes when it closes
