@@ -103,6 +103,7 @@ TEST_F(InFolder, IncludedTextIsKeptApartFromWhatCameBefore) {
   Put("inc.js", "++i");
   Put("neg.js", "-i");
   Put("re.js", "/re/.test(s)");
+  Put("dot.js", ".toString()");
   const struct {
     const char* text;
     const char* output;
@@ -113,6 +114,8 @@ TEST_F(InFolder, IncludedTextIsKeptApartFromWhatCameBefore) {
       {"x = a +\n$_INCLUDE_FILE_$ inc\n", "x=a+\r++i\r"},     // «+++i»
       {"x = a -\n$_INCLUDE_FILE_$ neg\n", "x=a-\r-i\r"},      // «a--i»
       {"x = a /\n$_INCLUDE_FILE_$ re\n", "x=a/\r/re/.test(s)\r"},  // «//re/», a comment
+      // What the output ends with decides, not what the included text ends with.
+      {"x = 1\n$_INCLUDE_FILE_$ dot\n", "x=1\r.toString()\r"},  // «1.toString()», a number «1.»
   };
   for (const auto& row : rows) EXPECT_EQ(Visible(Minify(row.text)), Visible(row.output)) << Visible(row.text);
 }

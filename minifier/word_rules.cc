@@ -513,18 +513,23 @@ std::string_view Include(recData& f, std::string_view w) {
   }
   if (before > 0 && f.Output.size() > before) {
     // The directive stands on a line of its own: where the included text
-    // would run into what comes before, a CR keeps them apart.
+    // would run into what comes before, a CR keeps them apart. The rules
+    // read the output as it stood before the directive («x = 1» then
+    // «.toString()» is no «1.»), so the included text waits aside.
+    std::string included = f.Output.substr(before);
+    f.Output.resize(before);
     Next head;
-    head.c0 = static_cast<unsigned char>(f.Output[before]);
-    head.c1 = before + 1 < f.Output.size() ? static_cast<unsigned char>(f.Output[before + 1]) : 0;
+    head.c0 = static_cast<unsigned char>(included[0]);
+    head.c1 = included.size() > 1 ? static_cast<unsigned char>(included[1]) : 0;
     head.regex = head.c0 == '/';  // a text's first "/" opens a regular expression
     const unsigned char tail = static_cast<unsigned char>(f.Output[before - 1]);
     // «return\n$_INCLUDE_FILE_$ x» keeps the line break that ends the return.
     const bool keepsBreak = f.lastKeepsLineBreak && f.gap == Gap::Break;
     if (IncludedTextStaysApart(f.last, HeadOfNext(head), keepsBreak, Fuses(f, tail, head))) {
-      f.Output.insert(before, 1, '\r');
+      f.Output += '\r';
       for (auto m = f.marks.rbegin(); m != f.marks.rend() && m->out >= before; ++m) ++m->out;
     }
+    f.Output += included;
   }
   f.Output += '\r';
   f.gap = Gap::None;
