@@ -207,6 +207,25 @@ void BM_MinifyWholeCorpusSourceMap(benchmark::State& state) {
   MinifyWithMaps(state, texts);
 }
 
+// Each text minified with the marks of a source map and no map made from
+// them: what the marks cost the minifier, beside BM_MinifyWholeCorpus.
+void BM_MinifyWholeCorpusMarks(benchmark::State& state) {
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  MinifyResult r;
+  std::size_t bytes = 0, marks = 0;
+  for (const auto& text : WholeCorpus()) bytes += text.size();
+  for (auto _ : state) {
+    marks = 0;
+    for (const auto& text : WholeCorpus()) {
+      MinifyInto(m, text, r, "source.js");
+      marks += r.marks.size();
+      benchmark::DoNotOptimize(r.marks.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["marks"] = static_cast<double>(marks);
+}
+
 // The map's JSON alone, from each text's output and marks, made before:
 // what a source map adds after the minifying.
 void BM_WholeCorpusMapJson(benchmark::State& state) {
@@ -334,6 +353,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpusSourceMap", BM_MinifyWholeCorpusSourceMap)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MinifyWholeCorpusMarks", BM_MinifyWholeCorpusMarks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WholeCorpusMapJson", BM_WholeCorpusMapJson)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
   }
