@@ -255,6 +255,26 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   state.counters["marks"] = static_cast<double>(marks);
 }
 
+// The mappings alone with a segment at each mark, from each text's output
+// and marks: the encoder of EncodeMappings, which maps texts that are no
+// UTF-8 too.
+void BM_WholeCorpusMappingsAtMarks(benchmark::State& state) {
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  std::vector<MinifyResult> made;
+  std::size_t bytes = 0;
+  for (const auto& text : WholeCorpus()) {
+    made.push_back(m.Minify(text, "source.js"));
+    bytes += text.size();
+  }
+  for (auto _ : state) {
+    for (const MinifyResult& r : made) {
+      const std::string mappings = EncodeMappings(r.text, r.marks, r.mapSources);
+      benchmark::DoNotOptimize(mappings.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 // Texts of one shape each, about 8 MB: lines of one statement repeated.
 // A "/" after a name or a «)» divides, and each one is a decision that a
 // «*» in its place does not ask for; the two shapes side by side show what
@@ -355,6 +375,8 @@ const int registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpusMarks", BM_MinifyWholeCorpusMarks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WholeCorpusMapJson", BM_WholeCorpusMapJson)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WholeCorpusMappingsAtMarks", BM_WholeCorpusMappingsAtMarks)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
   }
   return 0;
