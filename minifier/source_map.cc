@@ -1117,7 +1117,8 @@ class StartsEncoder {
         end_(marks.data() + marks.size()),
         nextOut_(marks.empty() ? SIZE_MAX : marks.front().out),
         outBytes_(reinterpret_cast<const unsigned char*>(output.data())),
-        outputSize_(output.size()) {
+        outputSize_(output.size()),
+        outputCheck_{outBytes_, output.size()} {
     const std::size_t used = text.size();
     text.resize(used + output.size() + output.size() / 4 + 2 * kBlockRoom);
     o_ = text.data() + used;
@@ -1125,11 +1126,14 @@ class StartsEncoder {
   }
 
   // The segments of every block, then the text cut to what was written.
-  [[gnu::always_inline]] void Run(std::string_view output) {
+  // Returns whether the output is UTF-8, read as its blocks go by (where it
+  // is not, the segments are of no use: see AppendMappings).
+  [[gnu::always_inline]] bool Run(std::string_view output) {
     TokenStartBlocks blocks(output);
     for (std::size_t b = 0, count = blocks.count(); b < count; ++b) {
       const TokenStartBlocks::Block k = blocks.Next();
       if (o_ >= limit_) [[unlikely]] Grow();
+      if (k.highs != 0) [[unlikely]] outputCheck_.Read(b * 64, k.highs);
       const std::size_t blockAt = b * 64;
       const bool wide = (k.continuations | k.fours) != 0;
       if (k.lineEnds == 0 && !wide && placed_ && blockAt + 64 <= nextOut_) [[likely]] {
@@ -1140,6 +1144,7 @@ class StartsEncoder {
       narrowerAtBlock_ += __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours);
     }
     text_.resize(static_cast<std::size_t>(o_ - text_.data()));
+    return outputCheck_.valid;
   }
 
  private:
@@ -1298,6 +1303,7 @@ class StartsEncoder {
   std::size_t firstStart_ = 0;  // the stretch's
   const unsigned char* const outBytes_;
   const std::size_t outputSize_;
+  Utf8Check outputCheck_;  // how far the output is read as UTF-8
 
   // The last segment's fields, as the next is written from them.
   std::int64_t lastColumn_ = 0, lastSource_ = 0, lastLine_ = 0, lastSourceColumn_ = 0;
@@ -1309,13 +1315,14 @@ class StartsEncoder {
   std::int64_t narrowerAtLine_ = 0, narrowerAtBlock_ = 0;
 };
 
+// Returns whether the output is UTF-8.
 template <typename Bytes>
-[[gnu::always_inline]] inline void EncodeAtStarts(std::string& text, std::string_view output,
+[[gnu::always_inline]] inline bool EncodeAtStarts(std::string& text, std::string_view output,
                                                   const std::vector<MapMark>& marks,
                                                   const std::vector<MapSource>& sources) {
   std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
   StartsEncoder<Bytes> encoder(text, output, marks, sources, positions);
-  encoder.Run(output);
+  return encoder.Run(output);
 }
 
 // Which marks the segments stand at: those given, or a mark at each token
@@ -1323,42 +1330,56 @@ template <typename Bytes>
 // (TokenStartMarks).
 enum class Segments { AtMarks, AtTokenStarts };
 
+// The segments appended to `text`; false where those at the token starts
+// found the output no UTF-8 (it is read with them), true otherwise.
 template <typename Bytes>
-[[gnu::always_inline]] inline void EncodeSegments(std::string& text, std::string_view output,
+[[gnu::always_inline]] inline bool EncodeSegments(std::string& text, std::string_view output,
                                                   const std::vector<MapMark>& marks, Segments at,
                                                   const std::vector<MapSource>& sources) {
   if (at == Segments::AtTokenStarts) return EncodeAtStarts<Bytes>(text, output, marks, sources);
   AllMarks supply{marks};
   Encode<Bytes>(text, output, supply, marks.size(), sources);
+  return true;
 }
 
 #if defined(TRIMWELL_MAP_AVX2)
-TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, std::string_view output,
+TRIMWELL_AVX2 __attribute__((flatten)) bool EncodeWithAvx2(std::string& text, std::string_view output,
                                                            const std::vector<MapMark>& marks, Segments at,
                                                            const std::vector<MapSource>& sources) {
-  EncodeSegments<Avx2>(text, output, marks, at, sources);
+  return EncodeSegments<Avx2>(text, output, marks, at, sources);
 }
 #endif
 
-// The mappings appended to `text`, of texts that are UTF-8.
-void AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+// The mappings appended to `text`, of sources that are UTF-8, and of an
+// output that is, as far as EncodeSegments reads it (its result).
+bool AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
                            Segments at, const std::vector<MapSource>& sources) {
 #if defined(TRIMWELL_MAP_AVX2)
   if (HasAvx2()) return EncodeWithAvx2(text, output, marks, at, sources);
 #endif
-  EncodeSegments<Sse2>(text, output, marks, at, sources);
+  return EncodeSegments<Sse2>(text, output, marks, at, sources);
 }
 
 // The mappings appended to `text`, of the output and sources as a decoder
 // reads them (`decoded`, one for each source): where any is no UTF-8, of
 // their decoded texts, the marks (those at the token starts of the output
-// as it is, where asked) moved to the same places in them.
+// as it is, where asked) moved to the same places in them. The segments at
+// token starts read the output as UTF-8 as they go: only where it is not
+// is it read again, to be decoded.
 void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& given, Segments at,
                     const std::vector<MapSource>& sources, const std::vector<DecodedText>& decoded) {
+  const bool sourcesChanged =
+      std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
+  if (!sourcesChanged && at == Segments::AtTokenStarts) {
+    const std::size_t before = text.size();
+    if (AppendDecodedMappings(text, output, given, at, sources)) return;
+    text.resize(before);
+  }
   const DecodedText out(output);
-  const bool changed =
-      out.Changed() || std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
-  if (!changed) return AppendDecodedMappings(text, output, given, at, sources);
+  if (!out.Changed() && !sourcesChanged) {
+    AppendDecodedMappings(text, output, given, at, sources);
+    return;
+  }
   std::vector<MapSource> views;
   views.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) views.push_back(MapSource{sources[i].name, decoded[i].Text()});
