@@ -228,7 +228,7 @@ void BM_MinifyWholeCorpusMarks(benchmark::State& state) {
 
 // The map's JSON alone, from each text's output and marks, made before:
 // what a source map adds after the minifying.
-void BM_WholeCorpusMapJson(benchmark::State& state) {
+void WholeCorpusMapJson(benchmark::State& state, bool withContent) {
   struct Made {
     std::string output;
     std::vector<MapMark> marks;
@@ -245,7 +245,7 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   const std::vector<std::string> paths{"source.js"};
   for (auto _ : state) {
     for (const Made& m : made) {
-      const std::string json = SourceMapJson(m.output, m.marks, m.sources, "out.js", paths, true);
+      const std::string json = SourceMapJson(m.output, m.marks, m.sources, "out.js", paths, withContent);
       benchmark::DoNotOptimize(json.data());
     }
   }
@@ -254,6 +254,12 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   for (const Made& m : made) marks += m.marks.size();
   state.counters["marks"] = static_cast<double>(marks);
 }
+
+void BM_WholeCorpusMapJson(benchmark::State& state) { WholeCorpusMapJson(state, true); }
+
+// The same without "sourcesContent": the mappings, and the check that the
+// sources are UTF-8.
+void BM_WholeCorpusMapJsonNoContent(benchmark::State& state) { WholeCorpusMapJson(state, false); }
 
 // The mappings alone with a segment at each mark, from each text's output
 // and marks: the encoder of EncodeMappings, which maps texts that are no
@@ -375,6 +381,8 @@ const int registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpusMarks", BM_MinifyWholeCorpusMarks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WholeCorpusMapJson", BM_WholeCorpusMapJson)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WholeCorpusMapJsonNoContent", BM_WholeCorpusMapJsonNoContent)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WholeCorpusMappingsAtMarks", BM_WholeCorpusMappingsAtMarks)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
