@@ -272,9 +272,28 @@ void BM_MinifyWholeCorpusSourceMap(benchmark::State& state) {
   MinifyWithMaps(state, texts);
 }
 
+// Each text minified with the marks of a source map and no map made from
+// them: what the marks cost the minifier, beside BM_MinifyWholeCorpus.
+void BM_MinifyWholeCorpusMarks(benchmark::State& state) {
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  MinifyResult r;
+  std::size_t bytes = 0, marks = 0;
+  for (const auto& text : WholeCorpus()) bytes += text.size();
+  for (auto _ : state) {
+    marks = 0;
+    for (const auto& text : WholeCorpus()) {
+      MinifyInto(m, text, r, "source.js");
+      marks += r.marks.size();
+      benchmark::DoNotOptimize(r.marks.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["marks"] = static_cast<double>(marks);
+}
+
 // The map's JSON alone, from each text's output and marks, made before:
 // what a source map adds after the minifying.
-void BM_WholeCorpusMapJson(benchmark::State& state) {
+void WholeCorpusMapJson(benchmark::State& state, bool withContent) {
   struct Made {
     std::string output;
     std::vector<MapMark> marks;
@@ -291,7 +310,7 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   const std::vector<std::string> paths{"source.js"};
   for (auto _ : state) {
     for (const Made& m : made) {
-      const std::string json = SourceMapJson(m.output, m.marks, m.sources, "out.js", paths, true);
+      const std::string json = SourceMapJson(m.output, m.marks, m.sources, "out.js", paths, withContent);
       benchmark::DoNotOptimize(json.data());
     }
   }
@@ -299,6 +318,32 @@ void BM_WholeCorpusMapJson(benchmark::State& state) {
   std::size_t marks = 0;
   for (const Made& m : made) marks += m.marks.size();
   state.counters["marks"] = static_cast<double>(marks);
+}
+
+void BM_WholeCorpusMapJson(benchmark::State& state) { WholeCorpusMapJson(state, true); }
+
+// The same without "sourcesContent": the mappings, and the check that the
+// sources are UTF-8.
+void BM_WholeCorpusMapJsonNoContent(benchmark::State& state) { WholeCorpusMapJson(state, false); }
+
+// The mappings alone with a segment at each mark, from each text's output
+// and marks: the encoder of EncodeMappings, which maps texts that are no
+// UTF-8 too.
+void BM_WholeCorpusMappingsAtMarks(benchmark::State& state) {
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  std::vector<MinifyResult> made;
+  std::size_t bytes = 0;
+  for (const auto& text : WholeCorpus()) {
+    made.push_back(m.Minify(text, "source.js"));
+    bytes += text.size();
+  }
+  for (auto _ : state) {
+    for (const MinifyResult& r : made) {
+      const std::string mappings = EncodeMappings(r.text, r.marks, r.mapSources);
+      benchmark::DoNotOptimize(mappings.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // Texts of one shape each, about 8 MB: lines of one statement repeated.
@@ -403,7 +448,12 @@ const int registered = [] {
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpus", BM_MinifyWholeCorpus)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MinifyWholeCorpusSourceMap", BM_MinifyWholeCorpusSourceMap)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MinifyWholeCorpusMarks", BM_MinifyWholeCorpusMarks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WholeCorpusMapJson", BM_WholeCorpusMapJson)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WholeCorpusMapJsonNoContent", BM_WholeCorpusMapJsonNoContent)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WholeCorpusMappingsAtMarks", BM_WholeCorpusMappingsAtMarks)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TableLoop", BM_TableLoop)->Unit(benchmark::kMillisecond);
   }
   return 0;

@@ -848,175 +848,216 @@ struct AllMarks {
 // The body of EncodeMappings, compiled once for any processor and once for
 // those with AVX2, whose bit counts are one instruction. The marks come in
 // spans from `supply` (AllMarks, TokenStartMarks), `expected` of them in
-// all as far as is known.
-template <typename Bytes, typename Supply>
-[[gnu::always_inline]] inline void Encode(std::string& text, std::string_view output, Supply& supply,
-                                          std::size_t expected, const std::vector<MapSource>& sources) {
-  // Appended to `text`. Each segment is at most a comma and four fields of
-  // 13 digits and two more; `room` keeps space for one, or a ";".
-  const std::size_t used = text.size();
-  text.resize(used + expected * 8 + 128);
-  char* o = text.data() + used;
-  char* limit = text.data() + text.size() - 64;
-  const auto room = [&]() __attribute__((always_inline)) {
-    if (o < limit) [[likely]]
-      return;
-    const std::size_t used = static_cast<std::size_t>(o - text.data());
-    text.resize(text.size() * 2);
-    o = text.data() + used;
-    limit = text.data() + text.size() - 64;
-  };
+// all as far as is known. Each step is a member inlined into Run: every
+// field lives in a register there, so that the stores of digits, which may
+// alias anything in memory, make nothing be read again.
+template <typename Bytes>
+class MarksEncoder {
+ public:
+  [[gnu::always_inline]] MarksEncoder(std::string& text, std::string_view output, std::size_t expected,
+                                      const std::vector<MapSource>& sources,
+                                      std::vector<std::unique_ptr<SourcePosition<Bytes>>>& positions)
+      : text_(text), output_(output), sources_(sources), positions_(positions), out_(output) {
+    // Appended to `text`. Each segment is at most a comma and four fields
+    // of 13 digits and two more; Room keeps space for one, or a ";".
+    const std::size_t used = text.size();
+    text.resize(used + expected * 8 + 128);
+    o_ = text.data() + used;
+    limit_ = text.data() + text.size() - 64;
+    stops_ = out_.NextStops();
+  }
 
-  // Every field lives in a local, so that the stores of digits, which may
-  // alias anything in memory, make nothing be read again.
-  Cursor<Bytes> out(output);  // where the output is read to
-  // Where each source was read to, made when first asked; `at` is the
-  // current one's, and `view` what its blocks' lookup reads (none where its
-  // cursor reads it).
-  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
-  std::uint32_t current = ~std::uint32_t{0};
-  SourcePosition<Bytes>* at = nullptr;
-  LineBlocks<Bytes>* owner = nullptr;
-  typename LineBlocks<Bytes>::View view;
-  std::size_t sourceLine = 0;
-  std::int64_t sourceColumn = 0;
-  std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
-  std::size_t lastIn = 0;  // the source offset of the last segment
-  bool comma = false;
-
-  const std::size_t sourceCount = sources.size(), outputSize = output.size();
-  // The segment at output offset i, where `out` stands, from the mark `m`.
-  const auto segment = [&](std::size_t i, const MapMark* m) __attribute__((always_inline)) {
-    if (m == nullptr || m->source >= sourceCount || i >= outputSize) return;
-    const std::size_t in = m->in + (i - m->out);
-    lastIn = in;
-    if (m->source != current) [[unlikely]] {
-      current = m->source;
-      if (!positions[current]) positions[current] = std::make_unique<SourcePosition<Bytes>>(sources[current].text);
-      at = positions[current].get();
-      owner = at->blocks.get();
-      view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
+  // The segments of the marks of every span, and of the lines after the
+  // last; then the text cut to what was written.
+  template <typename Supply>
+  [[gnu::always_inline]] void Run(Supply& supply) {
+    // The mark whose stretch the output is in, kept as its span is replaced.
+    MapMark activeMark{};
+    for (TokenStartMarks::Span span = supply.Next(); span.first != span.last; span = supply.Next()) {
+      const MapMark* const last = span.last;
+      for (const MapMark* m = span.first; m != last; ++m) {
+        m = UsualRun(m, last);
+        const std::size_t markAt = m->out;
+        if (m + 1 != last && m[1].out == markAt) continue;  // the last of those stands
+        if (markAt < reached_) {  // marks come in order; one that does not only takes over
+          active_ = m;
+          continue;
+        }
+        LinesTo(markAt, markAt, active_);
+        active_ = m;
+        reached_ = markAt;
+        Segment(markAt, active_);
+      }
+      if (active_ != nullptr) {
+        activeMark = *active_;
+        active_ = &activeMark;
+      }
     }
-    FindSource(owner, view, *at, in, sourceLine, sourceColumn);
-    const std::int64_t line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
-    room();
-    *o = ',';
-    o += comma;
-    comma = true;
-    o = Vlq(o, out.column - lastColumn);
-    o = Vlq(o, source - lastSource);
-    o = Vlq(o, line - lastLine);
-    o = Vlq(o, sourceColumn - lastSourceColumn);
-    lastColumn = out.column;
-    lastSource = source;
-    lastLine = line;
-    lastSourceColumn = sourceColumn;
-  };
+    LinesTo(output_.size(), output_.size(), active_);
+    text_.resize(static_cast<std::size_t>(o_ - text_.data()));
+  }
+
+ private:
+  [[gnu::always_inline]] void Room() {
+    if (o_ < limit_) [[likely]]
+      return;
+    Grow();
+  }
+  [[gnu::noinline]] void Grow() {
+    const std::size_t used = static_cast<std::size_t>(o_ - text_.data());
+    text_.resize(text_.size() * 2);
+    o_ = text_.data() + used;
+    limit_ = text_.data() + text_.size() - 64;
+  }
+
+  // The source of mark `m` as the current one.
+  [[gnu::always_inline]] void Switch(std::uint32_t source) {
+    current_ = source;
+    if (!positions_[current_]) positions_[current_] = std::make_unique<SourcePosition<Bytes>>(sources_[current_].text);
+    at_ = positions_[current_].get();
+    owner_ = at_->blocks.get();
+    view_ = owner_ != nullptr ? owner_->view() : typename LineBlocks<Bytes>::View{};
+  }
+
+  // The segment at output offset i, where `out_` stands, from the mark `m`.
+  [[gnu::always_inline]] void Segment(std::size_t i, const MapMark* m) {
+    if (m == nullptr || m->source >= sources_.size() || i >= output_.size()) return;
+    const std::size_t in = m->in + (i - m->out);
+    lastIn_ = in;
+    if (m->source != current_) [[unlikely]] Switch(m->source);
+    std::size_t sourceLine;
+    std::int64_t sourceColumn;
+    FindSource(owner_, view_, *at_, in, sourceLine, sourceColumn);
+    const std::int64_t line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current_);
+    Room();
+    *o_ = ',';
+    o_ += comma_;
+    comma_ = true;
+    o_ = Vlq(o_, out_.column - lastColumn_);
+    o_ = Vlq(o_, source - lastSource_);
+    o_ = Vlq(o_, line - lastLine_);
+    o_ = Vlq(o_, sourceColumn - lastSourceColumn_);
+    lastColumn_ = out_.column;
+    lastSource_ = source;
+    lastLine_ = line;
+    lastSourceColumn_ = sourceColumn;
+  }
+
   // The output read on to `to`: each line that starts up to it gets a ";"
   // and, unless a mark stands at its start (`markAt`), a segment of its own
   // from `m`.
-  typename Cursor<Bytes>::Stops stops = out.NextStops();  // how far the output stays on its line
-  const auto linesTo = [&](std::size_t to, std::size_t markAt, const MapMark* m) __attribute__((always_inline)) {
+  [[gnu::always_inline]] void LinesTo(std::size_t to, std::size_t markAt, const MapMark* m) {
     std::int64_t units;
-    if (to < stops.ascii) [[likely]] {
-      out.column += static_cast<std::int64_t>(to - out.offset);
-      out.offset = to;
+    if (to < stops_.ascii) [[likely]] {
+      out_.column += static_cast<std::int64_t>(to - out_.offset);
+      out_.offset = to;
       return;
     }
-    if (to < stops.line && out.UnitsTo(out.offset, to, units)) {
-      out.column += units;
-      out.offset = to;
+    if (to < stops_.line && out_.UnitsTo(out_.offset, to, units)) {
+      out_.column += units;
+      out_.offset = to;
       return;
     }
-    while (out.MoveToBreak(to)) {
-      room();
-      *o++ = ';';
-      lastColumn = 0;
-      comma = false;
-      if (out.offset != markAt) segment(out.offset, m);
+    while (out_.MoveToBreak(to)) {
+      Room();
+      *o_++ = ';';
+      lastColumn_ = 0;
+      comma_ = false;
+      if (out_.offset != markAt) Segment(out_.offset, m);
     }
-    stops = out.NextStops();
-  };
+    stops_ = out_.NextStops();
+  }
 
-  // The mark whose stretch the output is in, kept as its span is replaced.
-  MapMark activeMark{};
-  const MapMark* active = nullptr;
-  std::size_t reached = 0;  // the output offset of the last mark taken
-  for (TokenStartMarks::Span span = supply.Next(); span.first != span.last; span = supply.Next()) {
-  const MapMark* const last = span.last;
-  for (const MapMark* m = span.first; m != last; ++m) {
-    // A run of usual marks: each where the output has gone on along one
-    // line of plain bytes, into the source of the last segment, read
-    // through its blocks, on a line of ASCII, with the next mark elsewhere.
-    // Their segments are written in a loop of their own, with what it needs
-    // in registers; the first mark that is not so goes the general way.
-    if (comma && view.blocks != nullptr && lastColumn == out.column && lastSource == static_cast<std::int64_t>(current)) {
-      const MapMark* const stop = last - 1;  // the last mark goes the general way
-      const std::uint32_t source = current;
-      const std::size_t ascii = stops.ascii, unbroken = stops.line;
-      std::size_t offset = out.offset;
-      std::int64_t column = out.column, line = lastLine, sourceColumn = lastSourceColumn;
-      std::size_t in = lastIn;
-      const auto* const outBytes = reinterpret_cast<const unsigned char*>(output.data());
-      char* p = o;
-      const MapMark* const from = m;
-      for (; m < stop && p < limit; ++m) {
-        const std::size_t to = m->out;
-        if (to < offset || to >= unbroken || m->source != source || m[1].out == to) break;
-        std::int64_t units = static_cast<std::int64_t>(to - offset);
-        if (to >= ascii && !out.UnitsTo(offset, to, units)) break;
-        std::size_t newLine;
-        std::int64_t newColumn;
-        // Where the source holds the same bytes as the output since the
-        // last segment (up to 16, read at once), none of which ends a line,
-        // the source's column has gone on as the output's.
-        const std::size_t distance = to - offset;
-        if (m->in - in == distance && distance <= 16 && offset + 16 <= outputSize && in + 16 <= view.size &&
-            SameBytes(outBytes + offset, view.base + in, distance)) {
-          newLine = static_cast<std::size_t>(line);
-          newColumn = sourceColumn + units;
-        } else if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) {
-          FindAnywhere(*owner, m->in, newLine, newColumn);
-        }
-        in = m->in;
-        *p++ = ',';
-        p = Vlq(p, units);
-        *p++ = 'A';  // the same source
-        p = Vlq(p, static_cast<std::int64_t>(newLine) - line);
-        p = Vlq(p, newColumn - sourceColumn);
-        offset = to;
-        column += units;
-        line = static_cast<std::int64_t>(newLine);
-        sourceColumn = newColumn;
+  // A run of usual marks from `m` on: each where the output has gone on
+  // along one line of plain bytes, into the source of the last segment,
+  // read through its blocks, on a line of ASCII, with the next mark
+  // elsewhere. Their segments are written in a loop of their own, with
+  // what it needs in registers; returns the first mark that is not so,
+  // which goes the general way.
+  [[gnu::always_inline]] const MapMark* UsualRun(const MapMark* m, const MapMark* last) {
+    if (!comma_ || view_.blocks == nullptr || lastColumn_ != out_.column ||
+        lastSource_ != static_cast<std::int64_t>(current_))
+      return m;
+    const MapMark* const stop = last - 1;  // the last mark goes the general way
+    const std::uint32_t source = current_;
+    const std::size_t ascii = stops_.ascii, unbroken = stops_.line;
+    std::size_t offset = out_.offset;
+    std::int64_t column = out_.column, line = lastLine_, sourceColumn = lastSourceColumn_;
+    std::size_t in = lastIn_;
+    const auto* const outBytes = reinterpret_cast<const unsigned char*>(output_.data());
+    const std::size_t outputSize = output_.size();
+    const typename LineBlocks<Bytes>::View view = view_;
+    char* p = o_;
+    const MapMark* const from = m;
+    for (; m < stop && p < limit_; ++m) {
+      const std::size_t to = m->out;
+      if (to < offset || to >= unbroken || m->source != source || m[1].out == to) break;
+      std::int64_t units = static_cast<std::int64_t>(to - offset);
+      if (to >= ascii && !out_.UnitsTo(offset, to, units)) break;
+      std::size_t newLine;
+      std::int64_t newColumn;
+      // Where the source holds the same bytes as the output since the
+      // last segment (up to 16, read at once), none of which ends a line,
+      // the source's column has gone on as the output's.
+      const std::size_t distance = to - offset;
+      if (m->in - in == distance && distance <= 16 && offset + 16 <= outputSize && in + 16 <= view.size &&
+          SameBytes(outBytes + offset, view.base + in, distance)) {
+        newLine = static_cast<std::size_t>(line);
+        newColumn = sourceColumn + units;
+      } else if (!LineBlocks<Bytes>::FindPlain(view, m->in, newLine, newColumn)) {
+        FindAnywhere(*owner_, m->in, newLine, newColumn);
       }
-      if (m != from) {
-        o = p;
-        out.column = lastColumn = column;
-        out.offset = reached = offset;
-        lastLine = line;
-        lastSourceColumn = sourceColumn;
-        lastIn = in;
-        active = m - 1;
-      }
+      in = m->in;
+      *p++ = ',';
+      p = Vlq(p, units);
+      *p++ = 'A';  // the same source
+      p = Vlq(p, static_cast<std::int64_t>(newLine) - line);
+      p = Vlq(p, newColumn - sourceColumn);
+      offset = to;
+      column += units;
+      line = static_cast<std::int64_t>(newLine);
+      sourceColumn = newColumn;
     }
-    const std::size_t markAt = m->out;
-    if (m + 1 != last && m[1].out == markAt) continue;  // the last of those stands
-    if (markAt < reached) {  // marks come in order; one that does not only takes over
-      active = m;
-      continue;
+    if (m != from) {
+      o_ = p;
+      out_.column = lastColumn_ = column;
+      out_.offset = reached_ = offset;
+      lastLine_ = line;
+      lastSourceColumn_ = sourceColumn;
+      lastIn_ = in;
+      active_ = m - 1;
     }
-    linesTo(markAt, markAt, active);
-    active = m;
-    reached = markAt;
-    segment(markAt, active);
+    return m;
   }
-  if (active != nullptr) {
-    activeMark = *active;
-    active = &activeMark;
-  }
-  }
-  linesTo(output.size(), output.size(), active);
-  text.resize(static_cast<std::size_t>(o - text.data()));
+
+  std::string& text_;
+  const std::string_view output_;
+  const std::vector<MapSource>& sources_;
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>>& positions_;
+  char* o_;
+  char* limit_;
+  Cursor<Bytes> out_;  // where the output is read to
+  typename Cursor<Bytes>::Stops stops_;  // how far the output stays on its line
+  // The current source: where it is read to, and what its blocks' lookup
+  // reads (none where its cursor reads it).
+  std::uint32_t current_ = ~std::uint32_t{0};
+  SourcePosition<Bytes>* at_ = nullptr;
+  LineBlocks<Bytes>* owner_ = nullptr;
+  typename LineBlocks<Bytes>::View view_;
+  // The last segment's fields, as the next is written from them.
+  std::int64_t lastColumn_ = 0, lastSource_ = 0, lastLine_ = 0, lastSourceColumn_ = 0;
+  std::size_t lastIn_ = 0;  // the source offset of the last segment
+  bool comma_ = false;
+  const MapMark* active_ = nullptr;  // the mark whose stretch the output is in
+  std::size_t reached_ = 0;          // the output offset of the last mark taken
+};
+
+template <typename Bytes, typename Supply>
+[[gnu::always_inline]] inline void Encode(std::string& text, std::string_view output, Supply& supply,
+                                          std::size_t expected, const std::vector<MapSource>& sources) {
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
+  MarksEncoder<Bytes> encoder(text, output, expected, sources, positions);
+  encoder.Run(supply);
 }
 
 // The usual segment within a stretch: the output and its source gone on
@@ -1055,169 +1096,233 @@ constexpr std::array<Step, kStepRange> kSteps = MakeSteps();
 // first start of each stretch and after each line break; at the starts
 // after it on the same line, where the stretch is the same bytes as its
 // source (compared once, at its second start), they go on as the
-// output's, and the segment is one of kSteps.
+// output's, and the segment is one of kSteps. Each step is a member
+// inlined into Run, where the state lives in registers: the object is
+// never seen from outside, so the stores of digits make nothing be read
+// again.
 template <typename Bytes>
-[[gnu::always_inline]] inline void EncodeAtStarts(std::string& text, std::string_view output,
-                                                  const std::vector<MapMark>& marks,
-                                                  const std::vector<MapSource>& sources) {
+class StartsEncoder {
+ public:
   // Room for a block's worth: 64 segments of a comma and four fields of 13
   // digits and two more, or a ";" each.
-  constexpr std::size_t kBlockRoom = 64 * 64;
-  const std::size_t used = text.size();
-  text.resize(used + output.size() + output.size() / 4 + 2 * kBlockRoom);
-  char* o = text.data() + used;
-  char* limit = text.data() + text.size() - kBlockRoom;
+  static constexpr std::size_t kBlockRoom = 64 * 64;
 
-  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
-  const std::size_t sourceCount = sources.size();
-  SourcePosition<Bytes>* at = nullptr;
-  LineBlocks<Bytes>* owner = nullptr;
-  typename LineBlocks<Bytes>::View view;
+  [[gnu::always_inline]] StartsEncoder(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+                                       const std::vector<MapSource>& sources,
+                                       std::vector<std::unique_ptr<SourcePosition<Bytes>>>& positions)
+      : text_(text),
+        sources_(sources),
+        positions_(positions),
+        mark_(marks.data()),
+        end_(marks.data() + marks.size()),
+        nextOut_(marks.empty() ? SIZE_MAX : marks.front().out),
+        outBytes_(reinterpret_cast<const unsigned char*>(output.data())),
+        outputSize_(output.size()),
+        outputCheck_{outBytes_, output.size()} {
+    const std::size_t used = text.size();
+    text.resize(used + output.size() + output.size() / 4 + 2 * kBlockRoom);
+    o_ = text.data() + used;
+    limit_ = text.data() + text.size() - kBlockRoom;
+  }
 
-  // The stretch the next start is in (as TokenStartMarks::Next finds it).
-  const MapMark* mark = marks.data();
-  const MapMark* const end = marks.data() + marks.size();
-  std::size_t nextOut = marks.empty() ? SIZE_MAX : marks.front().out;
-  bool placed = false;        // a mark at or before the start, of one of `sources`
-  std::size_t shift = 0;      // from output offset to source offset, modulo 2^64
-  std::uint32_t current = 0;  // its source
-  // Whether the last segment is of the stretch, and whether the output
-  // from the stretch's first start to its end is the same bytes as its
-  // source there (asked at its second start): then on the same line the
-  // source's line and column have gone on as the output's since.
-  bool inStep = false, asked = false, copied = false;
-  std::size_t firstStart = 0;  // the stretch's
-  const auto* const outBytes = reinterpret_cast<const unsigned char*>(output.data());
-  const std::size_t outputSize = output.size();
-
-  // The last segment's fields, as the next is written from them.
-  std::int64_t lastColumn = 0, lastSource = 0, lastLine = 0, lastSourceColumn = 0;
-  bool comma = false;
-  // Where the output's line starts, and the bytes before it less their
-  // UTF-16 units (continuation bytes none, first bytes of four two): the
-  // output column at p is p - lineStart less that count from lineStart to p.
-  std::size_t lineStart = 0;
-  std::int64_t narrowerAtLine = 0, narrowerAtBlock = 0;
-
-  // The stretch of the start at `s`, when it goes past the last mark's.
-  const auto enter = [&](std::size_t s) __attribute__((always_inline)) {
-    const MapMark* taken = mark;
-    for (; mark != end && mark->out <= s; ++mark) taken = mark;
-    nextOut = mark != end ? mark->out : SIZE_MAX;
-    shift = taken->in - taken->out;
-    placed = taken->source < sourceCount;
-    inStep = false;
-    if (!placed) return;
-    if (taken->source != current || at == nullptr) {
-      current = taken->source;
-      if (!positions[current]) positions[current] = std::make_unique<SourcePosition<Bytes>>(sources[current].text);
-      at = positions[current].get();
-      owner = at->blocks.get();
-      view = owner != nullptr ? owner->view() : typename LineBlocks<Bytes>::View{};
-    }
-    firstStart = s;
-    asked = false;
-  };
-  // Whether the stretch from its first start on is its source's bytes.
-  const auto copies = [&]() __attribute__((always_inline)) {
-    const std::string_view text = sources[current].text;
-    const std::size_t s = firstStart, in = s + shift, length = (nextOut < outputSize ? nextOut : outputSize) - s;
-    if (in > text.size() || length > text.size() - in) return false;
-    const auto* const source = reinterpret_cast<const unsigned char*>(text.data()) + in;
-    if (length <= 16 && s + 16 <= outputSize && in + 16 <= text.size()) [[likely]]
-      return SameBytes(outBytes + s, source, length);
-    return std::memcmp(outBytes + s, source, length) == 0;
-  };
-  // The segment at output column `column`, of source offset `in`.
-  const auto segment = [&](std::int64_t column, std::size_t in) __attribute__((always_inline)) {
-    const std::int64_t d = column - lastColumn;
-    if (inStep && comma && static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) {
-      if (!asked) {
-        copied = copies();
-        asked = true;
+  // The segments of every block, then the text cut to what was written.
+  // Returns whether the output is UTF-8, read as its blocks go by (where it
+  // is not, the segments are of no use: see AppendMappings).
+  [[gnu::always_inline]] bool Run(std::string_view output) {
+    TokenStartBlocks blocks(output);
+    for (std::size_t b = 0, count = blocks.count(); b < count; ++b) {
+      const TokenStartBlocks::Block k = blocks.Next();
+      if (o_ >= limit_) [[unlikely]] Grow();
+      if (k.highs != 0) [[unlikely]] outputCheck_.Read(b * 64, k.highs);
+      const std::size_t blockAt = b * 64;
+      const bool wide = (k.continuations | k.fours) != 0;
+      if (k.lineEnds == 0 && !wide && placed_ && blockAt + 64 <= nextOut_) [[likely]] {
+        PlainBlock(k, blockAt);
+      } else {
+        MixedBlock(k, blockAt, wide);
       }
-      if (copied) [[likely]] {
-        std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
-        o += kSteps[static_cast<std::size_t>(d)].length;
-        lastColumn = column;
-        lastSourceColumn += d;
-        return;
-      }
+      narrowerAtBlock_ += __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours);
     }
-    inStep = true;
-    std::size_t sourceLine;
-    std::int64_t sourceColumn;
-    FindSource(owner, view, *at, in, sourceLine, sourceColumn);
-    const auto line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current);
-    if (comma && source == lastSource && line == lastLine && sourceColumn - lastSourceColumn == d &&
-        static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange)) [[likely]] {
-      std::memcpy(o, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
-      o += kSteps[static_cast<std::size_t>(d)].length;
-    } else {
-      *o = ',';
-      o += comma;
-      comma = true;
-      o = Vlq(o, d);
-      o = Vlq(o, source - lastSource);
-      o = Vlq(o, line - lastLine);
-      o = Vlq(o, sourceColumn - lastSourceColumn);
-      lastSource = source;
-      lastLine = line;
-    }
-    lastColumn = column;
-    lastSourceColumn = sourceColumn;
-  };
+    text_.resize(static_cast<std::size_t>(o_ - text_.data()));
+    return outputCheck_.valid;
+  }
 
-  TokenStartBlocks blocks(output);
-  for (std::size_t b = 0, count = blocks.count(); b < count; ++b) {
-    const TokenStartBlocks::Block k = blocks.Next();
-    if (o >= limit) [[unlikely]] {
-      const std::size_t written = static_cast<std::size_t>(o - text.data());
-      text.resize(text.size() * 2);
-      o = text.data() + written;
-      limit = text.data() + text.size() - kBlockRoom;
+ private:
+  // Twice the room, where a block's worth may not fit.
+  [[gnu::noinline]] void Grow() {
+    const std::size_t written = static_cast<std::size_t>(o_ - text_.data());
+    text_.resize(text_.size() * 2);
+    o_ = text_.data() + written;
+    limit_ = text_.data() + text_.size() - kBlockRoom;
+  }
+
+  // A block all in one stretch, on one line, of ASCII: the column goes on
+  // as the offset.
+  [[gnu::always_inline]] void PlainBlock(const TokenStartBlocks::Block& k, std::size_t blockAt) {
+    const std::size_t base = lineStart_ + static_cast<std::size_t>(narrowerAtBlock_ - narrowerAtLine_);
+    for (std::uint64_t w = k.starts; w != 0; w &= w - 1) {
+      const std::size_t s = blockAt + static_cast<std::size_t>(__builtin_ctzll(w));
+      Segment(static_cast<std::int64_t>(s - base), s + shift_);
     }
-    const std::size_t blockAt = b * 64;
-    const bool wide = (k.continuations | k.fours) != 0;
-    if (k.lineEnds == 0 && !wide && placed && blockAt + 64 <= nextOut) [[likely]] {
-      // All in one stretch, on one line, of ASCII: the column goes on as
-      // the offset.
-      const std::size_t base = lineStart + static_cast<std::size_t>(narrowerAtBlock - narrowerAtLine);
-      for (std::uint64_t w = k.starts; w != 0; w &= w - 1) {
-        const std::size_t s = blockAt + static_cast<std::size_t>(__builtin_ctzll(w));
-        segment(static_cast<std::int64_t>(s - base), s + shift);
-      }
-      continue;
-    }
-    // The bytes of the block before bit `i` less their UTF-16 units.
-    const auto narrowerBefore = [&](unsigned i) __attribute__((always_inline)) {
-      const std::uint64_t below = (std::uint64_t{1} << i) - 1;
-      return narrowerAtBlock + __builtin_popcountll(k.continuations & below) - __builtin_popcountll(k.fours & below);
-    };
+  }
+
+  // The bytes of block `k` before bit `i` less their UTF-16 units.
+  [[gnu::always_inline]] std::int64_t NarrowerBefore(const TokenStartBlocks::Block& k, unsigned i) const {
+    const std::uint64_t below = (std::uint64_t{1} << i) - 1;
+    return narrowerAtBlock_ + __builtin_popcountll(k.continuations & below) - __builtin_popcountll(k.fours & below);
+  }
+
+  // Any other block: start by start and line end by line end, each start
+  // placed in its stretch.
+  [[gnu::always_inline]] void MixedBlock(const TokenStartBlocks::Block& k, std::size_t blockAt, bool wide) {
     for (std::uint64_t w = k.starts | k.lineEnds; w != 0; w &= w - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(w));
       const std::size_t p = blockAt + i;
       const std::uint64_t bit = std::uint64_t{1} << i;
       if ((k.starts & bit) != 0) {
-        if (p >= nextOut) enter(p);
-        if (placed) {
-          const std::int64_t narrower = wide ? narrowerBefore(i) : narrowerAtBlock;
-          segment(static_cast<std::int64_t>(p - lineStart) - (narrower - narrowerAtLine), p + shift);
+        if (p >= nextOut_) Enter(p);
+        if (placed_) {
+          const std::int64_t narrower = wide ? NarrowerBefore(k, i) : narrowerAtBlock_;
+          Segment(static_cast<std::int64_t>(p - lineStart_) - (narrower - narrowerAtLine_), p + shift_);
         }
       }
       // A start may end its line too: an empty line's line feed.
       if ((k.lineEnds & bit) != 0) {
-        *o++ = ';';
-        lastColumn = 0;
-        comma = false;
-        lineStart = p + 1;
-        narrowerAtLine = i == 63 ? narrowerAtBlock + __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours)
-                                 : narrowerBefore(i + 1);
+        *o_++ = ';';
+        lastColumn_ = 0;
+        comma_ = false;
+        lineStart_ = p + 1;
+        narrowerAtLine_ = i == 63 ? narrowerAtBlock_ + __builtin_popcountll(k.continuations) -
+                                        __builtin_popcountll(k.fours)
+                                  : NarrowerBefore(k, i + 1);
       }
     }
-    narrowerAtBlock += __builtin_popcountll(k.continuations) - __builtin_popcountll(k.fours);
   }
-  text.resize(static_cast<std::size_t>(o - text.data()));
+
+  // The stretch of the start at `s`, when it goes past the last mark's.
+  [[gnu::always_inline]] void Enter(std::size_t s) {
+    const MapMark* taken = mark_;
+    for (; mark_ != end_ && mark_->out <= s; ++mark_) taken = mark_;
+    nextOut_ = mark_ != end_ ? mark_->out : SIZE_MAX;
+    shift_ = taken->in - taken->out;
+    placed_ = taken->source < sources_.size();
+    inStep_ = false;
+    if (!placed_) return;
+    if (taken->source != current_ || at_ == nullptr) {
+      current_ = taken->source;
+      if (!positions_[current_])
+        positions_[current_] = std::make_unique<SourcePosition<Bytes>>(sources_[current_].text);
+      at_ = positions_[current_].get();
+      owner_ = at_->blocks.get();
+      view_ = owner_ != nullptr ? owner_->view() : typename LineBlocks<Bytes>::View{};
+    }
+    firstStart_ = s;
+    asked_ = false;
+  }
+
+  // Whether the stretch from its first start on is its source's bytes.
+  [[gnu::always_inline]] bool Copies() const {
+    const std::string_view text = sources_[current_].text;
+    const std::size_t s = firstStart_, in = s + shift_;
+    const std::size_t length = (nextOut_ < outputSize_ ? nextOut_ : outputSize_) - s;
+    if (in > text.size() || length > text.size() - in) return false;
+    const auto* const source = reinterpret_cast<const unsigned char*>(text.data()) + in;
+    if (length <= 16 && s + 16 <= outputSize_ && in + 16 <= text.size()) [[likely]]
+      return SameBytes(outBytes_ + s, source, length);
+    return std::memcmp(outBytes_ + s, source, length) == 0;
+  }
+
+  // The usual segment, `d` columns on in both (kSteps).
+  [[gnu::always_inline]] void WriteStep(std::int64_t d) {
+    std::memcpy(o_, &kSteps[static_cast<std::size_t>(d)], sizeof(Step));
+    o_ += kSteps[static_cast<std::size_t>(d)].length;
+  }
+
+  // The segment at output column `column`, of source offset `in`.
+  [[gnu::always_inline]] void Segment(std::int64_t column, std::size_t in) {
+    const std::int64_t d = column - lastColumn_;
+    const bool stepping = static_cast<std::uint64_t>(d) < static_cast<std::uint64_t>(kStepRange);
+    if (inStep_ && comma_ && stepping) {
+      if (!asked_) {
+        copied_ = Copies();
+        asked_ = true;
+      }
+      if (copied_) [[likely]] {
+        WriteStep(d);
+        lastColumn_ = column;
+        lastSourceColumn_ += d;
+        return;
+      }
+    }
+    inStep_ = true;
+    std::size_t sourceLine;
+    std::int64_t sourceColumn;
+    FindSource(owner_, view_, *at_, in, sourceLine, sourceColumn);
+    const auto line = static_cast<std::int64_t>(sourceLine), source = static_cast<std::int64_t>(current_);
+    if (comma_ && source == lastSource_ && line == lastLine_ && sourceColumn - lastSourceColumn_ == d && stepping)
+        [[likely]] {
+      WriteStep(d);
+    } else {
+      *o_ = ',';
+      o_ += comma_;
+      comma_ = true;
+      o_ = Vlq(o_, d);
+      o_ = Vlq(o_, source - lastSource_);
+      o_ = Vlq(o_, line - lastLine_);
+      o_ = Vlq(o_, sourceColumn - lastSourceColumn_);
+      lastSource_ = source;
+      lastLine_ = line;
+    }
+    lastColumn_ = column;
+    lastSourceColumn_ = sourceColumn;
+  }
+
+  std::string& text_;
+  const std::vector<MapSource>& sources_;
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>>& positions_;
+  char* o_;
+  char* limit_;
+  // The current source: where it is read to, and what its blocks' lookup
+  // reads (none where its cursor reads it).
+  SourcePosition<Bytes>* at_ = nullptr;
+  LineBlocks<Bytes>* owner_ = nullptr;
+  typename LineBlocks<Bytes>::View view_;
+
+  // The stretch the next start is in (as TokenStartMarks::Next finds it).
+  const MapMark* mark_;
+  const MapMark* const end_;
+  std::size_t nextOut_;
+  bool placed_ = false;        // a mark at or before the start, of one of `sources`
+  std::size_t shift_ = 0;      // from output offset to source offset, modulo 2^64
+  std::uint32_t current_ = 0;  // its source
+  // Whether the last segment is of the stretch, and whether the output
+  // from the stretch's first start to its end is the same bytes as its
+  // source there (asked at its second start): then on the same line the
+  // source's line and column have gone on as the output's since.
+  bool inStep_ = false, asked_ = false, copied_ = false;
+  std::size_t firstStart_ = 0;  // the stretch's
+  const unsigned char* const outBytes_;
+  const std::size_t outputSize_;
+  Utf8Check outputCheck_;  // how far the output is read as UTF-8
+
+  // The last segment's fields, as the next is written from them.
+  std::int64_t lastColumn_ = 0, lastSource_ = 0, lastLine_ = 0, lastSourceColumn_ = 0;
+  bool comma_ = false;
+  // Where the output's line starts, and the bytes before it less their
+  // UTF-16 units (continuation bytes none, first bytes of four two): the
+  // output column at p is p - lineStart less that count from lineStart to p.
+  std::size_t lineStart_ = 0;
+  std::int64_t narrowerAtLine_ = 0, narrowerAtBlock_ = 0;
+};
+
+// Returns whether the output is UTF-8.
+template <typename Bytes>
+[[gnu::always_inline]] inline bool EncodeAtStarts(std::string& text, std::string_view output,
+                                                  const std::vector<MapMark>& marks,
+                                                  const std::vector<MapSource>& sources) {
+  std::vector<std::unique_ptr<SourcePosition<Bytes>>> positions(sources.size());
+  StartsEncoder<Bytes> encoder(text, output, marks, sources, positions);
+  return encoder.Run(output);
 }
 
 // Which marks the segments stand at: those given, or a mark at each token
@@ -1225,42 +1330,56 @@ template <typename Bytes>
 // (TokenStartMarks).
 enum class Segments { AtMarks, AtTokenStarts };
 
+// The segments appended to `text`; false where those at the token starts
+// found the output no UTF-8 (it is read with them), true otherwise.
 template <typename Bytes>
-[[gnu::always_inline]] inline void EncodeSegments(std::string& text, std::string_view output,
+[[gnu::always_inline]] inline bool EncodeSegments(std::string& text, std::string_view output,
                                                   const std::vector<MapMark>& marks, Segments at,
                                                   const std::vector<MapSource>& sources) {
   if (at == Segments::AtTokenStarts) return EncodeAtStarts<Bytes>(text, output, marks, sources);
   AllMarks supply{marks};
   Encode<Bytes>(text, output, supply, marks.size(), sources);
+  return true;
 }
 
 #if defined(TRIMWELL_MAP_AVX2)
-TRIMWELL_AVX2 __attribute__((flatten)) void EncodeWithAvx2(std::string& text, std::string_view output,
+TRIMWELL_AVX2 __attribute__((flatten)) bool EncodeWithAvx2(std::string& text, std::string_view output,
                                                            const std::vector<MapMark>& marks, Segments at,
                                                            const std::vector<MapSource>& sources) {
-  EncodeSegments<Avx2>(text, output, marks, at, sources);
+  return EncodeSegments<Avx2>(text, output, marks, at, sources);
 }
 #endif
 
-// The mappings appended to `text`, of texts that are UTF-8.
-void AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
+// The mappings appended to `text`, of sources that are UTF-8, and of an
+// output that is, as far as EncodeSegments reads it (its result).
+bool AppendDecodedMappings(std::string& text, std::string_view output, const std::vector<MapMark>& marks,
                            Segments at, const std::vector<MapSource>& sources) {
 #if defined(TRIMWELL_MAP_AVX2)
   if (HasAvx2()) return EncodeWithAvx2(text, output, marks, at, sources);
 #endif
-  EncodeSegments<Sse2>(text, output, marks, at, sources);
+  return EncodeSegments<Sse2>(text, output, marks, at, sources);
 }
 
 // The mappings appended to `text`, of the output and sources as a decoder
 // reads them (`decoded`, one for each source): where any is no UTF-8, of
 // their decoded texts, the marks (those at the token starts of the output
-// as it is, where asked) moved to the same places in them.
+// as it is, where asked) moved to the same places in them. The segments at
+// token starts read the output as UTF-8 as they go: only where it is not
+// is it read again, to be decoded.
 void AppendMappings(std::string& text, std::string_view output, const std::vector<MapMark>& given, Segments at,
                     const std::vector<MapSource>& sources, const std::vector<DecodedText>& decoded) {
+  const bool sourcesChanged =
+      std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
+  if (!sourcesChanged && at == Segments::AtTokenStarts) {
+    const std::size_t before = text.size();
+    if (AppendDecodedMappings(text, output, given, at, sources)) return;
+    text.resize(before);
+  }
   const DecodedText out(output);
-  const bool changed =
-      out.Changed() || std::any_of(decoded.begin(), decoded.end(), [](const DecodedText& d) { return d.Changed(); });
-  if (!changed) return AppendDecodedMappings(text, output, given, at, sources);
+  if (!out.Changed() && !sourcesChanged) {
+    AppendDecodedMappings(text, output, given, at, sources);
+    return;
+  }
   std::vector<MapSource> views;
   views.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) views.push_back(MapSource{sources[i].name, decoded[i].Text()});

@@ -255,6 +255,45 @@ std::vector<std::array<long, 4>> Decode(std::string_view mappings) {
   return segments;
 }
 
+// An output that is no UTF-8, of sources that are: its segments stand at
+// its token starts as a decoder reads it, wherever among its blocks its
+// invalid bytes fall. The expected mappings are those of the decoded
+// output, with a mark at each token start of the output as it is, moved to
+// where that start stands in the decoded text.
+TEST(SourceMap, OutputThatIsNoUtf8OfSourcesThatAre) {
+  const std::string cases[] = {
+      "a\xFF b.c(d)",
+      "\xFF" "a.b(c)\n\xC0\xAF x",
+      std::string(70, 'x') + " \xC0\xAF y.z",
+      std::string(200, 'x') + "\n\xE2\x80 z[0]",
+      "a.b\n" + std::string(59, ' ') + "\xED\xA0\x80(q) r",
+      "x \xF0\x9D\x92\n y \xC3",
+      std::string(127, 'w') + "\xF8\x88\x80\x80\x80" + std::string(130, 'v') + " \xE0\x9F\xBF.u",
+  };
+  for (const std::string& output : cases) {
+    const std::string source(output.size(), 'a');
+    const std::vector<MapSource> sources{{"a.js", source}};
+    const std::vector<MapMark> marks{{0, 0, 0}};
+    // Where each byte of the output stands in the decoded text.
+    std::vector<std::size_t> decodedAt(output.size() + 1);
+    const auto points = PlainDecode(output);
+    std::size_t decoded = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const std::size_t end = k + 1 < points.size() ? points[k + 1].second : output.size();
+      for (std::size_t i = points[k].second; i < end; ++i) decodedAt[i] = decoded;
+      const char32_t point = points[k].first;
+      decoded += point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    }
+    std::vector<MapMark> moved;
+    for (const MapMark& m : MarksAtTokenStarts(output, marks)) moved.push_back({decodedAt[m.out], m.in, m.source});
+    const std::string expected = EncodeMappings(PlainRepair(output), moved, sources);
+    AllWays([&] {
+      const std::string json = SourceMapJson(output, marks, sources, "a.min.js", {"a.js"}, false);
+      EXPECT_NE(json.find("\"mappings\":\"" + expected + "\"}"), std::string::npos) << JsonEscaped(output) << ": " << json;
+    });
+  }
+}
+
 // Texts that are no UTF-8, read as a decoder reads them: each maximal
 // invalid part is one U+FFFD, in "sourcesContent" and in the columns of the
 // mappings, of a source and of the output, on each of the encoder's paths.

@@ -24,6 +24,7 @@ inline void ClassifyByte(unsigned char c, std::uint64_t bit, Classes& k) {
   const bool digit = c >= '0' && c <= '9';
   if ((lower >= 'a' && lower <= 'z') || digit || c == '_' || c == '$' || c == '\\' || c >= 0x80) k.word |= bit;
   if (digit) k.digit |= bit;
+  if (c >= 0x80) k.high |= bit;
   if (c >= 0x80 && c < 0xC0) k.continuation |= bit;
   if (c >= 0xF0) k.four |= bit;
   if (c == '.') k.dot |= bit;
@@ -68,6 +69,7 @@ Classes ClassifySse2(const unsigned char* p) {
                                       _mm_or_si128(is('\\'), _mm_cmplt_epi8(v, eq)));
     k.word |= bits(word);
     k.digit |= bits(digit);
+    k.high |= bits(v);
     k.continuation |= bits(_mm_cmplt_epi8(v, set(static_cast<char>(0xC0))));
     k.four |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, set(static_cast<char>(0xEF))), _mm_cmplt_epi8(v, eq)));
     k.dot |= bits(is('.'));
@@ -108,7 +110,8 @@ __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
     k.word |= bits(word);
     k.digit |= bits(digit);
     // The bytes beyond ASCII, where there are some.
-    if (_mm256_movemask_epi8(high) != 0) {
+    if (const std::uint64_t highs = bits(high); highs != 0) {
+      k.high |= highs;
       k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
       k.four |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, set(static_cast<char>(0xEF))), high));
       k.e2 |= bits(is(static_cast<char>(0xE2)));
@@ -293,7 +296,7 @@ TokenStartBlocks::TokenStartBlocks(std::string_view output)
 TokenStartBlocks::Block TokenStartBlocks::Next() {
   const Classes next = block_ + 1 < blocks_ ? TokenStartMarks::Read(base_, size_, block_ + 1, simd_) : Classes{};
   Block b{TokenStartMarks::Starts(beforePrev_, prev_, cur_, next), BreakEnds(prev_, cur_, next), cur_.continuation,
-          cur_.four};
+          cur_.four, cur_.high};
   // No start past the output's end (the line after a break that ends it).
   if (const std::size_t rest = size_ - block_ * 64; rest < 64) b.starts &= (std::uint64_t{1} << rest) - 1;
   beforePrev_ = prev_;

@@ -53,6 +53,7 @@ class TokenStartMarks {
     std::uint64_t opens = 0;  // ( [ ' " ` /: each starts what a debugger points at
     std::uint64_t lf = 0, cr = 0;
     std::uint64_t e2 = 0, x80 = 0, a8a9 = 0;  // the bytes of U+2028 and U+2029
+    std::uint64_t high = 0;                   // every byte of 0x80 or more
   };
   // The classes of block `block` of a text; the starts of a block, from
   // its classes and those of the blocks beside it (TokenStartBits's too).
@@ -90,6 +91,7 @@ class TokenStartBlocks {
     std::uint64_t lineEnds;       // the last byte of each line break (LF, CR, CR LF, U+2028, U+2029)
     std::uint64_t continuations;  // bytes within a character, of no UTF-16 unit
     std::uint64_t fours;          // first bytes of four, of two units
+    std::uint64_t highs;          // every byte of 0x80 or more, for the check that the output is UTF-8
   };
   std::size_t count() const { return blocks_; }
   // The next block's; count() of them in all.
