@@ -88,22 +88,24 @@ Classes ClassifySse2(const unsigned char* p) {
 #endif
 
 #if defined(TRIMWELL_STARTS_AVX2)
+// Each of the 32 bytes `c`.
+__attribute__((target("avx2"))) inline __m256i Splat32(char c) { return _mm256_set1_epi8(c); }
+
 // The classes of the 64 bytes at p, 32 a load.
 __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
   Classes k;
-  const auto set = [](char c) __attribute__((target("avx2"))) { return _mm256_set1_epi8(c); };
   const auto within = [&](__m256i v, char lo, int span) __attribute__((target("avx2"))) {
-    const __m256i shifted = _mm256_xor_si256(_mm256_sub_epi8(v, set(lo)), set(static_cast<char>(0x80)));
-    return _mm256_cmpgt_epi8(set(static_cast<char>(span - 128)), shifted);
+    const __m256i shifted = _mm256_xor_si256(_mm256_sub_epi8(v, Splat32(lo)), Splat32(static_cast<char>(0x80)));
+    return _mm256_cmpgt_epi8(Splat32(static_cast<char>(span - 128)), shifted);
   };
   for (unsigned part = 0; part < 2; ++part) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + part * 32));
     const auto bits = [&](__m256i x) __attribute__((target("avx2"))) {
       return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x))) << (part * 32);
     };
-    const auto is = [&](char c) __attribute__((target("avx2"))) { return _mm256_cmpeq_epi8(v, set(c)); };
+    const auto is = [&](char c) __attribute__((target("avx2"))) { return _mm256_cmpeq_epi8(v, Splat32(c)); };
     const __m256i digit = within(v, '0', 10);
-    const __m256i letter = within(_mm256_or_si256(v, set(0x20)), 'a', 26);
+    const __m256i letter = within(_mm256_or_si256(v, Splat32(0x20)), 'a', 26);
     const __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
     const __m256i word = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(letter, digit), _mm256_or_si256(is('_'), is('$'))),
                                          _mm256_or_si256(is('\\'), high));
@@ -112,11 +114,11 @@ __attribute__((target("avx2"))) Classes ClassifyAvx2(const unsigned char* p) {
     // The bytes beyond ASCII, where there are some.
     if (const std::uint64_t highs = bits(high); highs != 0) {
       k.high |= highs;
-      k.continuation |= bits(_mm256_cmpgt_epi8(set(static_cast<char>(0xC0)), v));
-      k.four |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, set(static_cast<char>(0xEF))), high));
+      k.continuation |= bits(_mm256_cmpgt_epi8(Splat32(static_cast<char>(0xC0)), v));
+      k.four |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, Splat32(static_cast<char>(0xEF))), high));
       k.e2 |= bits(is(static_cast<char>(0xE2)));
       k.x80 |= bits(is(static_cast<char>(0x80)));
-      k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, set(1)), set(static_cast<char>(0xA9))));
+      k.a8a9 |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, Splat32(1)), Splat32(static_cast<char>(0xA9))));
     }
     k.dot |= bits(is('.'));
     k.question |= bits(is('?'));
