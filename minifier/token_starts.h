@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "minifier/source_map.h"
+#include "minifier/map_marks.h"
 
 // A bit for each byte of `output` that may start such a token, and for
 // the first byte of each line but the first, 64 bytes a word. Found from
