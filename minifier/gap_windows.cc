@@ -694,13 +694,36 @@ class WrittenDivisions {
   }
 }
 
+// For the compact rules: the «}»s of the window at p whose token before is a
+// «;», right before them or before the white space there, where the
+// compact rules may drop that «;» (see DropSemicolonBeforeBrace). A «}» at
+// the window's start is none: the loop has settled it before the window.
+TRIMWELL_BLOCK_TARGET inline std::uint64_t BracesAfterSemicolons(const char* p, std::uint64_t white) {
+  const simd_native::Block v = simd_native::Block::Load(p);
+  const std::uint64_t braces = v.template Equal<'}'>().Bits();
+  if (braces == 0) return 0;
+  const std::uint64_t afterSemicolons = v.template Equal<';'>().Bits() << 1;
+  // The white runs that start right after a «;»: adding the first bit of
+  // each to the run carries into the byte after it.
+  const std::uint64_t runsAfter = white & ~(white << 1) & afterSemicolons;
+  return braces & (afterSemicolons | ((runsAfter + white) & ~white));
+}
+
+// For the compact rules: a comment gap where they may decide otherwise than
+// the windows' table, which the loop reads: a space (the plain rule's after
+// a line comment, which compact leaves out), a line break after a «}», and
+// a «}» after the comments, whose «;» before them may go.
+inline bool CompactDecidesCommentGap(const CommentGap& c, char tail) {
+  return c.separator == ' ' || (c.separator == '\n' && tail == '}') || *c.next == '}';
+}
+
 // Windows of 64 bytes from `from` on. Each window starts at a token, or
 // right after a string or regular expression, and takes the gaps that end
 // before its 62nd byte, so that the byte after each gap's first token byte is
 // in the window too. A string or regular expression that ends within the
 // window is read past in it; the next window starts where the last gap taken
 // ended, or after a literal that ran past the window's end.
-template <bool kMarks>
+template <bool kMarks, bool kCompact>
 TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
                                                GapDivisions divisionsOut, GapMarks* marks) {
   char* const outStart = out;
@@ -750,6 +773,7 @@ TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end
       const auto k = static_cast<unsigned>(__builtin_ctzll(d));
       if (IncludeDirectiveAt(p + k, p + k, end)) stops |= std::uint64_t{1} << k;
     }
+    if constexpr (kCompact) stops |= BracesAfterSemicolons(p, m.white);
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
       stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     // The "/"s found to divide go on a span as any punctuator; the gaps next
@@ -847,6 +871,13 @@ TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end
             break;
           }
         }
+        // The compact rules may drop the line break after a «}».
+        if constexpr (kCompact) {
+          if (sep == '\n' && tail == '}') {
+            asked = true;
+            break;
+          }
+        }
         // The token bytes up to the gap (fewer than 64, all in the window),
         // then its separator.
         Copy64(o, p + spanAt);
@@ -888,7 +919,8 @@ TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end
         if (first > at && ((m.white >> (first - 1)) & 1))
           gap = static_cast<unsigned>(63 - __builtin_clzll(runStarts & ((std::uint64_t{1} << first) - 1)));
         const CommentGap c = TakeCommentGap(p + gap, p + first, end, gap > 0 && ((divisions >> (gap - 1)) & 1));
-        if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1) {
+        if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1 ||
+            (kCompact && CompactDecidesCommentGap(c, (p + gap)[-1]))) {
           done = true;
           break;
         }
@@ -961,8 +993,12 @@ TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end
 bool GapWindowsAvailable() { return simd_native::BlocksAvailable(); }
 
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                            GapDivisions divisions, GapMarks* marks) {
-  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, divisions, marks);
-  return TakeWindows<false>(from, end, out, outLimit, divisions, nullptr);
+                            GapDivisions divisions, GapMarks* marks, bool compact) {
+  if (compact) {
+    if (marks != nullptr) return TakeWindows<true, true>(from, end, out, outLimit, divisions, marks);
+    return TakeWindows<false, true>(from, end, out, outLimit, divisions, nullptr);
+  }
+  if (marks != nullptr) return TakeWindows<true, false>(from, end, out, outLimit, divisions, marks);
+  return TakeWindows<false, false>(from, end, out, outLimit, divisions, nullptr);
 }
 

@@ -839,7 +839,9 @@ inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const
 // punctuators (but "<", which may open an HTML comment) and signs, the bulk
 // of plain code; ASCII only, since UTF-8 may be white space. With
 // SSE2 sixteen at a time: a few vector operations instead of a load, a
-// lookup and a branch for each byte.
+// lookup and a branch for each byte. `kCompact`: «}» too, where the compact
+// rules may drop the «;» before it.
+template <bool kCompact>
 inline const char* SkipOrdinary(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(32);
@@ -857,13 +859,16 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));  // the include directive's first byte
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));  // an HTML comment's
+    if constexpr (kCompact) other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
     // UTF-8, which may be white space: the top bit of each byte.
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other)) | _mm_movemask_epi8(v);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<' && static_cast<unsigned char>(*p) < 0x80) ++p;
+  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<' && !(kCompact && *p == '}') &&
+         static_cast<unsigned char>(*p) < 0x80)
+    ++p;
   return p;
 }
 
@@ -894,8 +899,8 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   for (;;) {
     char* o = stage.Room(2048);
     GapMarks marks{&f.marks, stage.Size(), f.Text.data(), f.source};
-    const GapWindowRun run =
-        TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()}, f.mapping ? &marks : nullptr);
+    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()},
+                                            f.mapping ? &marks : nullptr, f.compact);
     stage.Advance(o);
     if (run.written == span) return p != from;
     span = run.written;
@@ -913,8 +918,13 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
 }
 
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
-// (`afterDelimiter` when that word was a delimiter word).
-void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
+// (`afterDelimiter` when that word was a delimiter word). `kCompact`: with
+// the compact rules, which the loop asks where they decide otherwise: at a
+// «}» (DropSemicolonBeforeBrace) and at a line break after one
+// (CompactSeparator); the plain rule's space, which they leave out, the
+// loop leaves out too.
+template <bool kCompact>
+void TakePlainRunWith(recData& f, const char* from, bool afterDelimiter) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
   // After a number the word rules take what may still be part of it, which
@@ -944,6 +954,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
   const char* settled = nullptr;          // where the kind of the last token was settled
   const char* division = nullptr;         // the last "/" taken as a division
+  const char* braceSettled = nullptr;     // a «}» whose «;» before it the compact rules have settled
   bool divisionNext = false;              // the "/" at p divides, as found at the gap before
   bool lastIsLiteral = false;
   const bool windows = f.gapWindows;
@@ -953,7 +964,7 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // Words that stand together, from p on.
     const char* q = p;
     while (q < end) {
-      q = SkipOrdinary(q, end);
+      q = SkipOrdinary<kCompact>(q, end);
       if (q == end) break;
       const PlainClass c = PlainAt(q);
       if (c <= kPlainSpace) {  // white space, most often, or a stop
@@ -999,7 +1010,17 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
         if (*q == '$' && IncludeDirectiveAt(q, from, end)) break;
         if (*q == '<' && HtmlCommentAt(q, end, false)) break;
         if (static_cast<unsigned char>(*q) >= 0x80 && UnicodeSpaceAt(q, end) != 0) break;
-        ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
+        if constexpr (kCompact) {
+          // «;}»: the «;» before it, the last byte of the output, may go.
+          if (*q == '}' && q != braceSettled && q >= span && (q > span ? q[-1] : stage.Back()) == ';') {
+            stage.Put(span, static_cast<std::size_t>(q - span));
+            span = q;
+            stage.Drain();
+            DropSemicolonBeforeBrace(f);
+            if (f.mapping) Mark(f, stage.Size(), static_cast<std::size_t>(q - begin));
+          }
+        }
+        ++q;  // an ordinary byte, past SkipOrdinary's reach, a "$" or a «}»
       }
     }
     if (q != p) {
@@ -1062,6 +1083,15 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     // What is held goes out, then the separator.
     stage.Put(span, static_cast<std::size_t>(taken - span));
     span = p = next;
+    if constexpr (kCompact) {
+      // A «;» before the gap may go before a «}» after it, and the separator
+      // then follows what stands before the «;».
+      if (*next == '}') {
+        stage.Drain();
+        DropSemicolonBeforeBrace(f);
+        braceSettled = next;
+      }
+    }
     const unsigned char tail = stage.Back();
     // After a delimiter word that fuses with nothing, and where no line
     // break can end a statement, no separator is due: Separator would find
@@ -1081,9 +1111,16 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
       const bool word = c == kPlainName || c == kPlainDigit;
       // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
       if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage.Drain();
-      const bool plainSpace =
-          word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
-      if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
+      const bool plainSpace = word & !kCompact &
+                              PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
+      char sep = Separator(f, stage.Back(), n, plainSpace);
+      if constexpr (kCompact) {
+        if (sep == '\n' && f.last == TokenKind::CloseBrace) {
+          stage.Drain();
+          sep = CompactSeparator(f, sep);
+        }
+      }
+      if (sep) stage.Put(sep);
     }
     if (f.mapping) Mark(f, stage.Size(), static_cast<std::size_t>(next - begin));
     f.gap = Gap::None;
@@ -1098,6 +1135,13 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
   if (resume == from) return;
   ScanSkipTo(*f.scan, static_cast<std::size_t>(resume - begin), afterDelimiter,
              lineEnds + (resume == taken && lastLineEnd));
+}
+
+void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
+  if (f.compact)
+    TakePlainRunWith<true>(f, from, afterDelimiter);
+  else
+    TakePlainRunWith<false>(f, from, afterDelimiter);
 }
 
 }  // namespace
