@@ -893,8 +893,8 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
 // far as the loop asks it there: whether it was a "." («a. return» names a
 // property). `divides`: the token at p is a "/" that the windows found to
 // divide.
-bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, const char* end,
-                 std::int32_t& lineEnds, bool& divides) {
+[[gnu::always_inline]] inline bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span,
+                                               const char* end, std::int32_t& lineEnds, bool& divides) {
   const char* const from = p;
   for (;;) {
     char* o = stage.Room(2048);
