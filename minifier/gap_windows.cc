@@ -567,7 +567,7 @@ inline bool AfterPropertyDot(const char* begin, const char* start) {
 // bytes from `begin` on do not hold the «(» and what stands before it, or
 // where the brackets hold what the windows do not read (literals,
 // comments, braces).
-inline bool ClosesCallOrGroup(const char* begin, const char* close) {
+[[gnu::always_inline]] inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   unsigned depth = 1;
   const char* open = close;
   while (depth != 0) {
@@ -600,7 +600,7 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
 // and what stands before it. False where they cannot tell; the loop decides
 // there. A number that starts at or after the window's start is a plain
 // integer (see the stops); one before `begin` is not looked at.
-inline bool DividesAfter(const char* begin, const char* last) {
+[[gnu::always_inline]] inline bool DividesAfter(const char* begin, const char* last) {
   const auto c = static_cast<unsigned char>(*last);
   if (c == ']') return true;
   if (c == ')') return ClosesCallOrGroup(begin, last);
@@ -612,7 +612,8 @@ inline bool DividesAfter(const char* begin, const char* last) {
   if (IsSpecialDelimiter(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
   if (b == '.') return AfterPropertyDot(begin, start);
   const std::string_view name(start, static_cast<std::size_t>(last + 1 - start));
-  return !IsRegexKeyword(name) && !IsContextualKeyword(name);
+  // No keyword after which a "/" may open a regular expression, in one lookup.
+  return (KeywordFlags(name) & (KeywordFlag::kRegexAfter | KeywordFlag::kContextual)) == 0;
 }
 
 // The divisions that a part of a window wrote, as offsets from the windows'
