@@ -1194,6 +1194,12 @@ class PlainRun {
   std::int32_t lineEnds_ = 0;  // of the other words taken
 };
 
+// The loop with the compact rules, a function of its own: the default
+// loop's function holds only the default loop.
+[[gnu::noinline]] void TakeCompactPlainRun(recData& f, const char* from, bool afterDelimiter) {
+  PlainRun<true>(f, from, afterDelimiter).Take();
+}
+
 // Takes the plain code from `from` on, right after a word of rule 7 or 8
 // (`afterDelimiter` when that word was a delimiter word).
 void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
@@ -1204,8 +1210,8 @@ void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
     KeepRecent(f.checkpoints, f.Output.size());
     f.nextCheckpoint = f.Output.size() + 128;
   }
-  if (f.compact)
-    PlainRun<true>(f, from, afterDelimiter).Take();
+  if (f.compact) [[unlikely]]
+    TakeCompactPlainRun(f, from, afterDelimiter);
   else
     PlainRun<false>(f, from, afterDelimiter).Take();
 }
