@@ -658,7 +658,7 @@ inline bool AfterPropertyDot(const char* begin, const char* start) {
 // bytes from `begin` on do not hold the «(» and what stands before it, or
 // where the brackets hold what the windows do not read (literals,
 // comments, braces).
-inline bool ClosesCallOrGroup(const char* begin, const char* close) {
+[[gnu::always_inline]] inline bool ClosesCallOrGroup(const char* begin, const char* close) {
   unsigned depth = 1;
   const char* open = close;
   while (depth != 0) {
@@ -693,7 +693,7 @@ inline bool ClosesCallOrGroup(const char* begin, const char* close) {
 // and what stands before it. False where they cannot tell; the loop decides
 // there. A number that starts at or after the window's start is a plain
 // integer (see the stops); one before `begin` is not looked at.
-inline bool DividesAfter(const char* begin, const char* last) {
+[[gnu::always_inline]] inline bool DividesAfter(const char* begin, const char* last) {
   const auto c = static_cast<unsigned char>(*last);
   if (c == ']') return true;
   if (c == ')') return ClosesCallOrGroup(begin, last);
@@ -705,7 +705,8 @@ inline bool DividesAfter(const char* begin, const char* last) {
   if (IsSpecialDelimiter(b) || b >= 0x80) return false;  // right after a literal: a regular expression's flags, maybe
   if (b == '.') return AfterPropertyDot(begin, start);
   const std::string_view name(start, static_cast<std::size_t>(last + 1 - start));
-  return !IsRegexKeyword(name) && !IsContextualKeyword(name);
+  // No keyword after which a "/" may open a regular expression, in one lookup.
+  return (KeywordFlags(name) & (KeywordFlag::kRegexAfter | KeywordFlag::kContextual)) == 0;
 }
 
 // The divisions that a part of a window wrote, as offsets from the windows'
@@ -787,275 +788,399 @@ class WrittenDivisions {
   }
 }
 
+// For the compact rules: the «}»s of the window at p whose token before is a
+// «;», right before them or before the white space there, where the
+// compact rules may drop that «;» (see DropSemicolonBeforeBrace). A «}» at
+// the window's start is none: the loop has settled it before the window.
+TRIMWELL_BLOCK_TARGET inline std::uint64_t BracesAfterSemicolons(const char* p, std::uint64_t white) {
+  const simd_native::Block v = simd_native::Block::Load(p);
+  const std::uint64_t braces = v.template Equal<'}'>().Bits();
+  if (braces == 0) return 0;
+  const std::uint64_t afterSemicolons = v.template Equal<';'>().Bits() << 1;
+  // The white runs that start right after a «;»: adding the first bit of
+  // each to the run carries into the byte after it.
+  const std::uint64_t runsAfter = white & ~(white << 1) & afterSemicolons;
+  return braces & (afterSemicolons | ((runsAfter + white) & ~white));
+}
+
+// For the compact rules: a comment gap where they may decide otherwise than
+// the windows' table, which the loop reads: a space (the plain rule's after
+// a line comment, which compact leaves out), a line break after a «}», and
+// a «}» after the comments, whose «;» before them may go.
+inline bool CompactDecidesCommentGap(const CommentGap& c, char tail) {
+  return c.separator == ' ' || (c.separator == '\n' && tail == '}') || *c.next == '}';
+}
+
+// A window's masks and what stands where in it, for its parts (see
+// WindowRun::TakePart).
+struct Window {
+  Masks m;
+  // Bytes before which no gap may be taken (see WindowRun::Classified).
+  std::uint64_t stops = 0;
+  // Digit runs that start a token, and the bytes after those that end
+  // otherwise than a plain integer does.
+  std::uint64_t starts = 0, badEnds = 0;
+  std::uint64_t divisions = 0;  // the "/"s found to divide
+  // Runs of white space: where each starts, the byte after each (a gap's
+  // end), and the gap ends after a line break.
+  std::uint64_t runStarts = 0, runEnds = 0, lineGaps = 0;
+  // Right after these a literal ended: the gap there does not end a line,
+  // as the scanner hands a literal's text over in closer mode.
+  std::uint64_t literalEnds = 0;
+  std::int32_t readLiteralLineEnds = 0;
+  const char* lastLiteral = nullptr;  // the end of the last literal read in this window
+  unsigned at = 0;                    // where the part being taken starts
+  unsigned spanAt = 0;                // the token bytes from p + spanAt on are not yet written
+};
+
+// What a part of a window leads to.
+enum class PartEnd : std::uint8_t {
+  kAgain,       // the window goes on with another part
+  kNextWindow,  // another window follows
+  kStop,        // the windows stop: what follows is the loop's
+};
+
 // Windows of 64 bytes from `from` on. Each window starts at a token, or
 // right after a string or regular expression, and takes the gaps that end
 // before its 62nd byte, so that the byte after each gap's first token byte is
 // in the window too. A string or regular expression that ends within the
 // window is read past in it; the next window starts where the last gap taken
-// ended, or after a literal that ran past the window's end.
-template <bool kMarks>
-TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                                               GapDivisions divisionsOut, GapMarks* marks) {
-  char* const outStart = out;
-  // The token at `at` goes out at `o`.
-  const auto mark = [&](const char* o, const char* at) TRIMWELL_BLOCK_TARGET {
-    AddMark(*marks->marks, MapMark{marks->outBase + static_cast<std::size_t>(o - outStart),
-                                   static_cast<std::size_t>(at - marks->text), marks->source});
-  };
-  // Locals rather than the result's fields, which the stores of output
-  // bytes might alias: kept in registers.
-  const char* next = from;
-  const char* written = from;
-  const char* lastTail = nullptr;
-  std::int32_t lineEnds = 0;
-  const char* p = from;  // where the window starts
-  // Line ends of literal openers since the last gap taken, of literals
-  // written and of literals read in this window (read again if the next
-  // window starts before them).
-  std::int32_t writtenLiteralLineEnds = 0;
-  bool afterLiteral = false;  // the window starts right after a literal written
-  WrittenDivisions divisionsWritten;
-  const auto noteDivisions = [&](std::uint64_t divisions, unsigned from, unsigned to, const char* o) TRIMWELL_BLOCK_TARGET {
-    divisionsWritten.Note(divisions, from, to, static_cast<std::uint32_t>(o - outStart));
-  };
-  const auto keepDivisions = [&]() TRIMWELL_BLOCK_TARGET { divisionsWritten.Keep(divisionsOut); };
-  bool startDivides = false;  // the window starts at a "/" found to divide
-  bool nextDivides = false;   // ... and the token at `next` is one
-  char* o = out;
-  bool done = false;
-  while (!done && end - p >= kGapWindowReach && outLimit - o >= 64 + kGapWindowSlack) {
-    const Masks m = Classify<simd_native::Block>(p);
+// ended, or after a literal that ran past the window's end. Every step is
+// inlined into Take, whose object no call sees: its fields stay in
+// registers, where the stores of output bytes cannot alias them.
+template <bool kMarks, bool kCompact>
+class WindowRun {
+ public:
+  TRIMWELL_BLOCK_TARGET WindowRun(const char* from, const char* end, char* out, const char* outLimit,
+                                  GapMarks* marks, WrittenDivisions& divisionsWritten)
+      : from_(from),
+        end_(end),
+        outStart_(out),
+        outLimit_(outLimit),
+        marks_(marks),
+        divisionsWritten_(divisionsWritten),
+        next_(from),
+        written_(from),
+        p_(from),
+        o_(out) {}
+
+  // Takes the windows; moves `out` past what they wrote.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET GapWindowRun Take(char*& out, GapDivisions divisionsOut) {
+    divisionsOut_ = divisionsOut;
+    while (end_ - p_ >= kGapWindowReach && outLimit_ - o_ >= 64 + kGapWindowSlack && !TakeWindow()) {
+    }
+    out = o_;
+    GapWindowRun run;
+    run.next = next_;
+    run.written = written_;
+    run.lastTail = lastTail_;
+    run.lineEnds = lineEnds_;
+    run.nextDivides = nextDivides_;
+    return run;
+  }
+
+ private:
+  // One window from p_ on, part by part; true when the windows stop.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET bool TakeWindow() {
+    Window w = Classified();
+    for (;;) {
+      switch (TakePart(w)) {
+        case PartEnd::kAgain: continue;
+        case PartEnd::kNextWindow: return false;
+        case PartEnd::kStop: return true;
+      }
+    }
+  }
+
+  // The masks of the window at p_, and where no gap may be taken.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET Window Classified() {
+    Window w;
+    w.m = Classify<simd_native::Block>(p_);
+    const Masks& m = w.m;
     // Bytes before which no gap may be taken: specials, a "." before a
     // digit («.5»), a number that is not a plain integer («1e3», «0x1F»,
     // «1.5», «10n»), or may not be, running past the window, and control
     // bytes, which the word rules read.
-    std::uint64_t stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8 | m.control;
+    w.stops = m.special | (m.dot & (m.digit >> 1)) | m.htmlOpeners | m.utf8 | m.control;
     // Digit runs that start a token (not inside a name, «a1») end, as plain
     // integers, before a byte that is neither a word byte nor "."; adding a
     // run's first bit to the run carries into the byte after it. Each part
-    // of the window (see below) puts a stop before its first number that is
-    // not plain.
-    const std::uint64_t starts = m.digit & ~(m.word << 1);
-    const std::uint64_t badEnds = ((starts + m.digit) & ~m.digit) & (m.word | m.dot);
+    // of the window (see FirstStop) puts a stop before its first number that
+    // is not plain.
+    w.starts = m.digit & ~(m.word << 1);
+    w.badEnds = ((w.starts + m.digit) & ~m.digit) & (m.word | m.dot);
     // The include directive where a word starts (at the window's start, a
     // token's): the loop leaves it to the word rules.
     for (std::uint64_t d = m.dollarUnderscores & ~(m.word << 1); d != 0; d &= d - 1) {
       const auto k = static_cast<unsigned>(__builtin_ctzll(d));
-      if (IncludeDirectiveAt(p + k, p + k, end)) stops |= std::uint64_t{1} << k;
+      if (IncludeDirectiveAt(p_ + k, p_ + k, end_)) w.stops |= std::uint64_t{1} << k;
     }
+    if constexpr (kCompact) w.stops |= BracesAfterSemicolons(p_, m.white);
     if (m.digit >> 63)  // the digits that run to the window's end, from the first
-      stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
+      w.stops |= ~m.digit == 0 ? 1 : std::uint64_t{1} << (64 - __builtin_clzll(~m.digit));
     // The "/"s found to divide go on a span as any punctuator; the gaps next
-    // to them are decided apart (see DivisionGap). A window may start at one.
-    std::uint64_t divisions = 0;
-    if (startDivides) {
-      divisions = 1;
-      stops &= ~std::uint64_t{1};
+    // to them are decided apart (see TakeGaps). A window may start at one.
+    if (startDivides_) {
+      w.divisions = 1;
+      w.stops &= ~std::uint64_t{1};
     }
-    startDivides = false;
-    // Runs of white space: where each starts, and the byte after it (a gap's
-    // end). Adding a run's lowest bit, or any of its line breaks, to the
-    // run carries into the byte after it.
-    const std::uint64_t runStarts = m.white & ~(m.white << 1);
-    const std::uint64_t runEnds = (runStarts + m.white) & ~m.white;
-    const std::uint64_t lineGaps = (m.breaks + m.white) & ~m.white;  // gap ends after a line break
-    // Right after these a literal ended: the gap there does not end a line,
-    // as the scanner hands a literal's text over in closer mode.
-    std::uint64_t literalEnds = afterLiteral ? 1 : 0;
-    std::int32_t readLiteralLineEnds = 0;
-    const char* lastLiteral = nullptr;  // the end of the last literal read in this window
-    unsigned at = 0;                    // where this part of the window starts
-    unsigned spanAt = 0;                // the token bytes from p + spanAt on are not yet written
-    for (;;) {
-      // A part starts at the window's start or right after a literal, where
-      // no digit run goes on from before.
-      const std::uint64_t live = ~std::uint64_t{0} << at;
-      std::uint64_t stop = stops & live;
-      if (const std::uint64_t bad = badEnds & live) {
-        // The stop goes before the number, where the first run that ends so starts.
-        const unsigned b = static_cast<unsigned>(__builtin_ctzll(bad));
-        stop |= std::uint64_t{1} << (63 - __builtin_clzll(starts & ((std::uint64_t{1} << b) - 1)));
-      }
-      const unsigned first = LowestBitOr64(stop);  // 64 when there is none: no branch on x86-64
-      const unsigned limit = first < 62 ? first : 62;
-      // A closed string there is taken, and the gap before it; so is a
-      // regular expression after a delimiter that asks for an operand.
-      const char* literalEnd = nullptr;
-      if (limit == first) {
-        if (p[first] == '"' || p[first] == '\'') {
-          literalEnd = WindowStringEnd(p, first, m.special, m.breaks, end);
-        } else if (p[first] == '/' && first > at && p[first + 1] != '/' && p[first + 1] != '*') {
-          // The token before: right before the "/", or before the white space there.
-          unsigned before = first - 1;
-          if ((m.white >> before) & 1) {
-            const std::uint64_t below = runStarts & ((std::uint64_t{1} << first) - 1);
-            before = static_cast<unsigned>(63 - __builtin_clzll(below));
-            before = before > 0 ? before - 1 : 64;
-          }
-          if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) {
-            literalEnd = RegexEnd(p + first, end);
-          } else if (before < 64 && !((lineGaps >> first) & 1) && DividesAfter(from, p + before)) {
-            divisions |= std::uint64_t{1} << first;
-            stops &= ~(std::uint64_t{1} << first);
-            continue;  // the part again, up to the stop after the "/"
-          }
-        }
-      }
-      const unsigned gapLimit = limit + (literalEnd != nullptr);
-      // The gap loop is the hottest code of all: each step does only what
-      // each gap needs, and the last tail is read off the masks once per
-      // part.
-      const std::uint64_t allStarts = runStarts & live;
-      std::uint64_t gapStarts = allStarts;
-      std::uint64_t gapEnds = runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
-      const std::uint64_t allEnds = gapEnds;
-      bool asked = false;
-      // The loop in two forms: with no division in the window, as the
-      // tables decide; with one, each gap next to it apart.
-      const auto takeGaps = [&]<bool kDivisions>() TRIMWELL_BLOCK_TARGET {
-      while (gapEnds != 0) {
-        const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
-        const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
-        const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a literal
-        const auto c0 = static_cast<unsigned char>(p[e]);
-        const auto lineBreak = static_cast<unsigned>((lineGaps >> e) & 1);
-        const auto c1 = static_cast<unsigned char>(p[e + 1]);
-        unsigned row = kGap.tailRow[tail];
-        unsigned column = kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u);
-        bool nextToDivision = false;
-        if constexpr (kDivisions) {
-          const bool tailDivides = ((divisions << 1) >> s) & 1;
-          const bool headDivides = (divisions >> e) & 1;
-          row = tailDivides ? kDivisionRow : row;
-          column = headDivides ? kDivisionColumn : column;
-          nextToDivision = tailDivides | headDivides;
-        }
-        const unsigned index = row + column + lineBreak;
-        std::uint8_t sep = kGap.decision[index];
-        if (sep == kAsk) [[unlikely]] {
-          // SettleAsked reads the bytes, which do not show a division.
-          sep = nextToDivision ? kAsk : SettleAsked(p, s, e, index, m.word, lineBreak != 0);
-          if (sep == kAsk) {
-            asked = true;
-            break;
-          }
-        }
-        // The token bytes up to the gap (fewer than 64, all in the window),
-        // then its separator.
-        Copy64(o, p + spanAt);
-        if constexpr (kDivisions) noteDivisions(divisions, spanAt, s, o);
-        o += s - spanAt;
-        *o = static_cast<char>(sep);
-        o += sep != 0;
-        spanAt = e;
-        if constexpr (kMarks) mark(o, p + e);
-        gapStarts &= gapStarts - 1;
-        gapEnds &= gapEnds - 1;
-      }
-      };
-      if (divisions == 0) [[likely]] {
-        takeGaps.template operator()<false>();
-      } else {
-        takeGaps.template operator()<true>();
-        keepDivisions();
-      }
-      if (const std::uint64_t taken = allEnds & ~gapEnds) {
-        lastTail = p + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
-        // Each gap taken with a line break ends a line, but one right after
-        // a literal.
-        const std::uint64_t afterLiterals = ((runStarts & literalEnds) + m.white) & ~m.white;
-        lineEnds += writtenLiteralLineEnds + readLiteralLineEnds +
-                    __builtin_popcountll(lineGaps & taken & ~afterLiterals);
-        writtenLiteralLineEnds = readLiteralLineEnds = 0;
-        lastLiteral = nullptr;
-        next = written = p + spanAt;
-        nextDivides = (divisions >> spanAt) & 1;
-      }
-      if (asked) {
-        done = true;
-        break;
-      }
-      if (limit == first && p[first] == '/' && (p[first + 1] == '/' || p[first + 1] == '*')) {
-        // Comments: their gap starts with the white space before them.
-        unsigned gap = first;
-        if (first > at && ((m.white >> (first - 1)) & 1))
-          gap = static_cast<unsigned>(63 - __builtin_clzll(runStarts & ((std::uint64_t{1} << first) - 1)));
-        const CommentGap c = TakeCommentGap(p + gap, p + first, end, gap > 0 && ((divisions >> (gap - 1)) & 1));
-        if (!c.taken || outLimit - o < 64 + kGapWindowSlack + 1) {
-          done = true;
-          break;
-        }
-        Copy64(o, p + spanAt);
-        if (divisions != 0) [[unlikely]] {
-          noteDivisions(divisions, spanAt, gap, o);
-          keepDivisions();
-        }
-        o += gap - spanAt;
-        *o = c.separator;
-        o += c.separator != 0;
-        lineEnds += writtenLiteralLineEnds + readLiteralLineEnds + c.lineEnds;
-        writtenLiteralLineEnds = 0;
-        lastTail = p + gap - 1;
-        p = next = written = c.next;
-        nextDivides = false;  // no "/" follows a comment gap taken
-        if constexpr (kMarks) mark(o, c.next);
-        afterLiteral = false;
-        break;  // a new window after the comments
-      }
-      if (literalEnd != nullptr) {
-        readLiteralLineEnds += OpenerHasLineEnd(p + first, literalEnd);
-        lastLiteral = literalEnd;
-        if (literalEnd - p < 62) {  // the window goes on after it
-          at = static_cast<unsigned>(literalEnd - p);
-          literalEnds |= std::uint64_t{1} << at;
-          continue;
-        }
-      }
-      if (lastLiteral != nullptr && (limit == 62 || literalEnd != nullptr)) {
-        // No gap after the last literal in this window: the token bytes up
-        // to its end go out, and the next window starts there.
-        const auto n = static_cast<std::size_t>(lastLiteral - (p + spanAt));
-        if (outLimit - o < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) {
-          done = true;
-          break;
-        }
-        std::memcpy(o, p + spanAt, n);
-        if (divisions != 0) [[unlikely]] {
-          noteDivisions(divisions, spanAt, static_cast<unsigned>(lastLiteral - p), o);
-          keepDivisions();
-        }
-        o += n;
-        writtenLiteralLineEnds += readLiteralLineEnds;
-        p = written = lastLiteral;
-        afterLiteral = true;
-        break;
-      }
-      if (spanAt == 0 || limit < 62) {  // what follows is the loop's
-        done = true;
-        break;
-      }
-      startDivides = (divisions >> spanAt) & 1;
-      p += spanAt;  // literals read after it are read again
-      afterLiteral = false;
-      break;
-    }
+    startDivides_ = false;
+    // Adding a run's lowest bit, or any of its line breaks, to the run
+    // carries into the byte after it.
+    w.runStarts = m.white & ~(m.white << 1);
+    w.runEnds = (w.runStarts + m.white) & ~m.white;
+    w.lineGaps = (m.breaks + m.white) & ~m.white;
+    w.literalEnds = afterLiteral_ ? 1 : 0;
+    return w;
   }
-  out = o;
-  GapWindowRun run;
-  run.next = next;
-  run.written = written;
-  run.lastTail = lastTail;
-  run.lineEnds = lineEnds;
-  run.nextDivides = nextDivides;
-  return run;
+
+  // The part of the window from w.at on, which starts at the window's start
+  // or right after a literal, where no digit run goes on from before: its
+  // gaps up to its first stop, then what stands there.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET PartEnd TakePart(Window& w) {
+    const std::uint64_t live = ~std::uint64_t{0} << w.at;
+    const unsigned first = FirstStop(w, live);
+    const unsigned limit = first < 62 ? first : 62;
+    const char* literalEnd = nullptr;
+    if (limit == first) {
+      bool divides = false;
+      literalEnd = LiteralAtStop(w, first, divides);
+      if (divides) return PartEnd::kAgain;  // the part again, up to the stop after the "/"
+    }
+    if (TakeGapsBefore(w, live, limit + (literalEnd != nullptr))) return PartEnd::kStop;
+    if (limit == first && p_[first] == '/' && (p_[first + 1] == '/' || p_[first + 1] == '*'))
+      return TakeComments(w, first);
+    if (literalEnd != nullptr) {
+      w.readLiteralLineEnds += OpenerHasLineEnd(p_ + first, literalEnd);
+      w.lastLiteral = literalEnd;
+      if (literalEnd - p_ < 62) {  // the window goes on after it
+        w.at = static_cast<unsigned>(literalEnd - p_);
+        w.literalEnds |= std::uint64_t{1} << w.at;
+        return PartEnd::kAgain;
+      }
+    }
+    if (w.lastLiteral != nullptr && (limit == 62 || literalEnd != nullptr)) return WriteToLastLiteral(w);
+    if (w.spanAt == 0 || limit < 62) return PartEnd::kStop;  // what follows is the loop's
+    startDivides_ = (w.divisions >> w.spanAt) & 1;
+    p_ += w.spanAt;  // literals read after it are read again
+    afterLiteral_ = false;
+    return PartEnd::kNextWindow;
+  }
+
+  // The part's first stop, 64 when there is none: among the window's, and
+  // before its first number that is not a plain integer, where the first
+  // digit run that ends so starts.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET unsigned FirstStop(const Window& w, std::uint64_t live) const {
+    std::uint64_t stop = w.stops & live;
+    if (const std::uint64_t bad = w.badEnds & live) {
+      const unsigned b = static_cast<unsigned>(__builtin_ctzll(bad));
+      stop |= std::uint64_t{1} << (63 - __builtin_clzll(w.starts & ((std::uint64_t{1} << b) - 1)));
+    }
+    return LowestBitOr64(stop);  // no branch on x86-64
+  }
+
+  // The literal at the part's first stop that the part takes, and the gap
+  // before it: a closed string, or a regular expression after a delimiter
+  // that asks for an operand; null where there is none. A "/" there that
+  // divides (DividesAfter) goes among the window's divisions instead, and
+  // `divides` says so.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET const char* LiteralAtStop(Window& w, unsigned first, bool& divides) {
+    const char* p = p_;
+    if (p[first] == '"' || p[first] == '\'') return WindowStringEnd(p, first, w.m.special, w.m.breaks, end_);
+    if (p[first] != '/' || first <= w.at || p[first + 1] == '/' || p[first + 1] == '*') return nullptr;
+    // The token before: right before the "/", or before the white space there.
+    unsigned before = first - 1;
+    if ((w.m.white >> before) & 1) {
+      const std::uint64_t below = w.runStarts & ((std::uint64_t{1} << first) - 1);
+      before = static_cast<unsigned>(63 - __builtin_clzll(below));
+      before = before > 0 ? before - 1 : 64;
+    }
+    if (before < 64 && kRegexAfter[static_cast<unsigned char>(p[before])]) return RegexEnd(p + first, end_);
+    if (before < 64 && !((w.lineGaps >> first) & 1) && DividesAfter(from_, p + before)) {
+      w.divisions |= std::uint64_t{1} << first;
+      w.stops &= ~(std::uint64_t{1} << first);
+      divides = true;
+    }
+    return nullptr;
+  }
+
+  // The gaps of the part that end before `gapLimit`, as far as the table
+  // settles them; true when one asks for the loop.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET bool TakeGapsBefore(Window& w, std::uint64_t live, unsigned gapLimit) {
+    const std::uint64_t allStarts = w.runStarts & live;
+    std::uint64_t gapStarts = allStarts;
+    std::uint64_t gapEnds = w.runEnds & live & ((std::uint64_t{1} << gapLimit) - 1);
+    const std::uint64_t allEnds = gapEnds;
+    // The loop in two forms: with no division in the window, as the tables
+    // decide; with one, each gap next to it apart.
+    bool asked;
+    if (w.divisions == 0) [[likely]] {
+      asked = TakeGaps<false>(w, gapStarts, gapEnds);
+    } else {
+      asked = TakeGaps<true>(w, gapStarts, gapEnds);
+      divisionsWritten_.Keep(divisionsOut_);
+    }
+    if (const std::uint64_t taken = allEnds & ~gapEnds) {
+      lastTail_ = p_ + (63 - __builtin_clzll(allStarts & ~gapStarts)) - 1;
+      // Each gap taken with a line break ends a line, but one right after a
+      // literal.
+      const std::uint64_t afterLiterals = ((w.runStarts & w.literalEnds) + w.m.white) & ~w.m.white;
+      lineEnds_ += writtenLiteralLineEnds_ + w.readLiteralLineEnds +
+                   __builtin_popcountll(w.lineGaps & taken & ~afterLiterals);
+      writtenLiteralLineEnds_ = w.readLiteralLineEnds = 0;
+      w.lastLiteral = nullptr;
+      next_ = written_ = p_ + w.spanAt;
+      nextDivides_ = (w.divisions >> w.spanAt) & 1;
+    }
+    return asked;
+  }
+
+  // The gap loop, the hottest code of all: each step does only what each
+  // gap needs. Takes the gaps from the lowest of `gapStarts` and `gapEnds`
+  // on, clearing each taken; true when one asks for the loop.
+  template <bool kDivisions>
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET bool TakeGaps(Window& w, std::uint64_t& gapStarts,
+                                                             std::uint64_t& gapEnds) {
+    const char* const p = p_;
+    while (gapEnds != 0) {
+      const unsigned s = static_cast<unsigned>(__builtin_ctzll(gapStarts));
+      const unsigned e = static_cast<unsigned>(__builtin_ctzll(gapEnds));
+      const auto tail = static_cast<unsigned char>(*(p + s - 1));  // s is 0 after a literal
+      const auto c0 = static_cast<unsigned char>(p[e]);
+      const auto lineBreak = static_cast<unsigned>((w.lineGaps >> e) & 1);
+      const auto c1 = static_cast<unsigned char>(p[e + 1]);
+      unsigned row = kGap.tailRow[tail];
+      unsigned column = kGap.headColumn[c0] + (c1 == c0 ? kGap.doubled[c0] : 0u);
+      bool nextToDivision = false;
+      if constexpr (kDivisions) {
+        const bool tailDivides = ((w.divisions << 1) >> s) & 1;
+        const bool headDivides = (w.divisions >> e) & 1;
+        row = tailDivides ? kDivisionRow : row;
+        column = headDivides ? kDivisionColumn : column;
+        nextToDivision = tailDivides | headDivides;
+      }
+      const unsigned index = row + column + lineBreak;
+      std::uint8_t sep = kGap.decision[index];
+      if (sep == kAsk) [[unlikely]] {
+        // SettleAsked reads the bytes, which do not show a division.
+        sep = nextToDivision ? kAsk : SettleAsked(p, s, e, index, w.m.word, lineBreak != 0);
+        if (sep == kAsk) return true;
+      }
+      // The compact rules may drop the line break after a «}».
+      if constexpr (kCompact) {
+        if (sep == '\n' && tail == '}') return true;
+      }
+      // The token bytes up to the gap (fewer than 64, all in the window),
+      // then its separator.
+      Copy64(o_, p + w.spanAt);
+      if constexpr (kDivisions) NoteDivisions(w.divisions, w.spanAt, s);
+      o_ += s - w.spanAt;
+      *o_ = static_cast<char>(sep);
+      o_ += sep != 0;
+      w.spanAt = e;
+      if constexpr (kMarks) Mark(p + e);
+      gapStarts &= gapStarts - 1;
+      gapEnds &= gapEnds - 1;
+    }
+    return false;
+  }
+
+  // Comments at the part's first stop: their gap, which starts with the
+  // white space before them, as the loop would take it; a new window after
+  // them.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET PartEnd TakeComments(const Window& w, unsigned first) {
+    unsigned gap = first;
+    if (first > w.at && ((w.m.white >> (first - 1)) & 1))
+      gap = static_cast<unsigned>(63 - __builtin_clzll(w.runStarts & ((std::uint64_t{1} << first) - 1)));
+    const CommentGap c = TakeCommentGap(p_ + gap, p_ + first, end_, gap > 0 && ((w.divisions >> (gap - 1)) & 1));
+    if (!c.taken || outLimit_ - o_ < 64 + kGapWindowSlack + 1 ||
+        (kCompact && CompactDecidesCommentGap(c, (p_ + gap)[-1])))
+      return PartEnd::kStop;
+    Copy64(o_, p_ + w.spanAt);
+    if (w.divisions != 0) [[unlikely]] {
+      NoteDivisions(w.divisions, w.spanAt, gap);
+      divisionsWritten_.Keep(divisionsOut_);
+    }
+    o_ += gap - w.spanAt;
+    *o_ = c.separator;
+    o_ += c.separator != 0;
+    lineEnds_ += writtenLiteralLineEnds_ + w.readLiteralLineEnds + c.lineEnds;
+    writtenLiteralLineEnds_ = 0;
+    lastTail_ = p_ + gap - 1;
+    p_ = next_ = written_ = c.next;
+    nextDivides_ = false;  // no "/" follows a comment gap taken
+    if constexpr (kMarks) Mark(c.next);
+    afterLiteral_ = false;
+    return PartEnd::kNextWindow;
+  }
+
+  // No gap after the last literal in this window: the token bytes up to its
+  // end go out, and the next window starts there.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET PartEnd WriteToLastLiteral(Window& w) {
+    const auto n = static_cast<std::size_t>(w.lastLiteral - (p_ + w.spanAt));
+    if (outLimit_ - o_ < static_cast<std::ptrdiff_t>(n) + 64 + kGapWindowSlack) return PartEnd::kStop;
+    std::memcpy(o_, p_ + w.spanAt, n);
+    if (w.divisions != 0) [[unlikely]] {
+      NoteDivisions(w.divisions, w.spanAt, static_cast<unsigned>(w.lastLiteral - p_));
+      divisionsWritten_.Keep(divisionsOut_);
+    }
+    o_ += n;
+    writtenLiteralLineEnds_ += w.readLiteralLineEnds;
+    p_ = written_ = w.lastLiteral;
+    afterLiteral_ = true;
+    return PartEnd::kNextWindow;
+  }
+
+  // The token at `at` goes out at o_.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET void Mark(const char* at) {
+    AddMark(*marks_->marks, MapMark{marks_->outBase + static_cast<std::size_t>(o_ - outStart_),
+                                    static_cast<std::size_t>(at - marks_->text), marks_->source});
+  }
+  // The divisions among the window's bytes [from, to), which go out at o_.
+  [[gnu::always_inline]] TRIMWELL_BLOCK_TARGET void NoteDivisions(std::uint64_t divisions, unsigned from,
+                                                                  unsigned to) {
+    divisionsWritten_.Note(divisions, from, to, static_cast<std::uint32_t>(o_ - outStart_));
+  }
+
+  const char* const from_;
+  const char* const end_;
+  char* const outStart_;
+  const char* const outLimit_;
+  GapMarks* const marks_;
+  WrittenDivisions& divisionsWritten_;
+  GapDivisions divisionsOut_{};
+  const char* next_;
+  const char* written_;
+  const char* lastTail_ = nullptr;
+  std::int32_t lineEnds_ = 0;
+  const char* p_;  // where the window starts
+  char* o_;        // where the output goes on
+  // Line ends of literal openers since the last gap taken, of literals
+  // written (those read in a window are the Window's, read again if the next
+  // window starts before them).
+  std::int32_t writtenLiteralLineEnds_ = 0;
+  bool afterLiteral_ = false;  // the window starts right after a literal written
+  bool startDivides_ = false;  // the window starts at a "/" found to divide
+  bool nextDivides_ = false;   // ... and the token at next_ is one
+};
+
+template <bool kMarks, bool kCompact>
+TRIMWELL_BLOCK_TARGET GapWindowRun TakeWindows(const char* from, const char* end, char*& out, const char* outLimit,
+                                               GapDivisions divisionsOut, GapMarks* marks) {
+  WrittenDivisions divisionsWritten;
+  return WindowRun<kMarks, kCompact>(from, end, out, outLimit, marks, divisionsWritten).Take(out, divisionsOut);
 }
 
 }  // namespace
 bool GapWindowsAvailable() { return simd_native::BlocksAvailable(); }
 
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                            GapDivisions divisions, GapMarks* marks) {
-  if (marks != nullptr) return TakeWindows<true>(from, end, out, outLimit, divisions, marks);
-  return TakeWindows<false>(from, end, out, outLimit, divisions, nullptr);
+                            GapDivisions divisions, GapMarks* marks, bool compact) {
+  if (compact) {
+    if (marks != nullptr) return TakeWindows<true, true>(from, end, out, outLimit, divisions, marks);
+    return TakeWindows<false, true>(from, end, out, outLimit, divisions, nullptr);
+  }
+  if (marks != nullptr) return TakeWindows<true, false>(from, end, out, outLimit, divisions, marks);
+  return TakeWindows<false, false>(from, end, out, outLimit, divisions, nullptr);
 }
 

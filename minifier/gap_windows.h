@@ -69,7 +69,11 @@ bool GapWindowsAvailable();
 // number other than a plain integer, the include directive, a control byte
 // (IsControlByte) that no literal or comment holds, or a gap whose
 // separator depends on more than the window shows; and when fewer than
-// kGapWindowReach bytes are left.
+// kGapWindowReach bytes are left. `compact`: with the compact rules, which
+// decide otherwise at a «}» after a «;» (the «;» may go), at a line break
+// after a «}» (it may go) and at a space that a comment left (it goes where
+// the tokens do not need it): the windows stop before each of those for the
+// loop, which asks the compact rules.
 GapWindowRun TakeGapWindows(const char* from, const char* end, char*& out, const char* outLimit,
-                            GapDivisions divisions, GapMarks* marks = nullptr);
+                            GapDivisions divisions, GapMarks* marks = nullptr, bool compact = false);
 

@@ -171,7 +171,6 @@ void JsBegin(CompileScriptData* scan) {
   frame->gapWindows = options.gapWindows && GapWindowsAvailable();
   frame->lookBack = options.lookBack;
   frame->compact = options.compact;
-  if (frame->compact) frame->plainRuns = frame->gapWindows = false;  // the compact rules are the word rules
   // The plain runs take every byte below 33 for white space; a text with
   // other control bytes goes word by word, where the rules see them.
   // A source map's marks come from the word rules, the plain runs and the

@@ -58,6 +58,25 @@ const char* OtherPathDisagrees(std::string_view text, const PathOutput& first, s
               }),
               text, fileName);
   if (other.text != module) return "as a module, reading the context back instead of a look back gave another output";
+  // Compact: the plain runs and the windows stop for the compact rules
+  // where they decide otherwise, and give what the word rules give.
+  if (!base.compact) {
+    const PathOutput compact = Run(PathOptions(base, [](MinifyOptions& o) { o.compact = true; }), text, fileName);
+    if (compact.lineEnds != first.lineEnds) return "compact, the engine counted other line ends";
+    other = Run(PathOptions(base, [](MinifyOptions& o) {
+                  o.compact = true;
+                  o.plainRuns = false;
+                }),
+                text, fileName);
+    if (other.text != compact.text) return "compact, word by word gave another output";
+    other = Run(PathOptions(base, [](MinifyOptions& o) {
+                  o.compact = true;
+                  o.gapWindows = false;
+                }),
+                text, fileName);
+    if (other.text != compact.text || other.lineEnds != first.lineEnds)
+      return "compact, without the windows the loop gave another output";
+  }
   // Cut into pieces of a few bytes on three threads, joined or dropped.
   other = Run(PathOptions(base, [](MinifyOptions& o) {
                 o.pieceThreads = 3;

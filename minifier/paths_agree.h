@@ -4,7 +4,9 @@
 // output, legal comments kept (the loop and the word rules), and the text
 // cut into small pieces on several threads. Every path must give the same
 // output and, where the engine runs the text whole, the same count of words
-// that end a line. The fuzz target and the token-gap table ask this.
+// that end a line; so must the compact output on the loop, with and without
+// its windows, and word by word. The fuzz target and the token-gap table ask
+// this.
 #pragma once
 
 #include <cstdint>

@@ -873,7 +873,9 @@ inline bool RegexAllowedInRun(recData& f, Stage& stage, const char*& span, const
 // punctuators (but "<", which may open an HTML comment) and signs, the bulk
 // of plain code; ASCII only, since UTF-8 may be white space. With
 // SSE2 sixteen at a time: a few vector operations instead of a load, a
-// lookup and a branch for each byte.
+// lookup and a branch for each byte. `kCompact`: «}» too, where the compact
+// rules may drop the «;» before it.
+template <bool kCompact>
 inline const char* SkipOrdinary(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(32);
@@ -891,13 +893,16 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));  // the include directive's first byte
     other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));  // an HTML comment's
+    if constexpr (kCompact) other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
     // UTF-8, which may be white space: the top bit of each byte.
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(white, digit), other)) | _mm_movemask_epi8(v);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<' && static_cast<unsigned char>(*p) < 0x80) ++p;
+  while (p < end && PlainAt(p) >= kPlainSign && *p != '$' && *p != '<' && !(kCompact && *p == '}') &&
+         static_cast<unsigned char>(*p) < 0x80)
+    ++p;
   return p;
 }
 
@@ -922,14 +927,14 @@ inline const char* SkipOrdinary(const char* p, const char* end) {
 // far as the loop asks it there: whether it was a "." («a. return» names a
 // property). `divides`: the token at p is a "/" that the windows found to
 // divide.
-bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, const char* end,
-                 std::int32_t& lineEnds, bool& divides) {
+[[gnu::always_inline]] inline bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span,
+                                               const char* end, std::int32_t& lineEnds, bool& divides) {
   const char* const from = p;
   for (;;) {
     char* o = stage.Room(2048);
     GapMarks marks{&f.marks, stage.Size(), f.Text.data(), f.source};
-    const GapWindowRun run =
-        TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()}, f.mapping ? &marks : nullptr);
+    const GapWindowRun run = TakeGapWindows(p, end, o, stage.Limit(), GapDivisions{&f.divisions, stage.Size()},
+                                            f.mapping ? &marks : nullptr, f.compact);
     stage.Advance(o);
     if (run.written == span) return p != from;
     span = run.written;
@@ -946,192 +951,303 @@ bool TakeWindows(recData& f, Stage& stage, const char*& p, const char*& span, co
   }
 }
 
-// Takes the plain code from `from` on, right after a word of rule 7 or 8
-// (`afterDelimiter` when that word was a delimiter word).
-void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
+// Whether the loop may take the code from `from` on, right after the word
+// the engine handed over. After a number the word rules take what may
+// still be part of it, which the loop would read as a property's dot or a
+// name: its decimal point, which the scanner hands over apart («2./ 1»,
+// «1.//c»), the gap after that point, and the rest of a number cut at a
+// separator or before a letter («1» «_000.», «0» «xF»). The scanner cuts a
+// name's escape into words («\» «u» «{» «62» «}»), which the loop would read
+// as a block and a number: the word rules take it and the gap after it,
+// however the output put it together («\u {62}»).
+[[gnu::always_inline]] inline bool PlainRunMayStart(const recData& f, const char* from) {
   const char* const begin = f.Text.data();
   const char* const end = begin + f.Text.size();
-  // After a number the word rules take what may still be part of it, which
-  // the loop would read as a property's dot or a name: its decimal point,
-  // which the scanner hands over apart («2./ 1», «1.//c»), the gap after
-  // that point, and the rest of a number cut at a separator or before a
-  // letter («1» «_000.», «0» «xF»).
   if (f.last == TokenKind::Number &&
       ((from < end && (*from == '.' || IsNameByte(static_cast<unsigned char>(*from)))) ||
        (from > begin && from[-1] == '.')))
-    return;
-  // The scanner cuts a name's escape into words («\» «u» «{» «62» «}»),
-  // which the loop would read as a block and a number: the word rules take
-  // it and the gap after it, however the output put it together («\u {62}»).
-  if (NameEscapeTail(f.Output, f.Pending) != EscapeTail::None) return;
-  Flush(f);
-  if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
-    // Some 512 KB of output: a «(» further back goes to the context.
-    KeepRecent(f.checkpoints, f.Output.size());
-    f.nextCheckpoint = f.Output.size() + 128;
+    return false;
+  return NameEscapeTail(f.Output, f.Pending) == EscapeTail::None;
+}
+
+// The loop over one run of plain code (see TakePlainRun): where it stands
+// in the text, what it has written and what it found of the tokens taken.
+// `kCompact`: with the compact rules, which the loop asks where they decide
+// otherwise: at a «}» (DropSemicolonBeforeBrace) and at a line break after
+// one (CompactSeparator); the plain rule's space, which they leave out, the
+// loop leaves out too. Every step is inlined into Take: the positions stay
+// in registers.
+template <bool kCompact>
+class PlainRun {
+ public:
+  // From `from` on, right after a word of rule 7 or 8 (`afterDelimiter`
+  // when that word was a delimiter word), with Pending flushed.
+  PlainRun(recData& f, const char* from, bool afterDelimiter)
+      : f_(f),
+        begin_(f.Text.data()),
+        end_(begin_ + f.Text.size()),
+        from_(from),
+        stage_(f.Output, end_),
+        span_(from),
+        taken_(from),
+        resume_(from),
+        p_(from),
+        windows_(f.gapWindows),
+        afterDelimiter_(afterDelimiter) {}
+
+  [[gnu::always_inline]] void Take() {
+    for (;;) {
+      const char* q = TakeWordsTogether();
+      if (q != p_) {
+        if (q != settled_) SettleLastToken(f_, p_, q, from_, afterDelimiter_, division_);
+        lastIsLiteral_ = PlainAt(q - 1) == kPlainQuote || (PlainAt(q - 1) == kPlainSlash && q - 1 != division_);
+        taken_ = resume_ = q;
+      }
+      // White space and comments, then the first byte of the next word
+      // decides whether the loop goes on.
+      Between b;
+      ReadBetween(f_.Text, q, end_, b);
+      // A literal's text, handed over in closer mode, has LineEnd only at
+      // the end of the text.
+      const bool tokenLineEnd = q == end_ || (b.tokenLineEnd && !lastIsLiteral_);
+      PlainClass c = kPlainStop;
+      const bool goOn = NextWordGoesOn(b, c);
+      if (!TakeGap(b, goOn, tokenLineEnd)) break;
+      // What is held goes out, then the separator.
+      const char* next = b.next;
+      stage_.Put(span_, static_cast<std::size_t>(taken_ - span_));
+      span_ = p_ = next;
+      WriteSeparator(b, c, next);
+      if (f_.mapping) Mark(f_, stage_.Size(), static_cast<std::size_t>(next - begin_));
+      f_.gap = Gap::None;
+      // Most code after this goes faster 64 bytes at a time, up to the next
+      // token or gap that needs the rules above (see gap_windows.cc).
+      if (windows_ && (PlainAt(p_) >= kPlainDigit || PlainAt(p_) == kPlainQuote) &&
+          TakeWindows(f_, stage_, p_, span_, end_, lineEnds_, divisionNext_))
+        knownLiteralEnd_ = nullptr;
+    }
+    HandBack();
   }
-  Stage stage(f.Output, end);
-  const char* span = from;    // bytes from here to `taken` go out as they stand
-  const char* taken = from;   // the end of the last word taken
-  const char* resume = from;  // where the engine goes on: `taken`, or past a comment
-  const char* p = from;       // the start of the words being taken
-  const char* knownLiteralEnd = nullptr;  // of a string or regular expression at p, found before
-  const char* settled = nullptr;          // where the kind of the last token was settled
-  const char* division = nullptr;         // the last "/" taken as a division
-  bool divisionNext = false;              // the "/" at p divides, as found at the gap before
-  bool lastIsLiteral = false;
-  const bool windows = f.gapWindows;
-  bool lastLineEnd = false;  // LineEnd of the last word taken, when the engine goes on at `taken`
-  std::int32_t lineEnds = 0;  // of the other words taken
-  for (;;) {
-    // Words that stand together, from p on.
-    const char* q = p;
-    while (q < end) {
-      q = SkipOrdinary(q, end);
-      if (q == end) break;
+
+ private:
+  // The words that stand together from p_ on: where they end.
+  [[gnu::always_inline]] const char* TakeWordsTogether() {
+    const char* q = p_;
+    while (q < end_) {
+      q = SkipOrdinary<kCompact>(q, end_);
+      if (q == end_) break;
       const PlainClass c = PlainAt(q);
       if (c <= kPlainSpace) {  // white space, most often, or a stop
         break;
       } else if (c == kPlainDigit) {
-        if (!InName(q - 1) && !PlainIntegerAt(q, end)) break;
+        if (!InName(q - 1) && !PlainIntegerAt(q, end_)) break;
         ++q;
       } else if (c == kPlainDot) {
-        if (q + 1 < end && PlainAt(q + 1) == kPlainDigit) break;
+        if (q + 1 < end_ && PlainAt(q + 1) == kPlainDigit) break;
         ++q;
       } else if (c == kPlainQuote) {
-        const char* r = q == p && knownLiteralEnd ? knownLiteralEnd : StringEnd(q, end);
+        const char* r = q == p_ && knownLiteralEnd_ ? knownLiteralEnd_ : StringEnd(q, end_);
         if (r == nullptr) break;
-        lineEnds += OpenerHasLineEnd(q, r);
+        lineEnds_ += OpenerHasLineEnd(q, r);
         q = r;
       } else if (c == kPlainSlash) {
-        if (IsCommentAt(q, end)) break;
-        // A regular expression where an operand is expected (rule 6), else
-        // a division; the token before says, so its kind is settled here.
-        // Found at the gap before, where the rules allowed it.
-        const char* r = q == p ? knownLiteralEnd : nullptr;
-        bool divides = divisionNext;
-        if (q != p) {
-          SettleLastToken(f, p, q, from, afterDelimiter, division);
-          settled = q;
-          divides = !RegexAllowedInRun(f, stage, span, q, false);
-        } else if (r == nullptr && !divisionNext) {  // at the run's start: the engine's token before
-          divides = !RegexAllowedInRun(f, stage, span, q, false);
-        }
-        if (divides) {
-          // Written where the span goes out: the bytes from `span` wait.
-          KeepRecent(f.divisions, stage.Size() + static_cast<std::size_t>(q - span));
-          division = q++;
-          continue;
-        }
-        if (r == nullptr) r = RegexEnd(q, end);
-        if (r == nullptr) break;
-        lineEnds += OpenerHasLineEnd(q, r);
-        q = r;
+        if (!TakeSlash(q)) break;
       } else {
         // The word rules include the file. A word starts at `from`, where the
         // engine's last word ended («2$_INCLUDE_FILE_$» is two words).
-        if (*q == '$' && IncludeDirectiveAt(q, from, end)) break;
-        if (*q == '<' && HtmlCommentAt(q, end, false)) break;
-        if (static_cast<unsigned char>(*q) >= 0x80 && UnicodeSpaceAt(q, end) != 0) break;
-        ++q;  // an ordinary byte, past SkipOrdinary's reach, or a "$"
+        if (*q == '$' && IncludeDirectiveAt(q, from_, end_)) break;
+        if (*q == '<' && HtmlCommentAt(q, end_, false)) break;
+        if (static_cast<unsigned char>(*q) >= 0x80 && UnicodeSpaceAt(q, end_) != 0) break;
+        if constexpr (kCompact) {
+          if (*q == '}') SettleSemicolonRightBefore(q);
+        }
+        ++q;  // an ordinary byte, past SkipOrdinary's reach, a "$" or a «}»
       }
     }
-    if (q != p) {
-      if (q != settled) SettleLastToken(f, p, q, from, afterDelimiter, division);
-      lastIsLiteral = PlainAt(q - 1) == kPlainQuote || (PlainAt(q - 1) == kPlainSlash && q - 1 != division);
-      taken = resume = q;
+    return q;
+  }
+
+  // The "/" at q among words that stand together: a regular expression
+  // where an operand is expected (rule 6), else a division; the token
+  // before says, so its kind is settled here (or was found at the gap
+  // before, where the rules allowed it). Moves q past it; false where the
+  // loop stops before it.
+  [[gnu::always_inline]] bool TakeSlash(const char*& q) {
+    if (IsCommentAt(q, end_)) return false;
+    const char* r = q == p_ ? knownLiteralEnd_ : nullptr;
+    bool divides = divisionNext_;
+    if (q != p_) {
+      SettleLastToken(f_, p_, q, from_, afterDelimiter_, division_);
+      settled_ = q;
+      divides = !RegexAllowedInRun(f_, stage_, span_, q, false);
+    } else if (r == nullptr && !divisionNext_) {  // at the run's start: the engine's token before
+      divides = !RegexAllowedInRun(f_, stage_, span_, q, false);
     }
-    // White space and comments, then the first byte of the next word
-    // decides whether the loop goes on.
-    Between b;
-    ReadBetween(f.Text, q, end, b);
-    // A literal's text, handed over in closer mode, has LineEnd only at the
-    // end of the text.
-    const bool tokenLineEnd = q == end || (b.tokenLineEnd && !lastIsLiteral);
+    if (divides) {
+      // Written where the span goes out: the bytes from `span` wait.
+      KeepRecent(f_.divisions, stage_.Size() + static_cast<std::size_t>(q - span_));
+      division_ = q++;
+      return true;
+    }
+    if (r == nullptr) r = RegexEnd(q, end_);
+    if (r == nullptr) return false;
+    lineEnds_ += OpenerHasLineEnd(q, r);
+    q = r;
+    return true;
+  }
+
+  // Compact, «;}»: the «;» before the «}» at q, the last byte of the
+  // output, may go.
+  [[gnu::always_inline]] void SettleSemicolonRightBefore(const char* q) {
+    if (q == braceSettled_ || q < span_ || (q > span_ ? q[-1] : stage_.Back()) != ';') return;
+    stage_.Put(span_, static_cast<std::size_t>(q - span_));
+    span_ = q;
+    stage_.Drain();
+    DropSemicolonBeforeBrace(f_);
+    if (f_.mapping) Mark(f_, stage_.Size(), static_cast<std::size_t>(q - begin_));
+  }
+
+  // Whether the loop goes on with the word after the gap `b`, whose class
+  // it sets in `c`; a string or regular expression there it reads to its
+  // end, and whether a "/" there divides it finds out.
+  [[gnu::always_inline]] bool NextWordGoesOn(const Between& b, PlainClass& c) {
     const char* next = b.next;
-    PlainClass c = kPlainStop;
-    knownLiteralEnd = nullptr;
-    divisionNext = false;
-    bool goOn = !b.open && next != end;
-    if (goOn) {
-      c = PlainAt(next);
-      if (c == kPlainStop) {
-        goOn = false;
-      } else if (c == kPlainQuote) {
-        knownLiteralEnd = StringEnd(next, end);
-        goOn = knownLiteralEnd != nullptr;
-      } else if (c == kPlainSlash) {  // comments were read above
-        if (RegexAllowedInRun(f, stage, span, taken, b.gap == Gap::Break)) knownLiteralEnd = RegexEnd(next, end);
-        else divisionNext = true;
-        goOn = knownLiteralEnd != nullptr || divisionNext;
-      } else if (c == kPlainDigit) {
-        goOn = PlainIntegerAt(next, end);
-      } else if (c == kPlainDot) {
-        goOn = next + 1 == end || PlainAt(next + 1) != kPlainDigit;
-      } else if (*next == '$') {
-        goOn = !IncludeDirectiveAt(next, from, end);
-      } else if (*next == '<' || *next == '-') {
-        goOn = !HtmlCommentAt(next, end, b.gap == Gap::Break);
-      }
+    knownLiteralEnd_ = nullptr;
+    divisionNext_ = false;
+    if (b.open || next == end_) return false;
+    c = PlainAt(next);
+    if (c == kPlainStop) return false;
+    if (c == kPlainQuote) {
+      knownLiteralEnd_ = StringEnd(next, end_);
+      return knownLiteralEnd_ != nullptr;
     }
+    if (c == kPlainSlash) {  // comments were read before
+      if (RegexAllowedInRun(f_, stage_, span_, taken_, b.gap == Gap::Break)) knownLiteralEnd_ = RegexEnd(next, end_);
+      else divisionNext_ = true;
+      return knownLiteralEnd_ != nullptr || divisionNext_;
+    }
+    if (c == kPlainDigit) return PlainIntegerAt(next, end_);
+    if (c == kPlainDot) return next + 1 == end_ || PlainAt(next + 1) != kPlainDigit;
+    if (*next == '$') return !IncludeDirectiveAt(next, from_, end_);
+    if (*next == '<' || *next == '-') return !HtmlCommentAt(next, end_, b.gap == Gap::Break);
+    return true;
+  }
+
+  // Takes the word before the gap `b` and its comments, as far as the loop
+  // goes on (`goOn`): false where the engine goes on, right after the last
+  // word taken or after the last comment, with what it left.
+  [[gnu::always_inline]] bool TakeGap(const Between& b, bool goOn, bool tokenLineEnd) {
     if (!goOn && b.resume == nullptr) {
-      // The engine goes on right after the last word taken.
-      lastLineEnd = tokenLineEnd;
-      break;
+      lastLineEnd_ = tokenLineEnd;
+      return false;
     }
-    // The word before and the comments are taken.
-    if (taken != from) lineEnds += tokenLineEnd;
-    lineEnds += b.lineEnds;
-    f.gap = b.gap;
+    if (taken_ != from_) lineEnds_ += tokenLineEnd;
+    lineEnds_ += b.lineEnds;
+    f_.gap = b.gap;
     if (b.resume != nullptr) {
-      resume = b.resume;
-      afterDelimiter = true;  // the comment's "/" or "*"
+      resume_ = b.resume;
+      afterDelimiter_ = true;  // the comment's "/" or "*"
     }
     if (!goOn) {
-      // The engine goes on after the last comment, with what it left.
-      f.afterLineComment = b.lineComment;
-      f.lineCommentEndsWithDelimiter = b.lineCommentEndsWithDelimiter;
-      break;
+      f_.afterLineComment = b.lineComment;
+      f_.lineCommentEndsWithDelimiter = b.lineCommentEndsWithDelimiter;
+      return false;
     }
-    // What is held goes out, then the separator.
-    stage.Put(span, static_cast<std::size_t>(taken - span));
-    span = p = next;
-    const unsigned char tail = stage.Back();
+    return true;
+  }
+
+  // The separator of the gap `b` before `next`, a word of class `c`.
+  [[gnu::always_inline]] void WriteSeparator(const Between& b, PlainClass c, const char* next) {
+    if constexpr (kCompact) {
+      // A «;» before the gap may go before a «}» after it, and the separator
+      // then follows what stands before the «;».
+      if (*next == '}') {
+        stage_.Drain();
+        DropSemicolonBeforeBrace(f_);
+        braceSettled_ = next;
+      }
+    }
+    const unsigned char tail = stage_.Back();
     // After a delimiter word that fuses with nothing, and where no line
     // break can end a statement, no separator is due: Separator would find
     // no fusion, and no plain space, which a delimiter word rules out. (The
     // "." that ends the number «1.» is no delimiter word: «1. 5» keeps its
     // space; «= >» keeps its own.) Half of all white space is of this kind
     // («= b», «,\n  c», «{\n»).
-    const bool none = !b.lineComment && afterDelimiter && kInertTail[tail] &&
-                      !PunctuatorsJoin(tail, static_cast<unsigned char>(*next)) &&
-                      (f.gap == Gap::Space || !EndsStatement(f.last));
-    if (!none) {
-      Next n;
-      n.c0 = static_cast<unsigned char>(*next);
-      n.c1 = next + 1 < end ? static_cast<unsigned char>(next[1]) : 0;
-      n.number = c == kPlainDigit;
-      n.regex = c == kPlainSlash && !divisionNext;
-      const bool word = c == kPlainName || c == kPlainDigit;
-      // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
-      if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage.Drain();
-      const bool plainSpace =
-          word & PlainSpace(stage.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter);
-      if (const char sep = Separator(f, stage.Back(), n, plainSpace)) stage.Put(sep);
+    if (!b.lineComment && afterDelimiter_ && kInertTail[tail] &&
+        !PunctuatorsJoin(tail, static_cast<unsigned char>(*next)) && (f_.gap == Gap::Space || !EndsStatement(f_.last)))
+      return;
+    Next n;
+    n.c0 = static_cast<unsigned char>(*next);
+    n.c1 = next + 1 < end_ ? static_cast<unsigned char>(next[1]) : 0;
+    n.number = c == kPlainDigit;
+    n.regex = c == kPlainSlash && !divisionNext_;
+    const bool word = c == kPlainName || c == kPlainDigit;
+    // «1 .x», «<! --x», «.. .x», «\n-- >»: Fuses reads the output's end.
+    if (c == kPlainDot || tail == '!' || (tail == '-' && *next == '>')) stage_.Drain();
+    const bool plainSpace = word & !kCompact &
+                            PlainSpace(stage_.Back(), true, b.lineComment ? b.lineCommentEndsWithDelimiter : afterDelimiter_);
+    char sep = Separator(f_, stage_.Back(), n, plainSpace);
+    if constexpr (kCompact) {
+      if (sep == '\n' && f_.last == TokenKind::CloseBrace) {
+        stage_.Drain();
+        sep = CompactSeparator(f_, sep);
+      }
     }
-    if (f.mapping) Mark(f, stage.Size(), static_cast<std::size_t>(next - begin));
-    f.gap = Gap::None;
-    // Most code after this goes faster 64 bytes at a time, up to the next
-    // token or gap that needs the rules above (see gap_windows.cc).
-    if (windows && (PlainAt(p) >= kPlainDigit || PlainAt(p) == kPlainQuote) &&
-        TakeWindows(f, stage, p, span, end, lineEnds, divisionNext))
-      knownLiteralEnd = nullptr;
+    if (sep) stage_.Put(sep);
   }
-  stage.Put(span, static_cast<std::size_t>(taken - span));
-  stage.Drain();
-  if (resume == from) return;
-  ScanSkipTo(*f.scan, static_cast<std::size_t>(resume - begin), afterDelimiter,
-             lineEnds + (resume == taken && lastLineEnd));
+
+  // What is held goes out, and the engine goes on where the loop stopped,
+  // with its state as the word-by-word run leaves it.
+  [[gnu::always_inline]] void HandBack() {
+    stage_.Put(span_, static_cast<std::size_t>(taken_ - span_));
+    stage_.Drain();
+    if (resume_ == from_) return;
+    ScanSkipTo(*f_.scan, static_cast<std::size_t>(resume_ - begin_), afterDelimiter_,
+               lineEnds_ + (resume_ == taken_ && lastLineEnd_));
+  }
+
+  recData& f_;
+  const char* const begin_;
+  const char* const end_;
+  const char* const from_;
+  Stage stage_;
+  const char* span_;    // bytes from here to `taken_` go out as they stand
+  const char* taken_;   // the end of the last word taken
+  const char* resume_;  // where the engine goes on: `taken_`, or past a comment
+  const char* p_;       // the start of the words being taken
+  const char* knownLiteralEnd_ = nullptr;  // of a string or regular expression at p_, found before
+  const char* settled_ = nullptr;          // where the kind of the last token was settled
+  const char* division_ = nullptr;         // the last "/" taken as a division
+  const char* braceSettled_ = nullptr;     // a «}» whose «;» before it the compact rules have settled
+  const bool windows_;
+  bool afterDelimiter_;
+  bool divisionNext_ = false;  // the "/" at p_ divides, as found at the gap before
+  bool lastIsLiteral_ = false;
+  bool lastLineEnd_ = false;  // LineEnd of the last word taken, when the engine goes on at `taken_`
+  std::int32_t lineEnds_ = 0;  // of the other words taken
+};
+
+// The loop with the compact rules, a function of its own: the default
+// loop's function holds only the default loop.
+[[gnu::noinline]] void TakeCompactPlainRun(recData& f, const char* from, bool afterDelimiter) {
+  PlainRun<true>(f, from, afterDelimiter).Take();
+}
+
+// Takes the plain code from `from` on, right after a word of rule 7 or 8
+// (`afterDelimiter` when that word was a delimiter word).
+void TakePlainRun(recData& f, const char* from, bool afterDelimiter) {
+  if (!PlainRunMayStart(f, from)) return;
+  Flush(f);
+  if (!afterDelimiter && f.last == TokenKind::Word && !f.lastContextual && f.Output.size() >= f.nextCheckpoint) {
+    // Some 512 KB of output: a «(» further back goes to the context.
+    KeepRecent(f.checkpoints, f.Output.size());
+    f.nextCheckpoint = f.Output.size() + 128;
+  }
+  if (f.compact) [[unlikely]]
+    TakeCompactPlainRun(f, from, afterDelimiter);
+  else
+    PlainRun<false>(f, from, afterDelimiter).Take();
 }
 
 }  // namespace

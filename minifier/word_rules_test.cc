@@ -22,37 +22,46 @@ std::pair<std::string, std::int32_t> MinifyCounted(std::string_view text, const 
 
 // Texts of a few hundred bytes go through the loop 64 bytes at a time; a
 // row's input among plain code, at every offset from a window's start, must
-// come out as it does word by word.
-void ExpectSameInWindows(const std::string& input, bool module) {
+// come out as it does word by word, with the `options` given.
+void ExpectSameInWindows(const std::string& input, const MinifyOptions& options) {
+  const auto with = [&options](auto change) {
+    MinifyOptions o = options;
+    change(o);
+    return o;
+  };
   std::string after;
   while (after.size() < 200) after += "\nz = [1, 2] + f(a, b) && c;";
   for (std::size_t k = 0; k < 64; ++k) {
     // The first window starts at the "=": the name after it moves the input
     // through the window's 64 bytes.
     const std::string text = "v = " + std::string(k + 1, 'x') + ";\n" + input + after;
-    const auto fast = MinifyCounted(text, {.module = module});
-    EXPECT_EQ(fast, MinifyCounted(text, {.plainRuns = false, .module = module}))
+    const auto fast = MinifyCounted(text, options);
+    EXPECT_EQ(fast, MinifyCounted(text, with([](MinifyOptions& o) { o.plainRuns = false; })))
         << "in plain code, input «" << Visible(input) << "», offset " << k;
-    EXPECT_EQ(fast, MinifyCounted(text, {.gapWindows = false, .module = module}))
+    EXPECT_EQ(fast, MinifyCounted(text, with([](MinifyOptions& o) { o.gapWindows = false; })))
         << "without windows, input «" << Visible(input) << "», offset " << k;
-    EXPECT_EQ(fast, MinifyCounted(text, {.lookBack = false, .module = module}))
+    EXPECT_EQ(fast, MinifyCounted(text, with([](MinifyOptions& o) { o.lookBack = false; })))
         << "without the look back, input «" << Visible(input) << "», offset " << k;
   }
 }
 
-void ExpectMinified(const std::vector<Row>& rows) {
+// Each row's input gives its output on every path, with the options `base`
+// (a row's `module` added).
+void ExpectMinified(const std::vector<Row>& rows, const MinifyOptions& base = {}) {
   for (const Row& row : rows) {
-    const MinifyOptions options{.module = row.module};
+    MinifyOptions options = base;
+    options.module = row.module;
     EXPECT_EQ(Visible(Minify(row.input, options)), Visible(row.output)) << "input «" << Visible(row.input) << "»";
     EXPECT_EQ(Visible(MinifyWordByWord(row.input, options)), Visible(row.output))
         << "word by word, input «" << Visible(row.input) << "»";
     // The context answers what the looks back over the output answer.
-    const MinifyOptions context{.lookBack = false, .module = row.module};
+    MinifyOptions context = options;
+    context.lookBack = false;
     EXPECT_EQ(Visible(Minify(row.input, context)), Visible(row.output))
         << "without the look back, input «" << Visible(row.input) << "»";
     EXPECT_EQ(Visible(MinifyWordByWord(row.input, context)), Visible(row.output))
         << "word by word without the look back, input «" << Visible(row.input) << "»";
-    ExpectSameInWindows(row.input, row.module);
+    ExpectSameInWindows(row.input, options);
   }
 }
 
@@ -161,12 +170,12 @@ TEST(WordRules, JunctionsThatNeedTheContext) {
   }
 }
 
-// The smaller output of the compact option.
+// The smaller output of the compact option, on every path: the loop and its
+// windows stop for the compact rules where they decide otherwise.
 TEST(WordRules, CompactDropsWhatNoStatementNeeds) {
-  for (const JunctionCase& c : CompactCases()) {
-    const std::string out = Minify(c.input, {.compact = true});
-    EXPECT_EQ(Visible(out), Visible(std::string(c.output))) << "input «" << Visible(std::string(c.input)) << "»";
-  }
+  std::vector<Row> rows;
+  for (const JunctionCase& c : CompactCases()) rows.push_back({std::string(c.input), std::string(c.output), c.module});
+  ExpectMinified(rows, {.compact = true});
 }
 
 // Where the two sides would run together, one space stays.
@@ -434,7 +443,7 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            // output: a word or a number after it keeps its space.
                            "x = \\u {62} in y;", "x = \\u {62} 5;", "x = \\u{ 62} in y;", "x = \\u{62 } 5;"}) {
     EXPECT_EQ(MinifyCounted(text, {}), MinifyCounted(text, {.plainRuns = false})) << Visible(text);
-    ExpectSameInWindows(text, false);
+    ExpectSameInWindows(text, {});
   }
 }
 
