@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "minifier/source_map.h"
+#include "minifier/map_marks.h"
 
 // What TakeGapWindows did: where the loop goes on, and what it needs to know
 // of the code taken.

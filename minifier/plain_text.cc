@@ -1,6 +1,5 @@
 #include "minifier/plain_text.h"
 
-#include "minifier/gap_windows.h"
 #include "minifier/line_breaks.h"
 
 #include <cstring>

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "minifier/plain_text.h"
 #include "tokenizer/lexical.h"
 
 // Delimiters, and among them the special bytes, by a lookup of each nibble
