@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -198,21 +199,27 @@ std::vector<std::optional<std::string>> Strings(const Json& map, const char* key
 }
 
 // A text's lines, and the byte of a line where a column (in UTF-16 units)
-// stands. Each line keeps where the last look-up ended, so that columns
-// asked in order are counted once.
+// stands: on a line of ASCII the column itself; on another, found from the
+// nearest of the places that the line's first look-up notes every
+// kStride bytes, so that no look-up walks more than a stride, in whatever
+// order the columns are asked.
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text) : text_(text) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     starts_.push_back(0);
+    bool ascii = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
+      ascii &= bytes[i] < 0x80;
       if (!EndsLineAt(bytes, i, text.size())) continue;
       const bool crlf = bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r';
       ends_.push_back(bytes[i] == '\n' || bytes[i] == '\r' ? i - crlf : i - 2);
       starts_.push_back(i + 1);
+      ascii_.push_back(ascii);
+      ascii = true;
     }
     ends_.push_back(text.size());
-    cursors_.assign(starts_.size(), Cursor{});
+    ascii_.push_back(ascii);
   }
 
   // Line `line` without its break; empty past the text's end.
@@ -225,28 +232,49 @@ class LineIndex {
   // The byte of line `line` where `column` begins; npos past the line's
   // end or within a character.
   std::size_t ByteOf(std::int64_t line, std::int64_t column) {
-    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return std::string_view::npos;
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size() || column < 0) return std::string_view::npos;
     const std::string_view text = Line(line);
-    Cursor& c = cursors_[static_cast<std::size_t>(line)];
-    if (column < c.column) c = Cursor{};
-    while (c.column < column) {
-      if (c.byte >= text.size()) return std::string_view::npos;
-      const auto lead = static_cast<unsigned char>(text[c.byte]);
-      const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      c.column += lead >= 0xF0 ? 2 : 1;
-      c.byte = std::min(text.size(), c.byte + length);
+    if (ascii_[static_cast<std::size_t>(line)])
+      return static_cast<std::uint64_t>(column) <= text.size() ? static_cast<std::size_t>(column) : std::string_view::npos;
+    std::vector<Place>& places = places_[static_cast<std::size_t>(line)];
+    if (places.empty()) {
+      Place p{};
+      places.push_back(p);
+      for (std::size_t next = kStride; Step(text, p);) {
+        if (p.byte < next) continue;
+        places.push_back(p);
+        next = p.byte + kStride;
+      }
     }
-    return c.column == column ? c.byte : std::string_view::npos;
+    Place p = *(std::upper_bound(places.begin(), places.end(), column,
+                                 [](std::int64_t c, const Place& q) { return c < q.column; }) - 1);
+    while (p.column < column && Step(text, p)) {
+    }
+    return p.column == column ? p.byte : std::string_view::npos;
   }
 
  private:
-  struct Cursor {
+  // A column of a line and the byte where it begins.
+  struct Place {
     std::int64_t column = 0;
     std::size_t byte = 0;
   };
+  static constexpr std::size_t kStride = 256;
+
+  // Moves `p` past the character at it; false at the line's end.
+  static bool Step(std::string_view text, Place& p) {
+    if (p.byte >= text.size()) return false;
+    const auto lead = static_cast<unsigned char>(text[p.byte]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    p.column += lead >= 0xF0 ? 2 : 1;
+    p.byte = std::min(text.size(), p.byte + length);
+    return true;
+  }
+
   std::string_view text_;
   std::vector<std::size_t> starts_, ends_;
-  std::vector<Cursor> cursors_;
+  std::vector<bool> ascii_;
+  std::unordered_map<std::size_t, std::vector<Place>> places_;  // of the lines that are not ASCII
 };
 
 // Appends the VLQ of `value - last` and makes `last` the value.
@@ -399,16 +427,41 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
   // line `line`, leads that column: its own place, or as far on from it
   // as the text from the segment to the column is its source's, byte for
   // byte (a tool that copies its source writes one segment for a stretch).
+  // How far the text after the segment last asked about follows its
+  // source is kept, so that the columns asked in one stretch compare each
+  // byte of it once.
+  struct Copy {
+    const InputSourceMap::Segment* found = nullptr;
+    std::string_view text, source;  // the line from the segment on, and its source's from its place
+    std::size_t from = 0;           // the segment's byte on its line
+    std::size_t same = 0;           // the bytes known to be the source's
+    bool differs = false;           // ... and the next one is not
+  } copy;
   const auto onFrom = [&](const InputSourceMap::Segment& found, std::int64_t line, std::int64_t column) {
     InputSourceMap::Segment to = found;
     if (found.column == column || !input.sources[static_cast<std::size_t>(found.source)].content) return to;
-    auto& content = sourceLines[static_cast<std::size_t>(found.source)];
-    if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
-    const std::size_t from = generated.ByteOf(line, found.column), upTo = generated.ByteOf(line, column);
-    const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
-    if (from == std::string_view::npos || upTo == std::string_view::npos || at == std::string_view::npos) return to;
-    const std::string_view copied = generated.Line(line).substr(from, upTo - from);
-    if (content->Line(found.line).substr(at).starts_with(copied)) to.sourceColumn += column - found.column;
+    if (copy.found != &found) {
+      auto& content = sourceLines[static_cast<std::size_t>(found.source)];
+      if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
+      copy = Copy{&found};
+      copy.from = generated.ByteOf(line, found.column);
+      const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
+      if (copy.from == std::string_view::npos || at == std::string_view::npos) {
+        copy.differs = true;
+      } else {
+        copy.text = generated.Line(line).substr(copy.from);
+        copy.source = content->Line(found.line).substr(at);
+      }
+    }
+    const std::size_t upTo = generated.ByteOf(line, column);
+    if (upTo == std::string_view::npos || copy.from == std::string_view::npos) return to;
+    const std::size_t length = upTo - copy.from;
+    if (length > copy.same && !copy.differs) {
+      for (const std::size_t most = std::min(length, copy.source.size()); copy.same < most; ++copy.same)
+        if (copy.text[copy.same] != copy.source[copy.same]) break;
+      copy.differs = copy.same < length;
+    }
+    if (length <= copy.same) to.sourceColumn += column - found.column;
     return to;
   };
   const Json map = Json::parse(ours.begin(), ours.end());
@@ -485,8 +538,9 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
       if (at == in.begin()) {
         emit(s.column, nullptr, -1);
       } else {
-        auto found = at - 1;
-        while (found != in.begin() && (found - 1)->column == found->column) --found;
+        // The first of the segments at that column.
+        const auto found = std::lower_bound(in.begin(), at, (at - 1)->column,
+                                            [](const InputSourceMap::Segment& seg, std::int64_t c) { return seg.column < c; });
         const InputSourceMap::Segment to = found->source < 0 ? *found : onFrom(*found, s.line, s.sourceColumn);
         emit(s.column, found->source < 0 ? nullptr : &to, found->source);
       }

@@ -134,6 +134,38 @@ TEST(MapChain, ColumnsInsideACopiedStretchLeadAsFarOn) {
   }
 }
 
+// The same over long lines of characters of one, two and four bytes, looked
+// up out of order and across two lines: a column leads as far on where it
+// begins a character and the text up to it is the source's.
+TEST(MapChain, ColumnsFarIntoLongLinesOfWideCharacters) {
+  // Each group: "é" (one UTF-16 unit), "😀" (two), "x" (one).
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "\u00e9\U0001F600x";
+  std::string changed = line;  // its source's line 0: the "x" at column 603 is a "y"
+  changed[150 * 7 + 6] = 'y';
+  const std::string generated = line + "\n" + line;
+  const std::string json = R"({"version":3,"sources":["a.ts"],"sourcesContent":[")" + changed + "\\n" + line +
+                           R"("],"mappings":")" + Mappings({{{0, 0, 0, 0}}, {{0, 0, 1, 0}}}) + "\"}";
+  const InputSourceMap input = ReadInputMap(json, "m", "/p");
+  const std::vector<std::pair<std::int64_t, std::int64_t>> asked = {
+      {1, 799}, {0, 797}, {1, 5}, {0, 603}, {0, 604}, {1, 2}, {0, 300}, {0, 1}, {1, 798}, {0, 602}, {1, 400}};
+  std::vector<std::vector<std::int64_t>> segments;
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    segments.push_back({static_cast<std::int64_t>(i), 0, asked[i].first, asked[i].second});
+  const std::string ours =
+      R"({"version":3,"file":"x.js","sources":["gen.js"],"names":[],"mappings":")" + Mappings({segments}) + "\"}";
+  const InputSourceMap composed =
+      ReadInputMap(ChainSourceMaps(ours, 0, input, "/p", false, generated), "composed", "/p");
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const auto [l, column] = asked[i];
+    const bool begins = column % 4 != 2;                // not the second half of "😀"
+    const bool same = l == 1 || column <= 150 * 4 + 3;  // line 0 is its source's up to the "y"
+    const std::int64_t leads = begins && same ? column : 0;
+    EXPECT_EQ(Lookup(composed, 0, static_cast<std::int64_t>(i)), "/p/a.ts:" + std::to_string(l) + ":" + std::to_string(leads))
+        << l << ":" << column;
+  }
+}
+
 TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
   const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts"],"mappings":"AAAA"})";
   const InputSourceMap input = ReadInputMap(json, "m", "/p/q");
