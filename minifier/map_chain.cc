@@ -367,8 +367,10 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
       if (!file_access::ReadWholeFile(request.value, json, error))
         throw MapChainError{"cannot read \"" + request.value + "\": " + error, true};
       std::error_code ec;
-      return ReadInputMap(json, request.value,
-                          fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path());
+      InputSourceMap map = ReadInputMap(
+          json, request.value, fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path());
+      map.file = request.value;
+      return map;
     }
     case Kind::Comment:
       break;
@@ -416,7 +418,9 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
               "; it is not chained";
     return std::nullopt;
   }
-  return ReadInputMap(json, spelled, path.lexically_normal().parent_path());
+  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path());
+  map.file = file;
+  return map;
 }
 
 std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,

@@ -38,6 +38,7 @@ struct InputSourceMap {
   std::vector<Source> sources;
   std::vector<std::string> names;
   std::vector<std::vector<Segment>> lines;  // by generated line, each sorted by column
+  std::string file;  // the file it was read from; "" for a map given as JSON or in a data URL
 };
 
 // A map that cannot be read or used as a source map; its message names the map.

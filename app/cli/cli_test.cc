@@ -873,6 +873,38 @@ TEST_F(CommandLine, InputSourceMapOption) {
   EXPECT_EQ(inlined->sources.at(0).name, (fs::current_path() / "d.ts").generic_string());
 }
 
+// The input map that an output's map is composed with is an input of the
+// job: neither the output nor its map may replace it, whether the option
+// or the input's comment names it, and however the path is spelled; a
+// second run would otherwise compose the map with itself.
+TEST_F(CommandLine, OutputsThatWouldReplaceTheInputMapAreRefused) {
+  const std::string map = R"({"version":3,"sources":["in.ts"],"mappings":"AAAA"})";
+  Put("plain.js", "var  p;\n");
+  Put("self.js", "var  s;\n//# sourceMappingURL=self.min.js.map\n");
+  Put("up.js", "var  u;\n//# sourceMappingURL=./sub/../out.js.map\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* inputMap;
+    const char* output;  // the output that would replace it
+  } rows[] = {
+      {{"--source-map", "--input-source-map=in.map", "-o", "in.map", "plain.js"}, "in.map", "in.map"},
+      {{"--source-map", "--input-source-map=./in.map", "-o", "in", "plain.js"}, "in.map", "in.map"},
+      {{"--source-map", "--input-source-map=plain.min.js.map", "plain.js"}, "plain.min.js.map", "plain.min.js.map"},
+      {{"--source-map", "--input-source-map", "self.js"}, "self.min.js.map", "self.min.js.map"},
+      {{"--source-map", "--input-source-map", "-o", "out.js", "up.js"}, "out.js.map", "out.js.map"},
+  };
+  for (const auto& row : rows) {
+    Put(row.inputMap, map);
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(Run(row.args), kExitFileFailed) << what;
+    EXPECT_EQ(err_.str(), std::string("trimwell: error: output \"") + row.output + "\" would replace its input source map\n")
+        << what;
+    EXPECT_EQ(Get(row.inputMap), map) << what;
+    fs::remove(row.inputMap);
+  }
+  EXPECT_FALSE(fs::exists("in") || fs::exists("plain.min.js") || fs::exists("self.min.js") || fs::exists("out.js"));
+}
+
 #ifndef _WIN32
 // Names that a URL cannot hold as they are, or that hold a line break: the
 // comment names the map, and "sources" the input, percent-encoded, under -o,
