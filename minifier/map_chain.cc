@@ -330,9 +330,76 @@ InputSourceMap ReadInputMap(std::string_view json, const std::string& where, con
   return input;
 }
 
-std::optional<std::string> SourceMappingUrl(std::string_view text) {
+std::vector<KeptStretch> KeptStretches(const std::vector<MapMark>& marks, std::size_t outputSize,
+                                       std::uint32_t source) {
+  std::vector<KeptStretch> kept;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i].source != source) continue;
+    const std::size_t end = i + 1 < marks.size() ? marks[i + 1].out : outputSize;
+    if (end > marks[i].out) kept.push_back({marks[i].in, marks[i].in + (end - marks[i].out)});
+  }
+  std::sort(kept.begin(), kept.end(), [](const KeptStretch& a, const KeptStretch& b) { return a.from < b.from; });
+  return kept;
+}
+
+namespace {
+
+// Which «//» of a text begin a comment: one outside the stretches that the
+// output keeps, which the dropped text it is in, read from its start as
+// white space and comments, reaches outside a block comment. The block
+// comments of the last dropped stretch asked about are kept, so that each
+// is read once however many «//» it holds.
+class DroppedComments {
+ public:
+  DroppedComments(std::string_view text, const std::vector<KeptStretch>& kept) : text_(text), kept_(kept) {}
+
+  bool Begins(std::size_t at) {
+    const auto after = std::upper_bound(kept_.begin(), kept_.end(), at,
+                                        [](std::size_t a, const KeptStretch& k) { return a < k.from; });
+    std::size_t from = 0;
+    if (after != kept_.begin()) {
+      if ((after - 1)->to > at) return false;
+      from = (after - 1)->to;
+    }
+    if (from != read_) Read(from, after == kept_.end() ? text_.size() : after->from);
+    const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                        [](std::size_t a, const KeptStretch& b) { return a < b.from; });
+    return block == blocks_.begin() || (block - 1)->to <= at;
+  }
+
+ private:
+  // Notes the block comments of the dropped text [from, to).
+  void Read(std::size_t from, std::size_t to) {
+    read_ = from;
+    blocks_.clear();
+    const std::string_view gap = text_.substr(0, std::min(to, text_.size()));
+    for (std::size_t p = from; p + 1 < gap.size();) {
+      if (gap[p] == '/' && gap[p + 1] == '*') {
+        const std::size_t close = gap.find("*/", p + 2);
+        const std::size_t end = close == std::string_view::npos ? gap.size() : close + 2;
+        blocks_.push_back({p, end});
+        p = end;
+      } else if (gap[p] == '/' && gap[p + 1] == '/') {
+        while (p < gap.size() && gap[p] != '\n' && gap[p] != '\r') ++p;
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  std::string_view text_;
+  const std::vector<KeptStretch>& kept_;
+  std::size_t read_ = std::string_view::npos;  // where the dropped text read last starts
+  std::vector<KeptStretch> blocks_;            // its block comments
+};
+
+}  // namespace
+
+std::optional<std::string> SourceMappingUrl(std::string_view text, const std::vector<KeptStretch>* kept) {
   std::optional<std::string> url;
   std::size_t urlAt = 0;
+  std::optional<DroppedComments> dropped;
+  if (kept != nullptr) dropped.emplace(text, *kept);
   for (const std::string_view mark : {"//# sourceMappingURL=", "//@ sourceMappingURL="}) {
     for (std::size_t at = text.rfind(mark); at != std::string_view::npos;
          at = at == 0 ? std::string_view::npos : text.rfind(mark, at - 1)) {
@@ -340,6 +407,7 @@ std::optional<std::string> SourceMappingUrl(std::string_view text) {
       std::size_t start = at;
       while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
       if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') continue;
+      if (dropped && !dropped->Begins(at)) continue;
       const std::size_t from = at + mark.size();
       std::size_t end = from;
       while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != ' ' && text[end] != '\t') ++end;
@@ -354,7 +422,8 @@ std::optional<std::string> SourceMappingUrl(std::string_view text) {
 }
 
 std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::string_view text,
-                                           const std::string& textName, std::string& warning) {
+                                           const std::string& textName, std::string& warning,
+                                           const std::vector<KeptStretch>* kept) {
   using Kind = InputMapRequest::Kind;
   const std::string named = textName.empty() ? "<text>" : textName;
   switch (request.kind) {
@@ -375,7 +444,7 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
     case Kind::Comment:
       break;
   }
-  const std::optional<std::string> url = SourceMappingUrl(text);
+  const std::optional<std::string> url = SourceMappingUrl(text, kept);
   if (!url) return std::nullopt;
   if (url->size() >= 5 && std::equal(url->begin(), url->begin() + 5, "data:", [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "minifier/source_map.h"
+
 // Where the map of the text before ours comes from.
 struct InputMapRequest {
   enum class Kind : std::uint8_t {
@@ -52,18 +54,35 @@ struct MapChainError {
 // Throws MapChainError when it is no JSON or no source map of version 3.
 InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const std::filesystem::path& folder);
 
+// A stretch [from, to) of a text that its minified output keeps byte for
+// byte: its tokens and literals, with what lies between them where the
+// output keeps that too.
+struct KeptStretch {
+  std::size_t from, to;
+};
+
+// The stretches of source `source` that an output of `outputSize` bytes
+// with the marks `marks` keeps, sorted. What lies between two of them the
+// minifier dropped: white space, comments, a «;» that is not needed.
+std::vector<KeptStretch> KeptStretches(const std::vector<MapMark>& marks, std::size_t outputSize,
+                                       std::uint32_t source);
+
 // The URL of the text's last «//# sourceMappingURL=» (or «//@ ...») line,
-// if it has one.
-std::optional<std::string> SourceMappingUrl(std::string_view text);
+// if it has one. With `kept`, the text's stretches that its output keeps,
+// only a line that begins a comment counts: not one inside a string,
+// template or regular expression (which the output keeps), nor one inside
+// a block comment.
+std::optional<std::string> SourceMappingUrl(std::string_view text, const std::vector<KeptStretch>* kept = nullptr);
 
 // The map that `request` asks for, for the text `text` of the file
 // `textName` ("" or "<...>" for a text of no file, which is taken to be in
 // the current folder). A map named by the comment that cannot be read is a
 // warning, set in `warning`, and no map; any other failure throws
 // MapChainError. No map either when the request is None, or Comment and the
-// text names none.
+// text names none. `kept` is as for SourceMappingUrl.
 std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::string_view text,
-                                           const std::string& textName, std::string& warning);
+                                           const std::string& textName, std::string& warning,
+                                           const std::vector<KeptStretch>* kept = nullptr);
 
 // Our map `ours` (JSON, as SourceMapJson makes it) composed with `input`,
 // the map of its source number `chained`: each of our segments in that

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "minifier/minifier.h"
 #include "minifier/source_map.h"
 
 namespace {
@@ -222,6 +223,36 @@ TEST(MapChain, TheLastCommentLineNamesTheMap) {
       {"x;", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(SourceMappingUrl(row.text), row.url) << row.text;
+}
+
+// Given what the minified output keeps of the text, a line that only looks
+// like the comment, inside a literal or a block comment, names no map; the
+// comment before it still does, in either mode.
+TEST(MapChain, OnlyACommentNamesTheMap) {
+  struct Row {
+    const char* text;
+    std::optional<std::string> url;
+  } rows[] = {
+      {"var s = `\n//# sourceMappingURL=no.map\n`;\n", std::nullopt},
+      {"var s = `\n//# sourceMappingURL=no.map\n`;\n//# sourceMappingURL=yes.map\n", "yes.map"},
+      {"//# sourceMappingURL=yes.map\nvar s = `\n//# sourceMappingURL=no.map\n`;", "yes.map"},
+      {"f(`${a}\n//@ sourceMappingURL=no.map\n${b}`)\n//# sourceMappingURL=yes.map\n", "yes.map"},
+      {"s = '\\\n//# sourceMappingURL=no.map';\n", std::nullopt},
+      {"x;\n/*\n//# sourceMappingURL=no.map\n*/\n", std::nullopt},
+      {"/* a */ x;\n/* b */\n//# sourceMappingURL=yes.map\n/*\n//# sourceMappingURL=no.map\n*/", "yes.map"},
+      {"x; // /*\n//# sourceMappingURL=yes.map\n", "yes.map"},
+      {"x = a / b /*\n//# sourceMappingURL=no.map */;\n", std::nullopt},
+      {"x = /[/*]/;\n//# sourceMappingURL=yes.map\n", "yes.map"},
+      {"//# sourceMappingURL=yes.map", "yes.map"},
+  };
+  for (const bool compact : {false, true}) {
+    const Minifier m({.compact = compact, .maps = SourceMaps::File});
+    for (const Row& row : rows) {
+      const MinifyResult r = m.Minify(row.text, "a.js");
+      const std::vector<KeptStretch> kept = KeptStretches(r.marks, r.text.size(), 0);
+      EXPECT_EQ(SourceMappingUrl(row.text, &kept), row.url) << row.text << (compact ? " (compact)" : "");
+    }
+  }
 }
 
 TEST(MapChain, TheCommentsMapIsReadFromAFileOrADataUrl) {

@@ -85,7 +85,11 @@ std::optional<InputSourceMap> Minifier::InputMap(MinifyResult& result, const Inp
   if (options_.maps == SourceMaps::None || request.kind == InputMapRequest::Kind::None) return std::nullopt;
   try {
     std::string warning;
-    std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning);
+    // The comment is looked for in what the output drops of the text (the
+    // text is the map's first source), not in its literals.
+    std::vector<KeptStretch> kept;
+    if (request.kind == InputMapRequest::Kind::Comment) kept = KeptStretches(result.marks, result.text.size(), 0);
+    std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning, &kept);
     if (!warning.empty())
       result.diagnostics.push_back(Diagnostic{Diagnostic::Warning, {}, 0, 0, warning, DiagnosticCode::Unreadable, {}});
     return map;

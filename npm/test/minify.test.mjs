@@ -118,6 +118,8 @@ test('inputSourceMap chains the map before it, as the command line does', () => 
     [false, withUrl, ['<stdin>']],
     [true, withUrl, ['app.ts']],
     [true, text, ['<stdin>']],
+    // A template that holds what looks like the comment: no comment, no map.
+    [true, `var  t = \`\n//# sourceMappingURL=data:application/json;base64,${base64}\n\`;\n`, ['<stdin>']],
     [map, text, ['app.ts']],
     [JSON.stringify(map), text, ['app.ts']],
     // A map larger than the module's free memory, whose copy grows it.
