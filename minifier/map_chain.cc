@@ -316,12 +316,14 @@ InputSourceMap ReadInputMap(std::string_view json, const std::string& where, con
     InputSourceMap::Source s;
     const std::string given = sources[i].value_or("");
     const std::string full = HasScheme(given) || given.starts_with('/') ? given : root + given;
-    s.isPath = !HasScheme(full);
+    // A null or empty name names no file: it stays as it is, not the folder.
+    s.null = !sources[i];
+    s.isPath = !given.empty() && !HasScheme(full);
     if (s.isPath) {
       const fs::path path = file_access::PathOf(PercentDecoded(full));
       s.name = Utf8((path.is_absolute() ? path : folder / path).lexically_normal());
     } else {
-      s.name = full;
+      s.name = given.empty() ? given : full;
     }
     if (i < contents.size()) s.content = contents[i];
     input.sources.push_back(std::move(s));
@@ -554,7 +556,7 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
       const fs::path relative = file_access::PathOf(s.name).lexically_relative(outFolder);
       name = UrlReference(relative.empty() ? s.name : Utf8(relative));
     }
-    sources.push_back(name);
+    sources.push_back(s.null ? Json(nullptr) : Json(name));
     contents.push_back(s.content ? Json(*s.content) : Json(nullptr));
   }
   std::vector<std::int32_t> renumbered(ourSources.size(), -1);

@@ -35,6 +35,7 @@ struct InputSourceMap {
   struct Source {
     std::string name;  // an absolute path (generic, UTF-8) when `isPath`, else a URL kept as it is
     bool isPath = false;
+    bool null = false;  // the map has null for it (and `name` is ""): no place of its own
     std::optional<std::string> content;
   };
   std::vector<Source> sources;

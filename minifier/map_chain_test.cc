@@ -168,14 +168,14 @@ TEST(MapChain, ColumnsFarIntoLongLinesOfWideCharacters) {
 }
 
 TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
-  const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts"],"mappings":"AAAA"})";
+  const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts",null,""],"mappings":"AAAA"})";
   const InputSourceMap input = ReadInputMap(json, "m", "/p/q");
-  const char* resolved[] = {"/p/q/lib/a.ts", "/p/q/b c.ts", "webpack:///d.ts", "/abs/e.ts"};
+  const char* resolved[] = {"/p/q/lib/a.ts", "/p/q/b c.ts", "webpack:///d.ts", "/abs/e.ts", "", ""};
   ASSERT_EQ(input.sources.size(), std::size(resolved));
   for (std::size_t i = 0; i < input.sources.size(); ++i) EXPECT_EQ(input.sources[i].name, resolved[i]);
   const std::string ours = R"({"version":3,"file":"x.js","sources":["x.js"],"names":[],"mappings":"AAAA"})";
   const std::string chained = ChainSourceMaps(ours, 0, input, "/p/out", false);
-  EXPECT_NE(chained.find(R"("sources":["../q/lib/a.ts","../q/b%20c.ts","webpack:///d.ts","../../abs/e.ts"])"),
+  EXPECT_NE(chained.find(R"("sources":["../q/lib/a.ts","../q/b%20c.ts","webpack:///d.ts","../../abs/e.ts",null,""])"),
             std::string::npos)
       << chained;
 }
