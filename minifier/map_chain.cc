@@ -471,18 +471,29 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
     }
     return ReadInputMap(json, where, FolderOfText(textName));
   }
-  if (HasScheme(*url)) {
+  if (HasScheme(*url) || PercentDecoded(*url).find('\0') != std::string::npos) {
     warning = "the source map of \"" + named + "\" is at \"" + *url + "\", which is no file; it is not chained";
     return std::nullopt;
   }
   const fs::path relative = file_access::PathOf(PercentDecoded(*url));
-  const fs::path path = relative.is_absolute() ? relative : FolderOfText(textName) / relative;
+  const fs::path folder = FolderOfText(textName);
+  const fs::path path = relative.is_absolute() ? relative : folder / relative;
   const std::string file = Utf8(path.lexically_normal());
   // Messages name the map as the text's name and the URL spell it.
   const bool ofFile = !textName.empty() && textName.front() != '<';
   const std::string spelled =
       relative.is_absolute() || !ofFile ? Utf8(relative)
                                         : Utf8((file_access::PathOf(textName).parent_path() / relative).lexically_normal());
+  // The text steers this path: it may name a file in its own folder or
+  // below it, no other (one that climbs out with «..», an absolute path
+  // elsewhere).
+  const fs::path below = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (below.empty() || *below.begin() == "..") {
+    warning = "the source map \"" + spelled + "\" that \"" + named + "\" names is outside " +
+              (ofFile ? "its folder" : "the current folder") +
+              "; it is not chained";
+    return std::nullopt;
+  }
   std::string json, error;
   if (!file_access::ReadWholeFile(file, json, error)) {
     warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +

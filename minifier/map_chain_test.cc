@@ -261,6 +261,11 @@ TEST(MapChain, TheCommentsMapIsReadFromAFileOrADataUrl) {
   fs::create_directories(folder);
   const std::string map = R"({"version":3,"sources":["a.ts"],"mappings":"AAAA"})";
   std::ofstream(folder / "gen.js.map") << map;
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "in.map") << map;
+  // A map outside the text's folder, which its comment may not name.
+  const fs::path outside = fs::temp_directory_path() / "trimwell_map_chain_test.map";
+  std::ofstream(outside) << map;
   const std::string text = (folder / "gen.js").generic_string();
   const std::string a = (folder / "a.ts").generic_string();
   using Kind = InputMapRequest::Kind;
@@ -275,6 +280,14 @@ TEST(MapChain, TheCommentsMapIsReadFromAFileOrADataUrl) {
       {{Kind::Comment, {}}, "x\n//# sourceMappingURL=data:application/json;charset=utf-8;base64," + Base64(map), a, ""},
       {{Kind::Comment, {}}, "x\n//# sourceMappingURL=missing.map\n", std::nullopt, "cannot read the source map"},
       {{Kind::Comment, {}}, "x\n//# sourceMappingURL=https://h/x.map\n", std::nullopt, "which is no file"},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=x%00.map\n", std::nullopt, "which is no file"},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=sub/../sub/in.map\n", (folder / "sub" / "a.ts").generic_string(), ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=" + (folder / "gen.js.map").generic_string(), a, ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=../trimwell_map_chain_test/gen.js.map\n", a, ""},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=../trimwell_map_chain_test.map\n", std::nullopt, "outside its folder"},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=sub/../../trimwell_map_chain_test.map", std::nullopt, "outside its folder"},
+      {{Kind::Comment, {}}, "x\n//# sourceMappingURL=" + outside.generic_string(), std::nullopt, "outside its folder"},
+      {{Kind::File, outside.generic_string()}, "x\n", (outside.parent_path() / "a.ts").generic_string(), ""},
       {{Kind::Comment, {}}, "x\n", std::nullopt, ""},
       {{Kind::File, (folder / "gen.js.map").generic_string()}, "x\n//# sourceMappingURL=missing.map\n", a, ""},
       {{Kind::Json, map}, "x\n", a, ""},
@@ -299,6 +312,7 @@ TEST(MapChain, TheCommentsMapIsReadFromAFileOrADataUrl) {
     EXPECT_TRUE(e.message.starts_with("cannot read \"")) << e.message;
   }
   fs::remove_all(folder);
+  fs::remove(outside);
 }
 
 }  // namespace

@@ -827,6 +827,7 @@ TEST_F(CommandLine, InputSourceMapOption) {
   Put("gone.js", "var  g;\n//# sourceMappingURL=gone.js.map\n");
   Put("bad.js", "var  b;\n//# sourceMappingURL=bad.js.map\n");
   Put("bad.js.map", R"({"version":3,"sources":[],"mappings":"AAAA"})");
+  Put("lib/up.js", "var  u;\n//# sourceMappingURL=../other.map\n");
   Put("tpl.js", "var  t = `\n//# sourceMappingURL=data:application/json;base64," + Base64(mapOf("t.ts")) + "\n`;\n");
   const struct {
     std::vector<std::string> args;
@@ -844,6 +845,12 @@ TEST_F(CommandLine, InputSourceMapOption) {
       {{"--source-map", "--input-source-map=other.map", "gone.js"}, kExitOk, "", "gone.min.js.map", R"(["o.ts"])"},
       {{"--source-map", "--input-source-map", "plain.js"}, kExitOk, "", "plain.min.js.map", R"(["plain.js"])"},
       {{"--source-map", "--input-source-map", "tpl.js"}, kExitOk, "", "tpl.min.js.map", R"(["tpl.js"])"},
+      {{"--source-map", "--input-source-map", "lib/up.js"}, kExitOk,
+       "trimwell: warning: the source map \"other.map\" that \"lib/up.js\" names is outside its folder; it is not "
+       "chained\n",
+       "lib/up.min.js.map", R"(["up.js"])"},
+      {{"--source-map", "--input-source-map=other.map", "lib/up.js"}, kExitOk, "", "lib/up.min.js.map",
+       R"(["../o.ts"])"},
       {{"--source-map", "--input-source-map", "gone.js"}, kExitOk,
        "trimwell: warning: cannot read the source map \"gone.js.map\" that \"gone.js\" names: No such file or "
        "directory; it is not chained\n",
