@@ -494,6 +494,12 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
               "; it is not chained";
     return std::nullopt;
   }
+#ifdef __EMSCRIPTEN__
+  // The package's module has no files of the caller's to read.
+  warning = "the source map \"" + spelled + "\" that \"" + named +
+            "\" names is a file, which the package does not read (give the map as inputSourceMap); it is not chained";
+  return std::nullopt;
+#endif
   std::string json, error;
   if (!file_access::ReadWholeFile(file, json, error)) {
     warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +
