@@ -121,16 +121,19 @@ bool ReadVlq(std::string_view m, std::size_t& p, std::int64_t& value) {
 }
 
 // The segments of a "mappings" field, line by line, with their fields made
-// absolute; a message when it is not well formed.
-std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_view m, std::size_t sources,
-                                                                 std::size_t names, const std::string& where) {
+// absolute; a message when it is not well formed. Lines past the first
+// `kept` are read for their form, and not kept.
+std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(
+    std::string_view m, std::size_t sources, std::size_t names, const std::string& where,
+    std::size_t kept = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::vector<InputSourceMap::Segment>> lines(1);
+  std::size_t number = 1;  // of the line read, for messages
   std::int64_t source = 0, line = 0, column = 0, name = 0;
   std::int64_t generated = 0;
   std::size_t p = 0;
   while (p < m.size()) {
     if (m[p] == ';') {
-      lines.emplace_back();
+      if (++number <= kept) lines.emplace_back();
       generated = 0;
       ++p;
       continue;
@@ -143,16 +146,16 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
     int n = 0;
     while (p < m.size() && m[p] != ',' && m[p] != ';') {
       if (n == 5 || !ReadVlq(m, p, fields[n]))
-        Malformed(where, "mappings: bad segment on line " + std::to_string(lines.size()));
+        Malformed(where, "mappings: bad segment on line " + std::to_string(number));
       ++n;
     }
     if (n != 1 && n != 4 && n != 5)
-      Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(number));
     // Lines and columns are 32-bit numbers: a field or a sum beyond them is
     // an error, not a sum that overflows.
     const auto beyond = [&](std::int64_t v) { return v > kMaxPosition || v < -kMaxPosition; };
     if (std::any_of(fields, fields + n, beyond))
-      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(number));
     generated += fields[0];
     InputSourceMap::Segment s{generated};
     if (n >= 4) {
@@ -161,7 +164,7 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
       column += fields[3];
       if (source < 0 || static_cast<std::size_t>(source) >= sources)
         Malformed(where, "mappings: source " + std::to_string(source) + " out of range on line " +
-                             std::to_string(lines.size()));
+                             std::to_string(number));
       s.source = static_cast<std::int32_t>(source);
       s.line = line;
       s.sourceColumn = column;
@@ -170,14 +173,14 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
       name += fields[4];
       if (name < 0 || static_cast<std::size_t>(name) >= names)
         Malformed(where, "mappings: name " + std::to_string(name) + " out of range on line " +
-                             std::to_string(lines.size()));
+                             std::to_string(number));
       s.name = static_cast<std::int32_t>(name);
     }
     if (generated < 0 || line < 0 || column < 0)
-      Malformed(where, "mappings: a negative position on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a negative position on line " + std::to_string(number));
     if (beyond(generated) || beyond(line) || beyond(column))
-      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
-    lines.back().push_back(s);
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(number));
+    if (number <= kept) lines.back().push_back(s);
   }
   for (auto& segments : lines)
     std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
@@ -285,7 +288,8 @@ void Field(std::string& out, std::int64_t value, std::int64_t& last) {
 
 }  // namespace
 
-InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const fs::path& folder) {
+InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const fs::path& folder,
+                            std::size_t lines) {
   Json map;
   try {
     map = Json::parse(json.begin(), json.end());
@@ -328,7 +332,8 @@ InputSourceMap ReadInputMap(std::string_view json, const std::string& where, con
     if (i < contents.size()) s.content = contents[i];
     input.sources.push_back(std::move(s));
   }
-  input.lines = DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where);
+  input.lines =
+      DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where, lines);
   return input;
 }
 
@@ -428,18 +433,24 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
                                            const std::vector<KeptStretch>* kept) {
   using Kind = InputMapRequest::Kind;
   const std::string named = textName.empty() ? "<text>" : textName;
+  if (request.kind == Kind::None) return std::nullopt;
+  // The map's lines past the text's cannot be looked up: they are not kept.
+  std::size_t lines = 1;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size(); ++i) lines += EndsLineAt(bytes, i, text.size());
   switch (request.kind) {
     case Kind::None:
       return std::nullopt;
     case Kind::Json:
-      return ReadInputMap(request.value, "input source map of " + named, FolderOfText(textName));
+      return ReadInputMap(request.value, "input source map of " + named, FolderOfText(textName), lines);
     case Kind::File: {
       std::string json, error;
       if (!file_access::ReadWholeFile(request.value, json, error))
         throw MapChainError{"cannot read \"" + request.value + "\": " + error, true};
       std::error_code ec;
       InputSourceMap map = ReadInputMap(
-          json, request.value, fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path());
+          json, request.value, fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path(),
+          lines);
       map.file = request.value;
       return map;
     }
@@ -469,7 +480,7 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
     } else {
       json = PercentDecoded(payload);
     }
-    return ReadInputMap(json, where, FolderOfText(textName));
+    return ReadInputMap(json, where, FolderOfText(textName), lines);
   }
   if (HasScheme(*url) || PercentDecoded(*url).find('\0') != std::string::npos) {
     warning = "the source map of \"" + named + "\" is at \"" + *url + "\", which is no file; it is not chained";
@@ -506,7 +517,7 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
               "; it is not chained";
     return std::nullopt;
   }
-  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path());
+  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path(), lines);
   map.file = file;
   return map;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,10 @@ struct MapChainError {
 // Reads the map `json`, which `where` names in messages; relative sources
 // (after its sourceRoot) are taken from the folder `folder` (absolute).
 // Throws MapChainError when it is no JSON or no source map of version 3.
-InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const std::filesystem::path& folder);
+// Of its generated lines, the first `lines` are kept (those of the text it
+// maps: no position leads to the others), the others only checked.
+InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const std::filesystem::path& folder,
+                            std::size_t lines = std::numeric_limits<std::size_t>::max());
 
 // A stretch [from, to) of a text that its minified output keeps byte for
 // byte: its tokens and literals, with what lies between them where the

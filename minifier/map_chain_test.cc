@@ -210,6 +210,39 @@ TEST(MapChain, MalformedMapsAreErrorsThatNameTheMap) {
   }
 }
 
+// The input map's lines past the text's, which no position of the text
+// leads to, are read for their form and not kept: a map of a great many
+// empty lines takes no memory for them.
+TEST(MapChain, LinesPastTheTextAreCheckedNotKept) {
+  struct Row {
+    const char* text;
+    std::string mappings;
+    std::size_t kept;    // lines
+    const char* error;   // or the error it is
+  } rows[] = {
+      {"x\ny\n", ";;;;;;AAAA", 3, ""},
+      {"x", "AAAA" + std::string(100000, ';'), 1, ""},
+      {"x\r\ny\rz\u2028w", ";;;;;;", 4, ""},
+      {"x\ny", "AAAA", 1, ""},
+      {"x", ";;;AA", 0, "a segment of 2 fields on line 4"},
+      {"x", ";;;;ACAA", 0, "source 1 out of range on line 5"},
+  };
+  for (const Row& row : rows) {
+    const std::string json = R"({"version":3,"sources":["a.ts"],"mappings":")" + row.mappings + "\"}";
+    std::string warning;
+    try {
+      const std::optional<InputSourceMap> read =
+          LoadInputMap({InputMapRequest::Kind::Json, json}, row.text, "gen.js", warning);
+      EXPECT_EQ(*row.error, '\0') << row.text << ": read";
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->lines.size(), row.kept) << row.text;
+    } catch (const MapChainError& e) {
+      EXPECT_NE(e.message.find(row.error), std::string::npos) << row.text << ": " << e.message;
+      EXPECT_NE(*row.error, '\0') << e.message;
+    }
+  }
+}
+
 TEST(MapChain, TheLastCommentLineNamesTheMap) {
   struct Row {
     const char* text;
