@@ -546,7 +546,8 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
     if (copy.found != &found) {
       auto& content = sourceLines[static_cast<std::size_t>(found.source)];
       if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
-      copy = Copy{&found};
+      copy = Copy{};
+      copy.found = &found;
       copy.from = generated.ByteOf(line, found.column);
       const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
       if (copy.from == std::string_view::npos || at == std::string_view::npos) {
