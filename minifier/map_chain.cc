@@ -239,21 +239,19 @@ class LineIndex {
     const std::string_view text = Line(line);
     if (ascii_[static_cast<std::size_t>(line)])
       return static_cast<std::uint64_t>(column) <= text.size() ? static_cast<std::size_t>(column) : std::string_view::npos;
-    std::vector<Place>& places = places_[static_cast<std::size_t>(line)];
-    if (places.empty()) {
-      Place p{};
-      places.push_back(p);
-      for (std::size_t next = kStride; Step(text, p);) {
-        if (p.byte < next) continue;
-        places.push_back(p);
-        next = p.byte + kStride;
-      }
-    }
+    const std::vector<Place>& places = PlacesOf(line);
     Place p = *(std::upper_bound(places.begin(), places.end(), column,
                                  [](std::int64_t c, const Place& q) { return c < q.column; }) - 1);
     while (p.column < column && Step(text, p)) {
     }
     return p.column == column ? p.byte : std::string_view::npos;
+  }
+
+  // The columns of line `line` (0 past the text's end).
+  std::int64_t Columns(std::int64_t line) {
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return 0;
+    if (ascii_[static_cast<std::size_t>(line)]) return static_cast<std::int64_t>(Line(line).size());
+    return PlacesOf(line).back().column;
   }
 
  private:
@@ -263,6 +261,22 @@ class LineIndex {
     std::size_t byte = 0;
   };
   static constexpr std::size_t kStride = 256;
+
+  // The places noted on line `line` (not ASCII), from its start to its end.
+  const std::vector<Place>& PlacesOf(std::int64_t line) {
+    std::vector<Place>& places = places_[static_cast<std::size_t>(line)];
+    if (!places.empty()) return places;
+    const std::string_view text = Line(line);
+    Place p{};
+    places.push_back(p);
+    for (std::size_t next = kStride; Step(text, p);) {
+      if (p.byte < next) continue;
+      places.push_back(p);
+      next = p.byte + kStride;
+    }
+    if (places.back().byte != p.byte) places.push_back(p);
+    return places;
+  }
 
   // Moves `p` past the character at it; false at the line's end.
   static bool Step(std::string_view text, Place& p) {
@@ -648,8 +662,11 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
         const InputSourceMap::Segment to = found->source < 0 ? *found : onFrom(*found, s.line, s.sourceColumn);
         emit(s.column, found->source < 0 ? nullptr : &to, found->source);
       }
-      // The first segment of each later column stands for it, as a lookup there finds it.
-      for (; at != in.end() && at->column - s.sourceColumn < end - s.column; ++at) {
+      // The first segment of each later column stands for it, as a lookup
+      // there finds it; none past the end of the line (of the text, when
+      // given), where no column of ours is.
+      const std::int64_t lineEnd = chainedText.empty() ? std::numeric_limits<std::int64_t>::max() : generated.Columns(s.line);
+      for (; at != in.end() && at->column - s.sourceColumn < end - s.column && at->column < lineEnd; ++at) {
         if (at != in.begin() && (at - 1)->column == at->column) continue;
         emit(s.column + (at->column - s.sourceColumn), at->source < 0 ? nullptr : &*at, at->source);
       }

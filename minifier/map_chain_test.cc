@@ -167,6 +167,34 @@ TEST(MapChain, ColumnsFarIntoLongLinesOfWideCharacters) {
   }
 }
 
+// Where the input map has segments past the end of a line of its text, our
+// last segment on the line copies none of them: no column of the output
+// stands there.
+TEST(MapChain, NoSegmentPastTheEndOfALine) {
+  const std::string ours = R"({"version":3,"file":"x.js","sources":["gen.js"],"names":[],"mappings":")" +
+                           Mappings({{{0, 0, 0, 0}, {4, 0, 0, 5}}, {{0, 0, 1, 0}}}) + "\"}";
+  const struct {
+    std::string generated;
+    std::int64_t past;  // the input's segment on each line
+    std::size_t segments;  // of the composed map's first line
+  } rows[] = {
+      {"var  a;\nb;", 6, 3},       // inside "var  a;": it gets one
+      {"var  a;\nb;", 7, 2},       // at the line's end
+      {"var  a;\nb;", 50, 2},      // far past it
+      {"var  \u00e9;\nb;", 7, 2},  // "é" is one column in two bytes
+      {"var  \U0001F600;\nb;", 7, 3},  // "😀" two columns
+  };
+  for (const auto& row : rows) {
+    const std::string json = R"({"version":3,"sources":["a.ts"],"mappings":")" +
+                             Mappings({{{0, 0, 0, 0}, {row.past, 0, 0, 9}}, {{0, 0, 1, 0}, {row.past, 0, 1, 9}}}) + "\"}";
+    const InputSourceMap input = ReadInputMap(json, "m", "/p");
+    const InputSourceMap composed = ReadInputMap(ChainSourceMaps(ours, 0, input, "/p", false, row.generated), "c", "/p");
+    ASSERT_EQ(composed.lines.size(), 2u);
+    EXPECT_EQ(composed.lines[0].size(), row.segments) << row.generated << " " << row.past;
+    EXPECT_EQ(composed.lines[1].size(), 1u) << row.generated << " " << row.past;
+  }
+}
+
 TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
   const std::string json = R"({"version":3,"sourceRoot":"lib/","sources":["a.ts","../b%20c.ts","webpack:///d.ts","/abs/e.ts",null,""],"mappings":"AAAA"})";
   const InputSourceMap input = ReadInputMap(json, "m", "/p/q");
