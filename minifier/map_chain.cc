@@ -346,6 +346,19 @@ InputSourceMap ReadInputMap(std::string_view json, const std::string& where, con
     if (i < contents.size()) s.content = contents[i];
     input.sources.push_back(std::move(s));
   }
+  // The sources a debugger is to skip, and the key the map gives them
+  // under, kept for the map composed with it, whose first sources are
+  // these. The list only advises: a value that is no source's index is
+  // left out, and a list that is no array is none.
+  for (const char* key : {"ignoreList", "x_google_ignoreList"}) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_array()) continue;
+    for (const Json& v : *it)
+      if (v.is_number_unsigned() && v.get<std::uint64_t>() < input.sources.size())
+        input.ignored.push_back(v.get<std::uint32_t>());
+    input.ignoreKey = key;
+    break;
+  }
   input.lines =
       DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where, lines);
   return input;
@@ -612,6 +625,7 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
   out["sources"] = std::move(sources);
   if (withContent) out["sourcesContent"] = std::move(contents);
   out["names"] = input.names;
+  if (!input.ignoreKey.empty()) out[input.ignoreKey] = input.ignored;
 
   std::string encoded;
   encoded.reserve(mappings.size() * 2);

@@ -43,6 +43,10 @@ struct InputSourceMap {
   std::vector<std::string> names;
   std::vector<std::vector<Segment>> lines;  // by generated line, each sorted by column
   std::string file;  // the file it was read from; "" for a map given as JSON or in a data URL
+  // The sources that its "ignoreList" (or "x_google_ignoreList") names, by
+  // index, and the key it was given under.
+  std::vector<std::uint32_t> ignored;
+  std::string ignoreKey;
 };
 
 // A map that cannot be read or used as a source map; its message names the map.

@@ -208,6 +208,30 @@ TEST(MapChain, SourcesAreNamedFromTheOutputsFolder) {
       << chained;
 }
 
+// The sources that the input map asks a debugger to skip keep their
+// indices, first in the composed map, under the key the input gave them.
+TEST(MapChain, TheIgnoreListComesAlong) {
+  const std::string ours = R"({"version":3,"file":"x.js","sources":["gen.js","inc.js"],"names":[],"mappings":"AAAA"})";
+  const struct {
+    const char* list;      // in the input map
+    const char* composed;  // in the composed map; "" for none
+  } rows[] = {
+      {R"("ignoreList":[1])", R"("ignoreList":[1])"},
+      {R"("x_google_ignoreList":[0,1])", R"("x_google_ignoreList":[0,1])"},
+      {R"("ignoreList":[])", R"("ignoreList":[])"},
+      {R"("ignoreList":[1,2,-1,"0",0.5])", R"("ignoreList":[1])"},
+      {R"("ignoreList":null)", ""},
+      {R"("x_google_ignoreList":0)", ""},
+      {R"("other":1)", ""},
+  };
+  for (const auto& row : rows) {
+    const std::string json = std::string(R"({"version":3,"sources":["a.ts","lib.js"],"mappings":"AAAA",)") + row.list + "}";
+    const std::string chained = ChainSourceMaps(ours, 0, ReadInputMap(json, "m", "/p"), "/p", false);
+    if (*row.composed) EXPECT_NE(chained.find(row.composed), std::string::npos) << row.list << ": " << chained;
+    EXPECT_EQ(chained.find("gnoreList") != std::string::npos, *row.composed != '\0') << row.list << ": " << chained;
+  }
+}
+
 TEST(MapChain, MalformedMapsAreErrorsThatNameTheMap) {
   struct Row {
     const char* json;
