@@ -84,15 +84,17 @@
     let inputMap = null;
     if (input === true) inputMap = '';
     else if (input !== undefined && input !== false && input !== null) {
-      let json;
+      let json, unwritten = null;
       try {
         json = typeof input === 'string' ? input : JSON.stringify(input);
-      } catch {
-        json = undefined;
+      } catch (e) {
+        unwritten = e;  // a cycle, a BigInt: what JSON cannot hold
       }
       // A map is an object: the module would take other JSON (an array's)
       // for a file's name.
-      if (typeof json !== 'string' || typeof input !== 'string' && typeof input !== 'object' || !/^\s*\{/.test(json))
+      if (unwritten !== null)
+        wrong.push(badOption(`inputSourceMap is an object that JSON cannot hold (${unwritten.message})`));
+      else if (typeof json !== 'string' || typeof input !== 'string' && typeof input !== 'object' || !/^\s*\{/.test(json))
         wrong.push(badOption(`inputSourceMap ${describe(input)} (true, a source map or its JSON)`));
       else inputMap = json;
     }

@@ -142,6 +142,9 @@ test('inputSourceMap chains the map before it, as the command line does', () => 
     [[map], 'bad option: inputSourceMap [{"version":3,'],
     [{ toJSON: () => [] }, 'bad option: inputSourceMap [] (true, a source map or its JSON)'],
     [Buffer.from('app.js.map'), 'bad option: inputSourceMap "app.js.map" (true, a source map or its JSON)'],
+    // What JSON cannot hold, said with JSON's own reason.
+    [{ ...map, x_size: 1n }, 'bad option: inputSourceMap is an object that JSON cannot hold ('],
+    [(() => { const m = { ...map }; m.self = m; return m; })(), 'bad option: inputSourceMap is an object that JSON cannot hold ('],
     ['{"version":3', 'malformed source map "input source map of <stdin>": parse error'],
     [{ version: 3, sources: [], mappings: 'AAAA' },
       'malformed source map "input source map of <stdin>": mappings: source 0 out of range on line 1'],
