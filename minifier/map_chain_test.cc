@@ -227,7 +227,9 @@ TEST(MapChain, TheIgnoreListComesAlong) {
   for (const auto& row : rows) {
     const std::string json = std::string(R"({"version":3,"sources":["a.ts","lib.js"],"mappings":"AAAA",)") + row.list + "}";
     const std::string chained = ChainSourceMaps(ours, 0, ReadInputMap(json, "m", "/p"), "/p", false);
-    if (*row.composed) EXPECT_NE(chained.find(row.composed), std::string::npos) << row.list << ": " << chained;
+    if (*row.composed) {
+      EXPECT_NE(chained.find(row.composed), std::string::npos) << row.list << ": " << chained;
+    }
     EXPECT_EQ(chained.find("gnoreList") != std::string::npos, *row.composed != '\0') << row.list << ": " << chained;
   }
 }
