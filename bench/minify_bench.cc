@@ -14,6 +14,7 @@
 
 #include "bench/bench_text.h"
 #include "minifier/junction.h"
+#include "minifier/map_chain.h"
 #include "minifier/minifier.h"
 
 namespace {
@@ -420,6 +421,30 @@ void BM_ShapeManyLines(benchmark::State& state) {
   MinifyShape(state, text);
 }
 
+// The map of one long line chained with an input map that has one segment
+// at the line's start and the line as its source's content, as a tool that
+// copies its input writes: every token of the output is looked up inside
+// that one stretch. Sizes 1 and 4 (MB) side by side show whether the time
+// grows with the line or faster.
+void BM_ChainOneLongLine(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+  std::string line = "var a0 = 0";
+  for (std::size_t i = 1; line.size() < size; ++i) line += ", a" + std::to_string(i) + " = \"\u00e9\" + " + std::to_string(i);
+  line += ';';
+  std::string content;  // the line as a JSON string: its quotes escaped
+  for (const char c : line) content += c == '"' ? std::string("\\\"") : std::string(1, c);
+  const std::string json =
+      R"({"version":3,"sources":["a.ts"],"sourcesContent":[")" + content + R"("],"mappings":"AAAA"})";
+  const InputSourceMap input = ReadInputMap(json, "a.js.map", "/");
+  const Minifier m({.maps = SourceMaps::File, .pieceThreads = 1});
+  const MinifyResult r = m.Minify(line, "a.js");
+  for (auto _ : state) {
+    const std::string map = m.SourceMap(r, "a.min.js", &input);
+    benchmark::DoNotOptimize(map.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+
 const int registered = [] {
   for (const auto& f : Corpus())
     benchmark::RegisterBenchmark(("BM_Minify/" + f.name).c_str(), MinifyOne, &f.text)
@@ -439,6 +464,7 @@ const int registered = [] {
                              {"BM_ShapeOneLongLine", BM_ShapeOneLongLine},
                              {"BM_ShapeManyLines", BM_ShapeManyLines}})
     benchmark::RegisterBenchmark(name, shape)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ChainOneLongLine", BM_ChainOneLongLine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MinifyScaled", BM_MinifyScaled)
       ->ArgNames({"times", "pieces"})
       ->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({4, 1})

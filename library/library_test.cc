@@ -387,7 +387,9 @@ TEST_F(LibraryFiles, TargetsThatMustNotBeWrittenAreRefused) {
   std::filesystem::permissions("ro.js", std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                             std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
+  Put("in.map", R"({"version":3,"sources":["in.ts"],"mappings":"AAAA"})");
   const trimwell::Options separate{.sourceMap = trimwell::SourceMap::Separate};
+  const trimwell::Options chained{.sourceMap = trimwell::SourceMap::Separate, .inputSourceMap = "in.map"};
   const struct {
     std::function<std::vector<Diagnostic>()> call;
     const char* diagnostic;
@@ -396,6 +398,10 @@ TEST_F(LibraryFiles, TargetsThatMustNotBeWrittenAreRefused) {
        "error: output \"./keep.js\" would replace its source"},
       {[&] { return trimwell::MinifyFile("m.js.map", "m.js", separate).diagnostics; },
        "error: output \"m.js.map\" would replace its source"},
+      {[&] { return trimwell::MinifyToFile("let  t", "in.map", chained).diagnostics; },
+       "error: output \"in.map\" would replace its input source map"},
+      {[&] { return trimwell::MinifyFile("keep.js", "./in", chained).diagnostics; },
+       "error: output \"./in.map\" would replace its input source map"},
       {[] { return trimwell::MinifyToFile("let  t", "").diagnostics; }, "error: bad argument: no target file"},
       {[] { return trimwell::MinifyToFile("let  t", "ro.js").diagnostics; },
        "error: cannot write \"ro.js\": the file is read-only"},
@@ -416,7 +422,8 @@ TEST_F(LibraryFiles, TargetsThatMustNotBeWrittenAreRefused) {
     EXPECT_EQ(Get("keep.js"), "var  k = 1;");
     EXPECT_EQ(Get("m.js.map"), "var  m = 1;");
     EXPECT_EQ(Get("ro.js"), "old");
-    EXPECT_FALSE(std::filesystem::exists(".min"));
+    EXPECT_EQ(Get("in.map"), R"({"version":3,"sources":["in.ts"],"mappings":"AAAA"})");
+    EXPECT_FALSE(std::filesystem::exists(".min") || std::filesystem::exists("in"));
   }
   std::filesystem::permissions("ro.js", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }

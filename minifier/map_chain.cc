@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -120,16 +121,19 @@ bool ReadVlq(std::string_view m, std::size_t& p, std::int64_t& value) {
 }
 
 // The segments of a "mappings" field, line by line, with their fields made
-// absolute; a message when it is not well formed.
-std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_view m, std::size_t sources,
-                                                                 std::size_t names, const std::string& where) {
+// absolute; a message when it is not well formed. Lines past the first
+// `kept` are read for their form, and not kept.
+std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(
+    std::string_view m, std::size_t sources, std::size_t names, const std::string& where,
+    std::size_t kept = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::vector<InputSourceMap::Segment>> lines(1);
+  std::size_t number = 1;  // of the line read, for messages
   std::int64_t source = 0, line = 0, column = 0, name = 0;
   std::int64_t generated = 0;
   std::size_t p = 0;
   while (p < m.size()) {
     if (m[p] == ';') {
-      lines.emplace_back();
+      if (++number <= kept) lines.emplace_back();
       generated = 0;
       ++p;
       continue;
@@ -142,16 +146,16 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
     int n = 0;
     while (p < m.size() && m[p] != ',' && m[p] != ';') {
       if (n == 5 || !ReadVlq(m, p, fields[n]))
-        Malformed(where, "mappings: bad segment on line " + std::to_string(lines.size()));
+        Malformed(where, "mappings: bad segment on line " + std::to_string(number));
       ++n;
     }
     if (n != 1 && n != 4 && n != 5)
-      Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a segment of " + std::to_string(n) + " fields on line " + std::to_string(number));
     // Lines and columns are 32-bit numbers: a field or a sum beyond them is
     // an error, not a sum that overflows.
     const auto beyond = [&](std::int64_t v) { return v > kMaxPosition || v < -kMaxPosition; };
     if (std::any_of(fields, fields + n, beyond))
-      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(number));
     generated += fields[0];
     InputSourceMap::Segment s{generated};
     if (n >= 4) {
@@ -160,7 +164,7 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
       column += fields[3];
       if (source < 0 || static_cast<std::size_t>(source) >= sources)
         Malformed(where, "mappings: source " + std::to_string(source) + " out of range on line " +
-                             std::to_string(lines.size()));
+                             std::to_string(number));
       s.source = static_cast<std::int32_t>(source);
       s.line = line;
       s.sourceColumn = column;
@@ -169,14 +173,14 @@ std::vector<std::vector<InputSourceMap::Segment>> DecodeMappings(std::string_vie
       name += fields[4];
       if (name < 0 || static_cast<std::size_t>(name) >= names)
         Malformed(where, "mappings: name " + std::to_string(name) + " out of range on line " +
-                             std::to_string(lines.size()));
+                             std::to_string(number));
       s.name = static_cast<std::int32_t>(name);
     }
     if (generated < 0 || line < 0 || column < 0)
-      Malformed(where, "mappings: a negative position on line " + std::to_string(lines.size()));
+      Malformed(where, "mappings: a negative position on line " + std::to_string(number));
     if (beyond(generated) || beyond(line) || beyond(column))
-      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(lines.size()));
-    lines.back().push_back(s);
+      Malformed(where, "mappings: a position beyond 32 bits on line " + std::to_string(number));
+    if (number <= kept) lines.back().push_back(s);
   }
   for (auto& segments : lines)
     std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
@@ -198,21 +202,27 @@ std::vector<std::optional<std::string>> Strings(const Json& map, const char* key
 }
 
 // A text's lines, and the byte of a line where a column (in UTF-16 units)
-// stands. Each line keeps where the last look-up ended, so that columns
-// asked in order are counted once.
+// stands: on a line of ASCII the column itself; on another, found from the
+// nearest of the places that the line's first look-up notes every
+// kStride bytes, so that no look-up walks more than a stride, in whatever
+// order the columns are asked.
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text) : text_(text) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     starts_.push_back(0);
+    bool ascii = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
+      ascii &= bytes[i] < 0x80;
       if (!EndsLineAt(bytes, i, text.size())) continue;
       const bool crlf = bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r';
       ends_.push_back(bytes[i] == '\n' || bytes[i] == '\r' ? i - crlf : i - 2);
       starts_.push_back(i + 1);
+      ascii_.push_back(ascii);
+      ascii = true;
     }
     ends_.push_back(text.size());
-    cursors_.assign(starts_.size(), Cursor{});
+    ascii_.push_back(ascii);
   }
 
   // Line `line` without its break; empty past the text's end.
@@ -225,28 +235,63 @@ class LineIndex {
   // The byte of line `line` where `column` begins; npos past the line's
   // end or within a character.
   std::size_t ByteOf(std::int64_t line, std::int64_t column) {
-    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return std::string_view::npos;
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size() || column < 0) return std::string_view::npos;
     const std::string_view text = Line(line);
-    Cursor& c = cursors_[static_cast<std::size_t>(line)];
-    if (column < c.column) c = Cursor{};
-    while (c.column < column) {
-      if (c.byte >= text.size()) return std::string_view::npos;
-      const auto lead = static_cast<unsigned char>(text[c.byte]);
-      const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      c.column += lead >= 0xF0 ? 2 : 1;
-      c.byte = std::min(text.size(), c.byte + length);
+    if (ascii_[static_cast<std::size_t>(line)])
+      return static_cast<std::uint64_t>(column) <= text.size() ? static_cast<std::size_t>(column) : std::string_view::npos;
+    const std::vector<Place>& places = PlacesOf(line);
+    Place p = *(std::upper_bound(places.begin(), places.end(), column,
+                                 [](std::int64_t c, const Place& q) { return c < q.column; }) - 1);
+    while (p.column < column && Step(text, p)) {
     }
-    return c.column == column ? c.byte : std::string_view::npos;
+    return p.column == column ? p.byte : std::string_view::npos;
+  }
+
+  // The columns of line `line` (0 past the text's end).
+  std::int64_t Columns(std::int64_t line) {
+    if (line < 0 || static_cast<std::size_t>(line) >= starts_.size()) return 0;
+    if (ascii_[static_cast<std::size_t>(line)]) return static_cast<std::int64_t>(Line(line).size());
+    return PlacesOf(line).back().column;
   }
 
  private:
-  struct Cursor {
+  // A column of a line and the byte where it begins.
+  struct Place {
     std::int64_t column = 0;
     std::size_t byte = 0;
   };
+  static constexpr std::size_t kStride = 256;
+
+  // The places noted on line `line` (not ASCII), from its start to its end.
+  const std::vector<Place>& PlacesOf(std::int64_t line) {
+    std::vector<Place>& places = places_[static_cast<std::size_t>(line)];
+    if (!places.empty()) return places;
+    const std::string_view text = Line(line);
+    Place p{};
+    places.push_back(p);
+    for (std::size_t next = kStride; Step(text, p);) {
+      if (p.byte < next) continue;
+      places.push_back(p);
+      next = p.byte + kStride;
+    }
+    if (places.back().byte != p.byte) places.push_back(p);
+    return places;
+  }
+
+  // Moves `p` past the character at it; false at the line's end.
+  static bool Step(std::string_view text, Place& p) {
+    if (p.byte >= text.size()) return false;
+    const auto lead = static_cast<unsigned char>(text[p.byte]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    p.column += lead >= 0xF0 ? 2 : 1;
+    p.byte = std::min(text.size(), p.byte + length);
+    return true;
+  }
+
   std::string_view text_;
   std::vector<std::size_t> starts_, ends_;
-  std::vector<Cursor> cursors_;
+  std::vector<bool> ascii_;
+  std::unordered_map<std::size_t, std::vector<Place>> places_;  // of the lines that are not ASCII
 };
 
 // Appends the VLQ of `value - last` and makes `last` the value.
@@ -257,7 +302,8 @@ void Field(std::string& out, std::int64_t value, std::int64_t& last) {
 
 }  // namespace
 
-InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const fs::path& folder) {
+InputSourceMap ReadInputMap(std::string_view json, const std::string& where, const fs::path& folder,
+                            std::size_t lines) {
   Json map;
   try {
     map = Json::parse(json.begin(), json.end());
@@ -288,23 +334,106 @@ InputSourceMap ReadInputMap(std::string_view json, const std::string& where, con
     InputSourceMap::Source s;
     const std::string given = sources[i].value_or("");
     const std::string full = HasScheme(given) || given.starts_with('/') ? given : root + given;
-    s.isPath = !HasScheme(full);
+    // A null or empty name names no file: it stays as it is, not the folder.
+    s.null = !sources[i];
+    s.isPath = !given.empty() && !HasScheme(full);
     if (s.isPath) {
       const fs::path path = file_access::PathOf(PercentDecoded(full));
       s.name = Utf8((path.is_absolute() ? path : folder / path).lexically_normal());
     } else {
-      s.name = full;
+      s.name = given.empty() ? given : full;
     }
     if (i < contents.size()) s.content = contents[i];
     input.sources.push_back(std::move(s));
   }
-  input.lines = DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where);
+  // The sources a debugger is to skip, and the key the map gives them
+  // under, kept for the map composed with it, whose first sources are
+  // these. The list only advises: a value that is no source's index is
+  // left out, and a list that is no array is none.
+  for (const char* key : {"ignoreList", "x_google_ignoreList"}) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_array()) continue;
+    for (const Json& v : *it)
+      if (v.is_number_unsigned() && v.get<std::uint64_t>() < input.sources.size())
+        input.ignored.push_back(v.get<std::uint32_t>());
+    input.ignoreKey = key;
+    break;
+  }
+  input.lines =
+      DecodeMappings(mappings->get_ref<const std::string&>(), input.sources.size(), input.names.size(), where, lines);
   return input;
 }
 
-std::optional<std::string> SourceMappingUrl(std::string_view text) {
+std::vector<KeptStretch> KeptStretches(const std::vector<MapMark>& marks, std::size_t outputSize,
+                                       std::uint32_t source) {
+  std::vector<KeptStretch> kept;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i].source != source) continue;
+    const std::size_t end = i + 1 < marks.size() ? marks[i + 1].out : outputSize;
+    if (end > marks[i].out) kept.push_back({marks[i].in, marks[i].in + (end - marks[i].out)});
+  }
+  std::sort(kept.begin(), kept.end(), [](const KeptStretch& a, const KeptStretch& b) { return a.from < b.from; });
+  return kept;
+}
+
+namespace {
+
+// Which «//» of a text begin a comment: one outside the stretches that the
+// output keeps, which the dropped text it is in, read from its start as
+// white space and comments, reaches outside a block comment. The block
+// comments of the last dropped stretch asked about are kept, so that each
+// is read once however many «//» it holds.
+class DroppedComments {
+ public:
+  DroppedComments(std::string_view text, const std::vector<KeptStretch>& kept) : text_(text), kept_(kept) {}
+
+  bool Begins(std::size_t at) {
+    const auto after = std::upper_bound(kept_.begin(), kept_.end(), at,
+                                        [](std::size_t a, const KeptStretch& k) { return a < k.from; });
+    std::size_t from = 0;
+    if (after != kept_.begin()) {
+      if ((after - 1)->to > at) return false;
+      from = (after - 1)->to;
+    }
+    if (from != read_) Read(from, after == kept_.end() ? text_.size() : after->from);
+    const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                        [](std::size_t a, const KeptStretch& b) { return a < b.from; });
+    return block == blocks_.begin() || (block - 1)->to <= at;
+  }
+
+ private:
+  // Notes the block comments of the dropped text [from, to).
+  void Read(std::size_t from, std::size_t to) {
+    read_ = from;
+    blocks_.clear();
+    const std::string_view gap = text_.substr(0, std::min(to, text_.size()));
+    for (std::size_t p = from; p + 1 < gap.size();) {
+      if (gap[p] == '/' && gap[p + 1] == '*') {
+        const std::size_t close = gap.find("*/", p + 2);
+        const std::size_t end = close == std::string_view::npos ? gap.size() : close + 2;
+        blocks_.push_back({p, end});
+        p = end;
+      } else if (gap[p] == '/' && gap[p + 1] == '/') {
+        while (p < gap.size() && gap[p] != '\n' && gap[p] != '\r') ++p;
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  std::string_view text_;
+  const std::vector<KeptStretch>& kept_;
+  std::size_t read_ = std::string_view::npos;  // where the dropped text read last starts
+  std::vector<KeptStretch> blocks_;            // its block comments
+};
+
+}  // namespace
+
+std::optional<std::string> SourceMappingUrl(std::string_view text, const std::vector<KeptStretch>* kept) {
   std::optional<std::string> url;
   std::size_t urlAt = 0;
+  std::optional<DroppedComments> dropped;
+  if (kept != nullptr) dropped.emplace(text, *kept);
   for (const std::string_view mark : {"//# sourceMappingURL=", "//@ sourceMappingURL="}) {
     for (std::size_t at = text.rfind(mark); at != std::string_view::npos;
          at = at == 0 ? std::string_view::npos : text.rfind(mark, at - 1)) {
@@ -312,6 +441,7 @@ std::optional<std::string> SourceMappingUrl(std::string_view text) {
       std::size_t start = at;
       while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
       if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') continue;
+      if (dropped && !dropped->Begins(at)) continue;
       const std::size_t from = at + mark.size();
       std::size_t end = from;
       while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != ' ' && text[end] != '\t') ++end;
@@ -326,26 +456,35 @@ std::optional<std::string> SourceMappingUrl(std::string_view text) {
 }
 
 std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::string_view text,
-                                           const std::string& textName, std::string& warning) {
+                                           const std::string& textName, std::string& warning,
+                                           const std::vector<KeptStretch>* kept) {
   using Kind = InputMapRequest::Kind;
   const std::string named = textName.empty() ? "<text>" : textName;
+  if (request.kind == Kind::None) return std::nullopt;
+  // The map's lines past the text's cannot be looked up: they are not kept.
+  std::size_t lines = 1;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size(); ++i) lines += EndsLineAt(bytes, i, text.size());
   switch (request.kind) {
     case Kind::None:
       return std::nullopt;
     case Kind::Json:
-      return ReadInputMap(request.value, "input source map of " + named, FolderOfText(textName));
+      return ReadInputMap(request.value, "input source map of " + named, FolderOfText(textName), lines);
     case Kind::File: {
       std::string json, error;
       if (!file_access::ReadWholeFile(request.value, json, error))
         throw MapChainError{"cannot read \"" + request.value + "\": " + error, true};
       std::error_code ec;
-      return ReadInputMap(json, request.value,
-                          fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path());
+      InputSourceMap map = ReadInputMap(
+          json, request.value, fs::absolute(file_access::PathOf(request.value), ec).lexically_normal().parent_path(),
+          lines);
+      map.file = request.value;
+      return map;
     }
     case Kind::Comment:
       break;
   }
-  const std::optional<std::string> url = SourceMappingUrl(text);
+  const std::optional<std::string> url = SourceMappingUrl(text, kept);
   if (!url) return std::nullopt;
   if (url->size() >= 5 && std::equal(url->begin(), url->begin() + 5, "data:", [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -368,27 +507,46 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
     } else {
       json = PercentDecoded(payload);
     }
-    return ReadInputMap(json, where, FolderOfText(textName));
+    return ReadInputMap(json, where, FolderOfText(textName), lines);
   }
-  if (HasScheme(*url)) {
+  if (HasScheme(*url) || PercentDecoded(*url).find('\0') != std::string::npos) {
     warning = "the source map of \"" + named + "\" is at \"" + *url + "\", which is no file; it is not chained";
     return std::nullopt;
   }
   const fs::path relative = file_access::PathOf(PercentDecoded(*url));
-  const fs::path path = relative.is_absolute() ? relative : FolderOfText(textName) / relative;
+  const fs::path folder = FolderOfText(textName);
+  const fs::path path = relative.is_absolute() ? relative : folder / relative;
   const std::string file = Utf8(path.lexically_normal());
   // Messages name the map as the text's name and the URL spell it.
   const bool ofFile = !textName.empty() && textName.front() != '<';
   const std::string spelled =
       relative.is_absolute() || !ofFile ? Utf8(relative)
                                         : Utf8((file_access::PathOf(textName).parent_path() / relative).lexically_normal());
+  // The text steers this path: it may name a file in its own folder or
+  // below it, no other (one that climbs out with «..», an absolute path
+  // elsewhere).
+  const fs::path below = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (below.empty() || *below.begin() == "..") {
+    warning = "the source map \"" + spelled + "\" that \"" + named + "\" names is outside " +
+              (ofFile ? "its folder" : "the current folder") +
+              "; it is not chained";
+    return std::nullopt;
+  }
+#ifdef __EMSCRIPTEN__
+  // The package's module has no files of the caller's to read.
+  warning = "the source map \"" + spelled + "\" that \"" + named +
+            "\" names is a file, which the package does not read (give the map as inputSourceMap); it is not chained";
+  return std::nullopt;
+#endif
   std::string json, error;
   if (!file_access::ReadWholeFile(file, json, error)) {
     warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +
               "; it is not chained";
     return std::nullopt;
   }
-  return ReadInputMap(json, spelled, path.lexically_normal().parent_path());
+  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path(), lines);
+  map.file = file;
+  return map;
 }
 
 std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
@@ -399,16 +557,42 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
   // line `line`, leads that column: its own place, or as far on from it
   // as the text from the segment to the column is its source's, byte for
   // byte (a tool that copies its source writes one segment for a stretch).
+  // How far the text after the segment last asked about follows its
+  // source is kept, so that the columns asked in one stretch compare each
+  // byte of it once.
+  struct Copy {
+    const InputSourceMap::Segment* found = nullptr;
+    std::string_view text, source;  // the line from the segment on, and its source's from its place
+    std::size_t from = 0;           // the segment's byte on its line
+    std::size_t same = 0;           // the bytes known to be the source's
+    bool differs = false;           // ... and the next one is not
+  } copy;
   const auto onFrom = [&](const InputSourceMap::Segment& found, std::int64_t line, std::int64_t column) {
     InputSourceMap::Segment to = found;
     if (found.column == column || !input.sources[static_cast<std::size_t>(found.source)].content) return to;
-    auto& content = sourceLines[static_cast<std::size_t>(found.source)];
-    if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
-    const std::size_t from = generated.ByteOf(line, found.column), upTo = generated.ByteOf(line, column);
-    const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
-    if (from == std::string_view::npos || upTo == std::string_view::npos || at == std::string_view::npos) return to;
-    const std::string_view copied = generated.Line(line).substr(from, upTo - from);
-    if (content->Line(found.line).substr(at).starts_with(copied)) to.sourceColumn += column - found.column;
+    if (copy.found != &found) {
+      auto& content = sourceLines[static_cast<std::size_t>(found.source)];
+      if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
+      copy = Copy{};
+      copy.found = &found;
+      copy.from = generated.ByteOf(line, found.column);
+      const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
+      if (copy.from == std::string_view::npos || at == std::string_view::npos) {
+        copy.differs = true;
+      } else {
+        copy.text = generated.Line(line).substr(copy.from);
+        copy.source = content->Line(found.line).substr(at);
+      }
+    }
+    const std::size_t upTo = generated.ByteOf(line, column);
+    if (upTo == std::string_view::npos || copy.from == std::string_view::npos) return to;
+    const std::size_t length = upTo - copy.from;
+    if (length > copy.same && !copy.differs) {
+      for (const std::size_t most = std::min(length, copy.source.size()); copy.same < most; ++copy.same)
+        if (copy.text[copy.same] != copy.source[copy.same]) break;
+      copy.differs = copy.same < length;
+    }
+    if (length <= copy.same) to.sourceColumn += column - found.column;
     return to;
   };
   const Json map = Json::parse(ours.begin(), ours.end());
@@ -428,7 +612,7 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
       const fs::path relative = file_access::PathOf(s.name).lexically_relative(outFolder);
       name = UrlReference(relative.empty() ? s.name : Utf8(relative));
     }
-    sources.push_back(name);
+    sources.push_back(s.null ? Json(nullptr) : Json(name));
     contents.push_back(s.content ? Json(*s.content) : Json(nullptr));
   }
   std::vector<std::int32_t> renumbered(ourSources.size(), -1);
@@ -441,6 +625,7 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
   out["sources"] = std::move(sources);
   if (withContent) out["sourcesContent"] = std::move(contents);
   out["names"] = input.names;
+  if (!input.ignoreKey.empty()) out[input.ignoreKey] = input.ignored;
 
   std::string encoded;
   encoded.reserve(mappings.size() * 2);
@@ -485,13 +670,17 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
       if (at == in.begin()) {
         emit(s.column, nullptr, -1);
       } else {
-        auto found = at - 1;
-        while (found != in.begin() && (found - 1)->column == found->column) --found;
+        // The first of the segments at that column.
+        const auto found = std::lower_bound(in.begin(), at, (at - 1)->column,
+                                            [](const InputSourceMap::Segment& seg, std::int64_t c) { return seg.column < c; });
         const InputSourceMap::Segment to = found->source < 0 ? *found : onFrom(*found, s.line, s.sourceColumn);
         emit(s.column, found->source < 0 ? nullptr : &to, found->source);
       }
-      // The first segment of each later column stands for it, as a lookup there finds it.
-      for (; at != in.end() && at->column - s.sourceColumn < end - s.column; ++at) {
+      // The first segment of each later column stands for it, as a lookup
+      // there finds it; none past the end of the line (of the text, when
+      // given), where no column of ours is.
+      const std::int64_t lineEnd = chainedText.empty() ? std::numeric_limits<std::int64_t>::max() : generated.Columns(s.line);
+      for (; at != in.end() && at->column - s.sourceColumn < end - s.column && at->column < lineEnd; ++at) {
         if (at != in.begin() && (at - 1)->column == at->column) continue;
         emit(s.column + (at->column - s.sourceColumn), at->source < 0 ? nullptr : &*at, at->source);
       }

@@ -85,7 +85,11 @@ std::optional<InputSourceMap> Minifier::InputMap(MinifyResult& result, const Inp
   if (options_.maps == SourceMaps::None || request.kind == InputMapRequest::Kind::None) return std::nullopt;
   try {
     std::string warning;
-    std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning);
+    // The comment is looked for in what the output drops of the text (the
+    // text is the map's first source), not in its literals.
+    std::vector<KeptStretch> kept;
+    if (request.kind == InputMapRequest::Kind::Comment) kept = KeptStretches(result.marks, result.text.size(), 0);
+    std::optional<InputSourceMap> map = LoadInputMap(request, text, textName, warning, &kept);
     if (!warning.empty())
       result.diagnostics.push_back(Diagnostic{Diagnostic::Warning, {}, 0, 0, warning, DiagnosticCode::Unreadable, {}});
     return map;
@@ -142,16 +146,21 @@ bool Minifier::Write(MinifyResult& result, const std::string& target, const std:
   const bool maps = options_.maps != SourceMaps::None;
   const bool mapFile = options_.maps == SourceMaps::File && !target.empty();
   const std::string map = mapFile ? target + ".map" : std::string();
-  // Only an output that exists can be the source: the source's identity is
-  // looked up once one does.
-  if (!source.empty()) {
-    std::string sourceId;
+  // Only an output that exists can be the source, or the input map that
+  // the output's map is composed with: their identities are looked up once
+  // one does.
+  const std::string& inputMap = chained != nullptr ? chained->file : std::string();
+  if (!source.empty() || !inputMap.empty()) {
+    std::string sourceId, inputMapId;
     for (const std::string& out : {target, map}) {
       const std::string outId = out.empty() ? std::string() : file_access::FileIdentity(out);
       if (outId.empty()) continue;
-      if (sourceId.empty()) sourceId = file_access::FileIdentity(source);
+      if (sourceId.empty() && !source.empty()) sourceId = file_access::FileIdentity(source);
       if (outId == sourceId)
         return fail(DiagnosticCode::TargetIsSource, "output \"" + out + "\" would replace its source");
+      if (inputMapId.empty() && !inputMap.empty()) inputMapId = file_access::FileIdentity(inputMap);
+      if (outId == inputMapId)
+        return fail(DiagnosticCode::TargetIsSource, "output \"" + out + "\" would replace its input source map");
     }
   }
   // A device or a FIFO has no folder of its own to hold a map beside it

@@ -827,6 +827,8 @@ TEST_F(CommandLine, InputSourceMapOption) {
   Put("gone.js", "var  g;\n//# sourceMappingURL=gone.js.map\n");
   Put("bad.js", "var  b;\n//# sourceMappingURL=bad.js.map\n");
   Put("bad.js.map", R"({"version":3,"sources":[],"mappings":"AAAA"})");
+  Put("lib/up.js", "var  u;\n//# sourceMappingURL=../other.map\n");
+  Put("tpl.js", "var  t = `\n//# sourceMappingURL=data:application/json;base64," + Base64(mapOf("t.ts")) + "\n`;\n");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -842,6 +844,13 @@ TEST_F(CommandLine, InputSourceMapOption) {
       {{"--source-map", "--input-source-map=other.map", "plain.js"}, kExitOk, "", "plain.min.js.map", R"(["o.ts"])"},
       {{"--source-map", "--input-source-map=other.map", "gone.js"}, kExitOk, "", "gone.min.js.map", R"(["o.ts"])"},
       {{"--source-map", "--input-source-map", "plain.js"}, kExitOk, "", "plain.min.js.map", R"(["plain.js"])"},
+      {{"--source-map", "--input-source-map", "tpl.js"}, kExitOk, "", "tpl.min.js.map", R"(["tpl.js"])"},
+      {{"--source-map", "--input-source-map", "lib/up.js"}, kExitOk,
+       "trimwell: warning: the source map \"other.map\" that \"lib/up.js\" names is outside its folder; it is not "
+       "chained\n",
+       "lib/up.min.js.map", R"(["up.js"])"},
+      {{"--source-map", "--input-source-map=other.map", "lib/up.js"}, kExitOk, "", "lib/up.min.js.map",
+       R"(["../o.ts"])"},
       {{"--source-map", "--input-source-map", "gone.js"}, kExitOk,
        "trimwell: warning: cannot read the source map \"gone.js.map\" that \"gone.js\" names: No such file or "
        "directory; it is not chained\n",
@@ -871,6 +880,38 @@ TEST_F(CommandLine, InputSourceMapOption) {
       LoadInputMap({InputMapRequest::Kind::Comment, {}}, out_.str(), "<stdin>", warning);
   ASSERT_TRUE(inlined) << out_.str();
   EXPECT_EQ(inlined->sources.at(0).name, (fs::current_path() / "d.ts").generic_string());
+}
+
+// The input map that an output's map is composed with is an input of the
+// job: neither the output nor its map may replace it, whether the option
+// or the input's comment names it, and however the path is spelled; a
+// second run would otherwise compose the map with itself.
+TEST_F(CommandLine, OutputsThatWouldReplaceTheInputMapAreRefused) {
+  const std::string map = R"({"version":3,"sources":["in.ts"],"mappings":"AAAA"})";
+  Put("plain.js", "var  p;\n");
+  Put("self.js", "var  s;\n//# sourceMappingURL=self.min.js.map\n");
+  Put("up.js", "var  u;\n//# sourceMappingURL=./sub/../out.js.map\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* inputMap;
+    const char* output;  // the output that would replace it
+  } rows[] = {
+      {{"--source-map", "--input-source-map=in.map", "-o", "in.map", "plain.js"}, "in.map", "in.map"},
+      {{"--source-map", "--input-source-map=./in.map", "-o", "in", "plain.js"}, "in.map", "in.map"},
+      {{"--source-map", "--input-source-map=plain.min.js.map", "plain.js"}, "plain.min.js.map", "plain.min.js.map"},
+      {{"--source-map", "--input-source-map", "self.js"}, "self.min.js.map", "self.min.js.map"},
+      {{"--source-map", "--input-source-map", "-o", "out.js", "up.js"}, "out.js.map", "out.js.map"},
+  };
+  for (const auto& row : rows) {
+    Put(row.inputMap, map);
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(Run(row.args), kExitFileFailed) << what;
+    EXPECT_EQ(err_.str(), std::string("trimwell: error: output \"") + row.output + "\" would replace its input source map\n")
+        << what;
+    EXPECT_EQ(Get(row.inputMap), map) << what;
+    fs::remove(row.inputMap);
+  }
+  EXPECT_FALSE(fs::exists("in") || fs::exists("plain.min.js") || fs::exists("self.min.js") || fs::exists("out.js"));
 }
 
 #ifndef _WIN32

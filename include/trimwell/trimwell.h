@@ -130,7 +130,8 @@ typedef struct trimwell_options {
    * sources of that map (a TypeScript or Babel source): NULL, none; "", the
    * map that the text's last `//# sourceMappingURL=` line names, a data
    * URL or a file relative to the text's file (file_name, or the source of
-   * trimwell_minify_file; the current folder for a text of no file); a text
+   * trimwell_minify_file; the current folder for a text of no file), in its
+   * folder or below it (one elsewhere is a warning and is not read); a text
    * that starts with "{", the map's JSON itself; anything else, the path of
    * the map file. A map the comment names that cannot be read is a warning
    * and chains nothing; a named file that cannot be read is an error

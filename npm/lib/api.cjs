@@ -79,17 +79,22 @@
     // The map of the text before: true for the one its sourceMappingURL
     // comment holds as a data URL (there is no file system here), or the
     // map itself, as an object or its JSON.
-    const input = o.inputSourceMap;
+    // The JSON may come as bytes, as a file read without an encoding does.
+    const input = o.inputSourceMap instanceof Uint8Array ? new TextDecoder().decode(o.inputSourceMap) : o.inputSourceMap;
     let inputMap = null;
     if (input === true) inputMap = '';
     else if (input !== undefined && input !== false && input !== null) {
-      let json;
+      let json, unwritten = null;
       try {
         json = typeof input === 'string' ? input : JSON.stringify(input);
-      } catch {
-        json = undefined;
+      } catch (e) {
+        unwritten = e;  // a cycle, a BigInt: what JSON cannot hold
       }
-      if (typeof json !== 'string' || !(typeof input === 'string' ? /^\s*\{/.test(json) : typeof input === 'object'))
+      // A map is an object: the module would take other JSON (an array's)
+      // for a file's name.
+      if (unwritten !== null)
+        wrong.push(badOption(`inputSourceMap is an object that JSON cannot hold (${unwritten.message})`));
+      else if (typeof json !== 'string' || typeof input !== 'string' && typeof input !== 'object' || !/^\s*\{/.test(json))
         wrong.push(badOption(`inputSourceMap ${describe(input)} (true, a source map or its JSON)`));
       else inputMap = json;
     }

@@ -16,8 +16,9 @@ export interface MinifyOptions {
   module?: boolean;
   /** With `sourceMap`: the source map of the text before (a TypeScript or Babel output), composed with the
    * output's so that it leads back to that map's sources. true: the one the text's last
-   * `//# sourceMappingURL=data:application/json;base64,...` line holds; or the map as an object or its JSON. */
-  inputSourceMap?: boolean | string | RawSourceMap;
+   * `//# sourceMappingURL=data:application/json;base64,...` line holds (a file it names is not read); or the
+   * map as an object, its JSON, or the JSON's UTF-8 bytes. */
+  inputSourceMap?: boolean | string | Uint8Array | RawSourceMap;
 }
 
 /** A source map of version 3, as `inputSourceMap` takes it. */

@@ -118,8 +118,11 @@ test('inputSourceMap chains the map before it, as the command line does', () => 
     [false, withUrl, ['<stdin>']],
     [true, withUrl, ['app.ts']],
     [true, text, ['<stdin>']],
+    // A template that holds what looks like the comment: no comment, no map.
+    [true, `var  t = \`\n//# sourceMappingURL=data:application/json;base64,${base64}\n\`;\n`, ['<stdin>']],
     [map, text, ['app.ts']],
     [JSON.stringify(map), text, ['app.ts']],
+    [Buffer.from(JSON.stringify(map)), text, ['app.ts']],
     // A map larger than the module's free memory, whose copy grows it.
     [{ ...map, sourcesContent: ['//'.padEnd(trimwell.memoryBytes() + (1 << 20), ' ')] }, text, ['app.ts']],
   ];
@@ -136,10 +139,22 @@ test('inputSourceMap chains the map before it, as the command line does', () => 
   const bad = [
     [5, 'bad option: inputSourceMap 5 (true, a source map or its JSON)'],
     ['app.js.map', 'bad option: inputSourceMap "app.js.map" (true, a source map or its JSON)'],
+    [[map], 'bad option: inputSourceMap [{"version":3,'],
+    [{ toJSON: () => [] }, 'bad option: inputSourceMap [] (true, a source map or its JSON)'],
+    [Buffer.from('app.js.map'), 'bad option: inputSourceMap "app.js.map" (true, a source map or its JSON)'],
+    // What JSON cannot hold, said with JSON's own reason.
+    [{ ...map, x_size: 1n }, 'bad option: inputSourceMap is an object that JSON cannot hold ('],
+    [(() => { const m = { ...map }; m.self = m; return m; })(), 'bad option: inputSourceMap is an object that JSON cannot hold ('],
     ['{"version":3', 'malformed source map "input source map of <stdin>": parse error'],
     [{ version: 3, sources: [], mappings: 'AAAA' },
       'malformed source map "input source map of <stdin>": mappings: source 0 out of range on line 1'],
   ];
+  // A file that the comment names: the package has none to read, and says so.
+  const named = trimwell.minify(`${text}//# sourceMappingURL=app.js.map\n`,
+    { sourceMap: true, fileName: 'app.js', inputSourceMap: true });
+  assert.deepEqual(JSON.parse(named.map).sources, ['app.js']);
+  assert.deepEqual(named.diagnostics.map(trimwell.formatDiagnostic), ['warning: the source map "app.js.map" that '
+    + '"app.js" names is a file, which the package does not read (give the map as inputSourceMap); it is not chained']);
   for (const [inputSourceMap, message] of bad) {
     const r = trimwell.minify(text, { sourceMap: true, fileName: '<stdin>', inputSourceMap });
     assert.equal(r.code, '');
