@@ -549,62 +549,71 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
   return map;
 }
 
-std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
-                            const fs::path& outFolder, bool withContent, std::string_view chainedText) {
-  LineIndex generated(chainedText);
-  std::vector<std::optional<LineIndex>> sourceLines(input.sources.size());
-  // Where `found`, the input's segment at or before column `column` of
-  // line `line`, leads that column: its own place, or as far on from it
-  // as the text from the segment to the column is its source's, byte for
-  // byte (a tool that copies its source writes one segment for a stretch).
-  // How far the text after the segment last asked about follows its
-  // source is kept, so that the columns asked in one stretch compare each
-  // byte of it once.
-  struct Copy {
-    const InputSourceMap::Segment* found = nullptr;
-    std::string_view text, source;  // the line from the segment on, and its source's from its place
-    std::size_t from = 0;           // the segment's byte on its line
-    std::size_t same = 0;           // the bytes known to be the source's
-    bool differs = false;           // ... and the next one is not
-  } copy;
-  const auto onFrom = [&](const InputSourceMap::Segment& found, std::int64_t line, std::int64_t column) {
-    InputSourceMap::Segment to = found;
-    if (found.column == column || !input.sources[static_cast<std::size_t>(found.source)].content) return to;
-    if (copy.found != &found) {
-      auto& content = sourceLines[static_cast<std::size_t>(found.source)];
-      if (!content) content.emplace(*input.sources[static_cast<std::size_t>(found.source)].content);
-      copy = Copy{};
-      copy.found = &found;
-      copy.from = generated.ByteOf(line, found.column);
-      const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
-      if (copy.from == std::string_view::npos || at == std::string_view::npos) {
-        copy.differs = true;
-      } else {
-        copy.text = generated.Line(line).substr(copy.from);
-        copy.source = content->Line(found.line).substr(at);
-      }
-    }
-    const std::size_t upTo = generated.ByteOf(line, column);
-    if (upTo == std::string_view::npos || copy.from == std::string_view::npos) return to;
-    const std::size_t length = upTo - copy.from;
-    if (length > copy.same && !copy.differs) {
-      for (const std::size_t most = std::min(length, copy.source.size()); copy.same < most; ++copy.same)
-        if (copy.text[copy.same] != copy.source[copy.same]) break;
-      copy.differs = copy.same < length;
-    }
-    if (length <= copy.same) to.sourceColumn += column - found.column;
-    return to;
-  };
-  const Json map = Json::parse(ours.begin(), ours.end());
-  const std::vector<std::optional<std::string>> ourSources = Strings(map, "sources", "");
-  const std::vector<std::optional<std::string>> ourContents = Strings(map, "sourcesContent", "");
-  const std::string& mappings = map.at("mappings").get_ref<const std::string&>();
-  const auto ourLines = DecodeMappings(mappings, ourSources.size(), 0, "");
+namespace {
 
-  // The sources: those of the input map, then ours but the chained one.
-  nlohmann::ordered_json out;
-  out["version"] = 3;
-  out["file"] = map.value("file", "");
+// Where `found`, the input's segment at or before column `column` of line
+// `line`, leads that column: its own place, or as far on from it as the
+// text from the segment to the column is its source's, byte for byte (a
+// tool that copies its source writes one segment for a stretch). How far
+// the text after the segment last asked about follows its source is kept,
+// so that the columns asked in one stretch compare each byte of it once.
+class CopiedStretch {
+ public:
+  CopiedStretch(const InputSourceMap& input, LineIndex& generated)
+      : input_(input), generated_(generated), sourceLines_(input.sources.size()) {}
+
+  InputSourceMap::Segment Lead(const InputSourceMap::Segment& found, std::int64_t line, std::int64_t column) {
+    InputSourceMap::Segment to = found;
+    if (found.column == column || !input_.sources[static_cast<std::size_t>(found.source)].content) return to;
+    if (found_ != &found) Enter(found, line);
+    const std::size_t upTo = generated_.ByteOf(line, column);
+    if (upTo == std::string_view::npos || from_ == std::string_view::npos) return to;
+    const std::size_t length = upTo - from_;
+    if (length > same_ && !differs_) {
+      for (const std::size_t most = std::min(length, source_.size()); same_ < most; ++same_)
+        if (text_[same_] != source_[same_]) break;
+      differs_ = same_ < length;
+    }
+    if (length <= same_) to.sourceColumn += column - found.column;
+    return to;
+  }
+
+ private:
+  // A new stretch, from the segment `found` on line `line`.
+  void Enter(const InputSourceMap::Segment& found, std::int64_t line) {
+    auto& content = sourceLines_[static_cast<std::size_t>(found.source)];
+    if (!content) content.emplace(*input_.sources[static_cast<std::size_t>(found.source)].content);
+    found_ = &found;
+    text_ = source_ = {};
+    same_ = 0;
+    differs_ = false;
+    from_ = generated_.ByteOf(line, found.column);
+    const std::size_t at = content->ByteOf(found.line, found.sourceColumn);
+    if (from_ == std::string_view::npos || at == std::string_view::npos) {
+      differs_ = true;
+    } else {
+      text_ = generated_.Line(line).substr(from_);
+      source_ = content->Line(found.line).substr(at);
+    }
+  }
+
+  const InputSourceMap& input_;
+  LineIndex& generated_;
+  std::vector<std::optional<LineIndex>> sourceLines_;
+  const InputSourceMap::Segment* found_ = nullptr;
+  std::string_view text_, source_;  // the line from the segment on, and its source's from its place
+  std::size_t from_ = 0;            // the segment's byte on its line
+  std::size_t same_ = 0;            // the bytes known to be the source's
+  bool differs_ = false;            // ... and the next one is not
+};
+
+// The composed map's sources and their contents: those of the input map,
+// then ours but the chained one. Returns where each of ours went (-1 for
+// the chained one).
+std::vector<std::int32_t> ComposeSources(nlohmann::ordered_json& out, const InputSourceMap& input,
+                                         const std::vector<std::optional<std::string>>& ourSources,
+                                         const std::vector<std::optional<std::string>>& ourContents,
+                                         std::uint32_t chained, const fs::path& outFolder, bool withContent) {
   Json sources = Json::array(), contents = Json::array();
   for (const InputSourceMap::Source& s : input.sources) {
     std::string name = s.name;
@@ -624,68 +633,111 @@ std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const 
   }
   out["sources"] = std::move(sources);
   if (withContent) out["sourcesContent"] = std::move(contents);
+  return renumbered;
+}
+
+// Writes the segments of the composed "mappings", each field relative to
+// the one before, line by line.
+class SegmentWriter {
+ public:
+  explicit SegmentWriter(std::size_t reserve) { encoded_.reserve(reserve); }
+  void StartLine(bool firstLine) {
+    if (!firstLine) encoded_ += ';';
+    lastGenerated_ = 0;
+    first_ = true;
+    mapped_ = false;
+  }
+  // A segment at `column` leading to `to` in source `source`, or, with `to`
+  // null, one that ends the mapped stretch before it.
+  void Emit(std::int64_t column, const InputSourceMap::Segment* to, std::int32_t source) {
+    if (to == nullptr && !mapped_) return;  // nothing before it on the line to end
+    if (!first_) encoded_ += ',';
+    first_ = false;
+    Field(encoded_, column, lastGenerated_);
+    mapped_ = to != nullptr;
+    if (to == nullptr) return;
+    Field(encoded_, source, lastSource_);
+    Field(encoded_, to->line, lastLine_);
+    Field(encoded_, to->sourceColumn, lastColumn_);
+    if (to->name >= 0) Field(encoded_, to->name, lastName_);
+  }
+  std::string Take() { return std::move(encoded_); }
+
+ private:
+  std::string encoded_;
+  std::int64_t lastSource_ = 0, lastLine_ = 0, lastColumn_ = 0, lastName_ = 0, lastGenerated_ = 0;
+  bool first_ = true, mapped_ = false;
+};
+
+// Our segment `s`, which points into the chained text, up to our next
+// segment at column `end`: the input's segments on the line it points to,
+// from the one at or before its column (the first of several at one
+// column) to the last before the column where our output stops following
+// it.
+void ComposeChainedSegment(SegmentWriter& writer, CopiedStretch& copied, const InputSourceMap& input,
+                           const InputSourceMap::Segment& s, std::int64_t end, std::int64_t lineEnd) {
+  static const std::vector<InputSourceMap::Segment> kNone;
+  const auto& in = s.line < static_cast<std::int64_t>(input.lines.size()) ? input.lines[static_cast<std::size_t>(s.line)] : kNone;
+  auto at = std::upper_bound(in.begin(), in.end(), s.sourceColumn,
+                             [](std::int64_t c, const InputSourceMap::Segment& seg) { return c < seg.column; });
+  if (at == in.begin()) {
+    writer.Emit(s.column, nullptr, -1);
+  } else {
+    // The first of the segments at that column.
+    const auto found = std::lower_bound(in.begin(), at, (at - 1)->column,
+                                        [](const InputSourceMap::Segment& seg, std::int64_t c) { return seg.column < c; });
+    const InputSourceMap::Segment to = found->source < 0 ? *found : copied.Lead(*found, s.line, s.sourceColumn);
+    writer.Emit(s.column, found->source < 0 ? nullptr : &to, found->source);
+  }
+  // The first segment of each later column stands for it, as a lookup there
+  // finds it; none past `lineEnd`, where no column of ours is.
+  for (; at != in.end() && at->column - s.sourceColumn < end - s.column && at->column < lineEnd; ++at) {
+    if (at != in.begin() && (at - 1)->column == at->column) continue;
+    writer.Emit(s.column + (at->column - s.sourceColumn), at->source < 0 ? nullptr : &*at, at->source);
+  }
+}
+
+}  // namespace
+
+std::string ChainSourceMaps(std::string_view ours, std::uint32_t chained, const InputSourceMap& input,
+                            const fs::path& outFolder, bool withContent, std::string_view chainedText) {
+  LineIndex generated(chainedText);
+  CopiedStretch copied(input, generated);
+  const Json map = Json::parse(ours.begin(), ours.end());
+  const std::vector<std::optional<std::string>> ourSources = Strings(map, "sources", "");
+  const std::vector<std::optional<std::string>> ourContents = Strings(map, "sourcesContent", "");
+  const std::string& mappings = map.at("mappings").get_ref<const std::string&>();
+  const auto ourLines = DecodeMappings(mappings, ourSources.size(), 0, "");
+
+  nlohmann::ordered_json out;
+  out["version"] = 3;
+  out["file"] = map.value("file", "");
+  const std::vector<std::int32_t> renumbered =
+      ComposeSources(out, input, ourSources, ourContents, chained, outFolder, withContent);
   out["names"] = input.names;
   if (!input.ignoreKey.empty()) out[input.ignoreKey] = input.ignored;
 
-  std::string encoded;
-  encoded.reserve(mappings.size() * 2);
-  std::int64_t lastSource = 0, lastLine = 0, lastColumn = 0, lastName = 0;
+  SegmentWriter writer(mappings.size() * 2);
   for (std::size_t l = 0; l < ourLines.size(); ++l) {
-    if (l) encoded += ';';
-    std::int64_t lastGenerated = 0;
-    bool first = true, mapped = false;
-    const auto emit = [&](std::int64_t column, const InputSourceMap::Segment* to, std::int32_t source) {
-      if (to == nullptr && !mapped) return;  // nothing before it on the line to end
-      if (!first) encoded += ',';
-      first = false;
-      Field(encoded, column, lastGenerated);
-      mapped = to != nullptr;
-      if (to == nullptr) return;
-      Field(encoded, source, lastSource);
-      Field(encoded, to->line, lastLine);
-      Field(encoded, to->sourceColumn, lastColumn);
-      if (to->name >= 0) Field(encoded, to->name, lastName);
-    };
+    writer.StartLine(l == 0);
     const auto& segments = ourLines[l];
     for (std::size_t k = 0; k < segments.size(); ++k) {
       const InputSourceMap::Segment& s = segments[k];
       if (s.source < 0) {
-        emit(s.column, nullptr, -1);
-        continue;
-      }
-      if (static_cast<std::uint32_t>(s.source) != chained) {
+        writer.Emit(s.column, nullptr, -1);
+      } else if (static_cast<std::uint32_t>(s.source) != chained) {
         InputSourceMap::Segment kept = s;
         kept.name = -1;
-        emit(s.column, &kept, renumbered[static_cast<std::size_t>(s.source)]);
-        continue;
-      }
-      // The input's segments on the line that ours points to, from the one
-      // at or before its column (the first of several at one column) to the
-      // last before the column where our output stops following it.
-      const std::int64_t end = k + 1 < segments.size() ? segments[k + 1].column : std::numeric_limits<std::int64_t>::max();
-      static const std::vector<InputSourceMap::Segment> kNone;
-      const auto& in = s.line < static_cast<std::int64_t>(input.lines.size()) ? input.lines[static_cast<std::size_t>(s.line)] : kNone;
-      auto at = std::upper_bound(in.begin(), in.end(), s.sourceColumn,
-                                 [](std::int64_t c, const InputSourceMap::Segment& seg) { return c < seg.column; });
-      if (at == in.begin()) {
-        emit(s.column, nullptr, -1);
+        writer.Emit(s.column, &kept, renumbered[static_cast<std::size_t>(s.source)]);
       } else {
-        // The first of the segments at that column.
-        const auto found = std::lower_bound(in.begin(), at, (at - 1)->column,
-                                            [](const InputSourceMap::Segment& seg, std::int64_t c) { return seg.column < c; });
-        const InputSourceMap::Segment to = found->source < 0 ? *found : onFrom(*found, s.line, s.sourceColumn);
-        emit(s.column, found->source < 0 ? nullptr : &to, found->source);
-      }
-      // The first segment of each later column stands for it, as a lookup
-      // there finds it; none past the end of the line (of the text, when
-      // given), where no column of ours is.
-      const std::int64_t lineEnd = chainedText.empty() ? std::numeric_limits<std::int64_t>::max() : generated.Columns(s.line);
-      for (; at != in.end() && at->column - s.sourceColumn < end - s.column && at->column < lineEnd; ++at) {
-        if (at != in.begin() && (at - 1)->column == at->column) continue;
-        emit(s.column + (at->column - s.sourceColumn), at->source < 0 ? nullptr : &*at, at->source);
+        const std::int64_t end = k + 1 < segments.size() ? segments[k + 1].column : std::numeric_limits<std::int64_t>::max();
+        // The end of the line of the text, when given.
+        const std::int64_t lineEnd =
+            chainedText.empty() ? std::numeric_limits<std::int64_t>::max() : generated.Columns(s.line);
+        ComposeChainedSegment(writer, copied, input, s, end, lineEnd);
       }
     }
   }
-  out["mappings"] = std::move(encoded);
+  out["mappings"] = writer.Take();
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
