@@ -455,6 +455,88 @@ std::optional<std::string> SourceMappingUrl(std::string_view text, const std::ve
   return url;
 }
 
+namespace {
+
+// The lines of `text`, as JavaScript counts them.
+std::size_t LinesOf(std::string_view text) {
+  std::size_t lines = 1;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size(); ++i) lines += EndsLineAt(bytes, i, text.size());
+  return lines;
+}
+
+// The map of a «data:» URL that the text `named` gives: JSON, as base64 or
+// percent-encoded; none, with a warning, when it holds no JSON.
+std::optional<InputSourceMap> MapOfDataUrl(const std::string& url, const std::string& named,
+                                           const std::string& textName, std::size_t lines, std::string& warning) {
+  const std::size_t comma = url.find(',');
+  const std::string type = url.substr(5, comma == std::string::npos ? std::string::npos : comma - 5);
+  std::string lower(type);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string where = "data URL in " + named;
+  if (comma == std::string::npos || !lower.starts_with("application/json")) {
+    warning = "the source map of \"" + named + "\" is a data URL of no JSON; it is not chained";
+    return std::nullopt;
+  }
+  const std::string_view payload = std::string_view(url).substr(comma + 1);
+  std::string json;
+  if (lower.ends_with(";base64")) {
+    std::optional<std::string> bytes = FromBase64(payload);
+    if (!bytes) Malformed(where, "bad base64");
+    json = std::move(*bytes);
+  } else {
+    json = PercentDecoded(payload);
+  }
+  return ReadInputMap(json, where, FolderOfText(textName), lines);
+}
+
+// The map in the file that the URL `url` of the text `named` names. The
+// text steers this path: it may name a file in its own folder or below it,
+// no other (one that climbs out with «..», an absolute path elsewhere), and
+// no URL of another scheme; each refusal is a warning, and the text goes
+// unchained.
+std::optional<InputSourceMap> MapOfCommentFile(const std::string& url, const std::string& named,
+                                               const std::string& textName, std::size_t lines,
+                                               std::string& warning) {
+  if (HasScheme(url) || PercentDecoded(url).find('\0') != std::string::npos) {
+    warning = "the source map of \"" + named + "\" is at \"" + url + "\", which is no file; it is not chained";
+    return std::nullopt;
+  }
+  const fs::path relative = file_access::PathOf(PercentDecoded(url));
+  const fs::path folder = FolderOfText(textName);
+  const fs::path path = relative.is_absolute() ? relative : folder / relative;
+  const std::string file = Utf8(path.lexically_normal());
+  // Messages name the map as the text's name and the URL spell it.
+  const bool ofFile = !textName.empty() && textName.front() != '<';
+  const std::string spelled =
+      relative.is_absolute() || !ofFile ? Utf8(relative)
+                                        : Utf8((file_access::PathOf(textName).parent_path() / relative).lexically_normal());
+  const fs::path below = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (below.empty() || *below.begin() == "..") {
+    warning = "the source map \"" + spelled + "\" that \"" + named + "\" names is outside " +
+              (ofFile ? "its folder" : "the current folder") +
+              "; it is not chained";
+    return std::nullopt;
+  }
+#ifdef __EMSCRIPTEN__
+  // The package's module has no files of the caller's to read.
+  warning = "the source map \"" + spelled + "\" that \"" + named +
+            "\" names is a file, which the package does not read (give the map as inputSourceMap); it is not chained";
+  return std::nullopt;
+#endif
+  std::string json, error;
+  if (!file_access::ReadWholeFile(file, json, error)) {
+    warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +
+              "; it is not chained";
+    return std::nullopt;
+  }
+  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path(), lines);
+  map.file = file;
+  return map;
+}
+
+}  // namespace
+
 std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::string_view text,
                                            const std::string& textName, std::string& warning,
                                            const std::vector<KeptStretch>* kept) {
@@ -462,9 +544,7 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
   const std::string named = textName.empty() ? "<text>" : textName;
   if (request.kind == Kind::None) return std::nullopt;
   // The map's lines past the text's cannot be looked up: they are not kept.
-  std::size_t lines = 1;
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size(); ++i) lines += EndsLineAt(bytes, i, text.size());
+  const std::size_t lines = LinesOf(text);
   switch (request.kind) {
     case Kind::None:
       return std::nullopt;
@@ -488,65 +568,9 @@ std::optional<InputSourceMap> LoadInputMap(const InputMapRequest& request, std::
   if (!url) return std::nullopt;
   if (url->size() >= 5 && std::equal(url->begin(), url->begin() + 5, "data:", [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;
-      })) {
-    const std::size_t comma = url->find(',');
-    const std::string type = url->substr(5, comma == std::string::npos ? std::string::npos : comma - 5);
-    std::string lower(type);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string where = "data URL in " + named;
-    if (comma == std::string::npos || !lower.starts_with("application/json")) {
-      warning = "the source map of \"" + named + "\" is a data URL of no JSON; it is not chained";
-      return std::nullopt;
-    }
-    const std::string_view payload = std::string_view(*url).substr(comma + 1);
-    std::string json;
-    if (lower.ends_with(";base64")) {
-      std::optional<std::string> bytes = FromBase64(payload);
-      if (!bytes) Malformed(where, "bad base64");
-      json = std::move(*bytes);
-    } else {
-      json = PercentDecoded(payload);
-    }
-    return ReadInputMap(json, where, FolderOfText(textName), lines);
-  }
-  if (HasScheme(*url) || PercentDecoded(*url).find('\0') != std::string::npos) {
-    warning = "the source map of \"" + named + "\" is at \"" + *url + "\", which is no file; it is not chained";
-    return std::nullopt;
-  }
-  const fs::path relative = file_access::PathOf(PercentDecoded(*url));
-  const fs::path folder = FolderOfText(textName);
-  const fs::path path = relative.is_absolute() ? relative : folder / relative;
-  const std::string file = Utf8(path.lexically_normal());
-  // Messages name the map as the text's name and the URL spell it.
-  const bool ofFile = !textName.empty() && textName.front() != '<';
-  const std::string spelled =
-      relative.is_absolute() || !ofFile ? Utf8(relative)
-                                        : Utf8((file_access::PathOf(textName).parent_path() / relative).lexically_normal());
-  // The text steers this path: it may name a file in its own folder or
-  // below it, no other (one that climbs out with «..», an absolute path
-  // elsewhere).
-  const fs::path below = path.lexically_normal().lexically_relative(folder.lexically_normal());
-  if (below.empty() || *below.begin() == "..") {
-    warning = "the source map \"" + spelled + "\" that \"" + named + "\" names is outside " +
-              (ofFile ? "its folder" : "the current folder") +
-              "; it is not chained";
-    return std::nullopt;
-  }
-#ifdef __EMSCRIPTEN__
-  // The package's module has no files of the caller's to read.
-  warning = "the source map \"" + spelled + "\" that \"" + named +
-            "\" names is a file, which the package does not read (give the map as inputSourceMap); it is not chained";
-  return std::nullopt;
-#endif
-  std::string json, error;
-  if (!file_access::ReadWholeFile(file, json, error)) {
-    warning = "cannot read the source map \"" + spelled + "\" that \"" + named + "\" names: " + error +
-              "; it is not chained";
-    return std::nullopt;
-  }
-  InputSourceMap map = ReadInputMap(json, spelled, path.lexically_normal().parent_path(), lines);
-  map.file = file;
-  return map;
+      }))
+    return MapOfDataUrl(*url, named, textName, lines, warning);
+  return MapOfCommentFile(*url, named, textName, lines, warning);
 }
 
 namespace {
