@@ -409,7 +409,8 @@ class Context {
   };
   // The words whose meaning the context follows.
   using Word = WordRole;  // see keywords.h
-  // Its flags are bits, so that an Open fills 16 bytes.
+  // Its flags are bits, so that an Open fills no more than its counters and
+  // its offset do (16 bytes where an offset has 8).
   struct Open {
     Frame frame;
     bool generator : 1 = false;     // a function body or Params: `yield` is a keyword inside
@@ -439,7 +440,7 @@ class Context {
     std::uint32_t ternaries = 0;  // "?" waiting for their ":"
     std::size_t at = 0;           // where it opened, as an offset into all text read
   };
-  static_assert(sizeof(Open) == 16);
+  static_assert(sizeof(Open) <= 8 + sizeof(std::size_t));
   // The kind of the last token, as far as what follows it goes.
   enum class Last : std::uint8_t {
     Start, Name, Keyword, Operand, Dot, Punct, Arrow, CloseParen, CloseBrace, PrefixIncDec, PostfixIncDec,
