@@ -313,10 +313,12 @@ constexpr RegexAfter RegexAfterKind(TokenKind last) {
 
 // Reads output text as JavaScript tokens and keeps the context that the
 // junction rules ask about. Each call of Read takes the bytes after those
-// of the calls before, and how the output is cut into calls changes no
-// answer: a token that runs into the end of a call's text is read with the
-// next, and punctuator bytes that the next text may go on («=» and «>»)
-// are read again with it.
+// of the calls before, and where the word rules cut the output into calls
+// changes no answer: a literal, a comment, an exponent's sign or a braced
+// escape that runs into the end of a call's text is read with the next, and
+// punctuator bytes that the next text may go on («=» and «>») are read
+// again with it. A name or a number is read as whole where a call's text
+// ends in it: the word rules never end a call inside one.
 class Context {
  public:
   Context();
