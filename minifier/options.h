@@ -35,8 +35,9 @@ struct MinifyOptions {
   // The smaller output: a «;» right before «}» goes where it ends a
   // statement, a line break after the «}» of a block or a declaration goes
   // before what begins no statement of its own, and no space is left where a
-  // comment stood but to keep tokens apart. It takes every word from the
-  // engine and the context, in one run: several times slower.
+  // comment stood but to keep tokens apart. The plain runs and the windows
+  // stop where these rules decide, and the context reads all the output to
+  // answer them.
   bool compact = false;
   // Whether the texts are modules (else each is read as a script until an
   // import or export declaration in it says otherwise): `await` is a keyword
