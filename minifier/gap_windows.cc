@@ -328,6 +328,23 @@ constexpr int WindowTailKinds(unsigned char tail, TokenKind (&kinds)[3]) {
   }
 }
 
+// The bytes after a head's first that the tables are walked with: any
+// other byte and the same again, and where the first may join more («=>»,
+// «!=», «<!», «-->», «+5») also «>», a digit and «-». A «.» before a digit
+// is left out: that is a number, before which the windows stop («.5»).
+struct SecondBytes {
+  unsigned char bytes[5];
+  int count;
+};
+constexpr SecondBytes SecondBytesOf(unsigned char c0) {
+  const bool joins = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<';
+  SecondBytes s{{'x', c0}, 2};
+  if (joins)
+    for (const unsigned char c1 : {'>', '5', '-'})
+      if (!(c0 == '.' && IsDigitByte(c1))) s.bytes[s.count++] = c1;
+  return s;
+}
+
 // Where the windows' table answers, it gives the junction's answer for
 // every kind of token that the byte before the gap may end, and for every
 // byte that may follow the first of the token after; where the kinds or
@@ -341,11 +358,9 @@ constexpr bool WindowsFollowTheJunction(const std::array<std::uint8_t, std::size
     for (int h = 0; h <= 128; ++h) {
       const auto c0 = static_cast<unsigned char>(h);
       if (kHead[c0] == kHeadAsk) continue;
-      const unsigned char seconds[] = {'x', c0, '>', '5', '-'};
-      const int variants = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<' ? 5 : 2;
-      for (int v = 0; v < variants; ++v) {
-        const unsigned char c1 = seconds[v];
-        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+      const SecondBytes seconds = SecondBytesOf(c0);
+      for (int v = 0; v < seconds.count; ++v) {
+        const unsigned char c1 = seconds.bytes[v];
         const TokenHead n{c0, c1, IsDigitByte(c0) || (c0 == '.' && IsDigitByte(c1)), c0 == '/'};
         const unsigned head = kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0);
         for (int lineBreak = 0; lineBreak < 2; ++lineBreak) {
@@ -385,11 +400,9 @@ constexpr std::array<std::uint8_t, kDecisions> JunctionDecisions() {
       const bool headDivides = h == '~' + 1;
       const auto c0 = static_cast<unsigned char>(headDivides ? '/' : h);
       if (kHead[c0] == kHeadAsk) continue;
-      const unsigned char seconds[] = {'x', c0, '>', '5', '-'};
-      const int variants = c0 == '=' || c0 == '.' || c0 == '-' || c0 == '+' || c0 == '!' || c0 == '<' ? 5 : 2;
-      for (int v = 0; v < variants; ++v) {
-        const unsigned char c1 = seconds[v];
-        if (c0 == '.' && IsDigitByte(c1)) continue;  // a number: the windows stop before «.5»
+      const SecondBytes seconds = SecondBytesOf(c0);
+      for (int v = 0; v < seconds.count; ++v) {
+        const unsigned char c1 = seconds.bytes[v];
         const TokenHead n{c0, c1, IsDigitByte(c0) || (c0 == '.' && IsDigitByte(c1)), c0 == '/' && !headDivides};
         const unsigned head = headDivides ? unsigned{kHeadDivision} : kHead[c0] + (c1 == c0 ? kDoubled[c0] : 0u);
         for (int lineBreak = 0; lineBreak < 2; ++lineBreak)
