@@ -17,9 +17,10 @@
 inline Gap Wider(Gap a, Gap b) { return a > b ? a : b; }
 
 // Does the include directive stand at q, where the scanner starts a word:
-// after white space or a delimiter, or at `wordStart`, where a word is known
-// to start (after a number the engine cut: «2$_INCLUDE_FILE_$» is two
-// words)? Plain code stops there and leaves the directive to the word
+// after white space (a Unicode space too, within the bytes from
+// `wordStart` on: «a\u00A0$_INCLUDE_FILE_$») or a delimiter, or at
+// `wordStart`, where a word is known to start (after a number the engine
+// cut: «2$_INCLUDE_FILE_$» is two words)? Plain code stops there and leaves the directive to the word
 // rules. A name that only contains it («x$_INCLUDE_FILE_$») is no
 // directive; one that goes on after it («$_INCLUDE_FILE_$x») stops the loop
 // all the same, which changes nothing but the speed.
@@ -27,7 +28,8 @@ inline bool IncludeDirectiveAt(const char* q, const char* wordStart, const char*
   return static_cast<std::size_t>(end - q) >= kIncludeDirective.size() &&
          std::memcmp(q, kIncludeDirective.data(), kIncludeDirective.size()) == 0 &&
          (q == wordStart || IsWhiteByte(static_cast<unsigned char>(q[-1])) ||
-          IsDelimiter(static_cast<unsigned char>(q[-1])));
+          IsDelimiter(static_cast<unsigned char>(q[-1])) ||
+          (static_cast<unsigned char>(q[-1]) >= 0x80 && UnicodeSpaceBefore(wordStart, q)));
 }
 
 // The gap a block comment leaves where it goes, whether it goes for good or

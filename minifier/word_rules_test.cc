@@ -391,6 +391,9 @@ TEST(WordRules, PlainRunsKeepTheEnginesLineEndCount) {
                            "2e+/l`/\nif()/ ", ".. .typeof/()/ ", "1e- /''/ ", "\"\"var of/return/()/ ",
                            "//\n--\x01>''''/\n", "-- >", "a\n-- >b", "/(/1./\n", "02./\x1d",
                            "..../**/void/`/()/ ", "x $_INCLUDE_FILE_$ no_such_file\n/ /''/ ",
+                           // A Unicode space before the directive is white space on every path.
+                           "{ retu\uFEFF$_INCLUDE_FILE_$ no_such_file\n}", "x\u00A0$_INCLUDE_FILE_$ no_such_file\n",
+                           "x = a\u3000$_INCLUDE_FILE_$ no_such_file\n",
                            "'if('''\\'')/ ", "\\u{\"\"/ ",
                            // Letters glued to a number are the number's, as the context reads them.
                            "0throw/ /()/\n", "x = 0in/ 2/ ; y = 0return\n/ 2/ ; z = 0xF / 2 / 1n",
